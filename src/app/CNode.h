@@ -1,0 +1,50 @@
+#pragma once
+// One node: the engine objects of a running copy of the program, owned as
+// members in their order of birth, so they are built in that order and
+// destroyed in the reverse order (the settings first, which saves them; the
+// application object last, which removes the list folder). Nothing of a node
+// lives in process-wide state, so one process can run several nodes.
+#include "app/CTovrelApp.h"
+#include "manage/CCtrlMsgSockList.h"
+#include "manage/CListenSockList.h"
+#include "manage/CReceiveFileSockList.h"
+#include "manage/CSendSockList.h"
+#include "net/CListenSock.h"
+#include "protocol/CSenderProfile.h"
+#include "store/CCSVServerFileList.h"
+#include "store/CIniFileData.h"
+
+#include <string>
+
+class CNode : public CSenderProfile {
+public:
+    // `programFolder`: the node's data folder, absolute, ending with "/".
+    explicit CNode(const std::string& programFolder);
+    ~CNode() override = default;
+    CNode(const CNode&) = delete;
+    CNode& operator=(const CNode&) = delete;
+
+    const std::string& ProgramFolder() const { return m_programFolder; }
+
+    // What this node puts into the messages it builds.
+    std::string GetNickName() override;
+    int GetClientLineSpeed() override;
+    int GetFilePort() override;
+    std::int64_t GetListFileSize() override;
+
+private:
+    const std::string m_programFolder;
+
+public:
+    CTovrelApp theApp;
+    CCSVServerFileList theSharedFileList;
+    CCtrlMsgSockList theCtrlDownList;
+    CCtrlMsgSockList theCtrlUpList;
+    CListenSock theListenSock;
+    CListenSockList theJudgeList;
+    CSendSockList theListSendList;
+    CSendSockList theFileSendList;
+    CReceiveFileSockList theListReceiveList;
+    CReceiveFileSockList theFileReceiveList;
+    CIniFileData theIniFileData;
+};

@@ -1,0 +1,27 @@
+#include "platform/Clock.h"
+
+#include <time.h>
+
+namespace platform {
+
+namespace {
+std::atomic<ManualClock*> g_manual{nullptr};
+}
+
+std::uint32_t timeGetTime() {
+    if (ManualClock* manual = g_manual.load())
+        return manual->Now();
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+ManualClock::ManualClock(std::uint32_t start) : m_now(start) { g_manual.store(this); }
+
+ManualClock::~ManualClock() {
+    ManualClock* self = this;
+    g_manual.compare_exchange_strong(self, nullptr);
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#include "platform/CodePage.h"
+#include "protocol/ErrorCodes.h"
+
+#include <gtest/gtest.h>
+
+TEST(ErrorCodes, TextsOfTheTable) {
+    EXPECT_EQ(GetErrorText(0), "");
+    EXPECT_EQ(GetErrorText(1000), platform::Cp932("接続失敗"));
+    EXPECT_EQ(GetErrorText(1005), platform::Cp932("不正アクセスエラー"));
+    EXPECT_EQ(GetErrorText(1013), platform::Cp932("回線速度が遅いので切断しました"));
+    EXPECT_EQ(GetErrorText(10000), platform::Cp932("相手側のエラーで回線が切断されました"));
+    EXPECT_EQ(GetErrorText(1009), platform::Cp932("その他"));
+    EXPECT_EQ(GetErrorText(42), platform::Cp932("その他"));
+}
+
+TEST(ErrorCodes, AReceivedReportBecomesALocalCode) {
+    struct Case {
+        int reported;
+        int local;
+    } cases[] = {{1008, 1008}, {1010, 1010}, {1013, 1013}, {1011, 1012}, {1005, 10000}, {1003, 10000}, {0, 10000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalCodeForReport(c.reported), c.local) << c.reported;
+}
+
+TEST(ErrorCodes, WhichCodesTellThePeer) {
+    for (int silent : {1000, 1004, 1012, 10000})
+        EXPECT_FALSE(CodeTellsPeer(silent)) << silent;
+    for (int told : {1002, 1003, 1005, 1008, 1010, 1011, 1013, 1014})
+        EXPECT_TRUE(CodeTellsPeer(told)) << told;
+}

@@ -1,0 +1,163 @@
+#include "platform/CodePage.h"
+#include "store/CIniFileData.h"
+#include "store/FileUtil.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Sections(const std::string& folder) {
+    return "[SET_SERVER]\r\nFILE_PORT=100\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED=5000000\r\nINTICNT=0\r\n"
+           "[SET_CLIENT]\r\nFOLDER=" +
+           folder + "Output\r\nLINENUM=5\r\nLINESPEED=5000000\r\n";
+}
+
+} // namespace
+
+TEST(Settings, FirstRunGivesTheDefaultsAndSavesThemExactly) {
+    TempFolder dir;
+    {
+        CIniFileData ini(dir.Path());
+        EXPECT_EQ(ini.Server().GetFilePort(), 100);
+        EXPECT_EQ(ini.Server().GetLineNum(), 5);
+        EXPECT_EQ(ini.Client().GetLineNum(), 5);
+        EXPECT_EQ(ini.Server().GetLineSpeed(), 5000000);
+        EXPECT_EQ(ini.Client().GetLineSpeed(), 5000000);
+        EXPECT_EQ(ini.Server().GetNickName(), "");
+        EXPECT_EQ(ini.Server().GetAutoListen(), 0);
+        EXPECT_EQ(ini.Client().GetFolder(), dir / "Output/");
+        EXPECT_TRUE(DirExists(dir / "Output"));
+    }
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), Sections(dir.Path()));
+}
+
+TEST(Settings, WorkedExampleWithAListSectionWrittenFirst) {
+    TempFolder dir;
+    {
+        CIniFileData ini(dir.Path());
+        CIniCreate(dir / "Setting.ini").WriteString("LIST_SHARE_FOLDER", "LIST_WIDTH", "420,100,");
+    }
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), "[LIST_SHARE_FOLDER]\r\nLIST_WIDTH=420,100,\r\n" + Sections(dir.Path()));
+}
+
+TEST(Settings, StoredValuesAreClampedAsLoadedAndSavedCorrected) {
+    struct Case {
+        const char* file;
+        int serverSpeed, clientSpeed, serverLines, clientLines;
+    } cases[] = {
+        {"[SET_SERVER]\r\nLINESPEED=50\r\n[SET_CLIENT]\r\nLINESPEED=200000000\r\n", 1000, 100000000, 5, 5},
+        {"[SET_SERVER]\r\nLINENUM=45\r\n[SET_CLIENT]\r\nLINENUM=45\r\n", 5000000, 5000000, 30, 45},
+        {"[SET_SERVER]\r\nLINENUM=-1\r\n", 5000000, 5000000, 30, 5},
+        {"[set_server]\r\n  linenum = 7 \r\n", 5000000, 5000000, 7, 5}, // names without letter case, blanks
+        {"[SET_SERVER]\r\nLINENUM=abc\r\n", 5000000, 5000000, 0, 5},    // present but not a number
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        WriteBytes(dir / "Setting.ini", c.file);
+        {
+            CIniFileData ini(dir.Path());
+            EXPECT_EQ(ini.Server().GetLineSpeed(), c.serverSpeed) << c.file;
+            EXPECT_EQ(ini.Client().GetLineSpeed(), c.clientSpeed) << c.file;
+            EXPECT_EQ(ini.Server().GetLineNum(), c.serverLines) << c.file;
+            EXPECT_EQ(ini.Client().GetLineNum(), c.clientLines) << c.file;
+        }
+        CIniCreate saved(dir / "Setting.ini");
+        EXPECT_EQ(saved.GetInt("SET_SERVER", "LINENUM", -99), c.serverLines) << c.file;
+        EXPECT_EQ(saved.GetInt("SET_SERVER", "LINESPEED", -99), c.serverSpeed) << c.file;
+    }
+}
+
+TEST(Settings, SettersClampTheSpeedAndKeepLineCounts) {
+    TempFolder dir;
+    CIniFileData ini(dir.Path());
+    ini.Server().SetLineSpeed(999);
+    EXPECT_EQ(ini.Server().GetLineSpeed(), 1000);
+    ini.Client().SetLineSpeed(100000001);
+    EXPECT_EQ(ini.Client().GetLineSpeed(), 100000000);
+    ini.Client().SetLineNum(99);
+    EXPECT_EQ(ini.Client().GetLineNum(), 99);
+    ini.Server().SetLineNum(31);
+    EXPECT_EQ(ini.Server().GetLineNum(), 30);
+}
+
+TEST(Settings, APortZeroNodeReportsAndSavesPortZero) {
+    TempFolder dir;
+    WriteBytes(dir / "Setting.ini", "[SET_SERVER]\r\nFILE_PORT=2000\r\nPORT0=1\r\n");
+    {
+        CIniFileData ini(dir.Path());
+        EXPECT_EQ(ini.Server().GetFilePort(), 0);
+    }
+    EXPECT_EQ(CIniCreate(dir / "Setting.ini").GetInt("SET_SERVER", "FILE_PORT", -1), 0);
+}
+
+TEST(Settings, OutputFolderTrailingSeparatorsAndFallBack) {
+    TempFolder dir;
+    MakeDirs(dir / "out");
+    WriteBytes(dir / "Setting.ini", "[SET_CLIENT]\r\nFOLDER=" + dir.Path() + "out///\r\n");
+    {
+        CIniFileData ini(dir.Path());
+        EXPECT_EQ(ini.Client().GetFolder(), dir / "out");
+    }
+    WriteBytes(dir / "Setting.ini", "[SET_CLIENT]\r\nFOLDER=" + dir.Path() + "gone\r\n");
+    CIniFileData ini(dir.Path());
+    EXPECT_EQ(ini.Client().GetFolder(), dir / "Output/");
+    EXPECT_TRUE(DirExists(dir / "Output"));
+}
+
+TEST(Settings, LongNicknamesAreCutTo259Bytes) {
+    TempFolder dir;
+    WriteBytes(dir / "Setting.ini", "[SET_SERVER]\r\nNICKNAME=" + std::string(300, 'n') + "\r\n");
+    CIniFileData ini(dir.Path());
+    EXPECT_EQ(ini.Server().GetNickName(), std::string(259, 'n'));
+
+    // A cut never leaves half a double-byte character behind.
+    const std::string wide = platform::Cp932("あ");
+    std::string text;
+    while (text.size() < 300)
+        text += wide;
+    WriteBytes(dir / "Setting.ini", "[SET_SERVER]\r\nNICKNAME=" + text + "\r\n");
+    CIniFileData again(dir.Path());
+    EXPECT_EQ(again.Server().GetNickName(), text.substr(0, 258));
+}
+
+TEST(IniFile, WritingOneKeyKeepsEveryOtherLineByteForByte) {
+    TempFolder dir;
+    const std::string nick = platform::Cp932("ニック");
+    const std::string before = "; comment\n[SET_SERVER]\r\nFILE_PORT=100\r\nNICKNAME=" + nick +
+                               "\r\n\r\n[LIST_SHARE_FILE]\nLIST_WIDTH=300,100,100,100\n[OTHER]\r\nx=1";
+    WriteBytes(dir / "Setting.ini", before);
+    CIniCreate ini(dir / "Setting.ini");
+    ASSERT_TRUE(ini.WriteString("LIST_SHARE_FILE", "LIST_WIDTH", "1,2,3,4,"));
+    std::string expected = before;
+    expected.replace(expected.find("300,100,100,100"), 15, "1,2,3,4,");
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), expected);
+
+    ASSERT_TRUE(ini.WriteInt("SET_SERVER", "LINENUM", 9));
+    expected.replace(expected.find("NICKNAME"), 0, "");
+    expected.insert(expected.find("\r\n\r\n[LIST") + 2, "LINENUM=9\r\n");
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), expected) << "a new key goes after the last line of its section";
+
+    ASSERT_TRUE(ini.WriteString("NEW", "k", "v"));
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), expected + "\r\n[NEW]\r\nk=v\r\n");
+    EXPECT_EQ(ini.GetString("SET_SERVER", "NICKNAME", ""), nick);
+    EXPECT_EQ(ini.GetString("OTHER", "x", ""), "1");
+}
+
+TEST(IniFile, AValueIsOneLineSoNoTextCanAddKeys) {
+    TempFolder dir;
+    CIniCreate ini(dir / "Setting.ini");
+    ASSERT_TRUE(ini.WriteString("SET_SERVER", "NICKNAME", "evil\r\nFILE_PORT=1"));
+    EXPECT_EQ(ini.GetInt("SET_SERVER", "FILE_PORT", 100), 100);
+    EXPECT_EQ(ini.GetString("SET_SERVER", "NICKNAME", ""), "evil  FILE_PORT=1");
+}
+
+TEST(IniFile, MissingFileOrKeyGivesTheDefault) {
+    TempFolder dir;
+    CIniCreate ini(dir / "none.ini");
+    EXPECT_EQ(ini.GetInt("S", "k", 42), 42);
+    EXPECT_EQ(ini.GetString("S", "k", "d"), "d");
+    WriteBytes(dir / "none.ini", "[S]\r\nother=1\r\n[T]\r\nk=5\r\n");
+    EXPECT_EQ(ini.GetInt("S", "k", 42), 42) << "a key of another section is not this one";
+    EXPECT_EQ(ini.GetString("S", "other", "d"), "1");
+}

@@ -1,0 +1,10 @@
+// Every test program runs inside a QCoreApplication, so sockets and timers
+// have an event loop to run on.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
