@@ -4,10 +4,18 @@ CNode::CNode(const std::string& programFolder)
     : m_programFolder(programFolder), theApp(programFolder), theSharedFileList(programFolder),
       theIniFileData(programFolder) {}
 
-std::string CNode::GetNickName() { return theIniFileData.Server().GetNickName(); }
+std::string CNode::GetNickName() {
+    return theIniFileData.Server().GetNickName();
+}
 
-int CNode::GetClientLineSpeed() { return theIniFileData.Client().GetLineSpeed(); }
+int CNode::GetClientLineSpeed() {
+    return theIniFileData.Client().GetLineSpeed();
+}
 
-int CNode::GetFilePort() { return theIniFileData.Server().GetFilePort(); }
+int CNode::GetFilePort() {
+    return theIniFileData.Server().GetFilePort();
+}
 
-std::int64_t CNode::GetListFileSize() { return theSharedFileList.ListFileSize(); }
+std::int64_t CNode::GetListFileSize() {
+    return theSharedFileList.ListFileSize();
+}

@@ -2,8 +2,14 @@
 
 #include "store/FileUtil.h"
 
-CTovrelApp::CTovrelApp(const std::string& programFolder) : m_programFolder(programFolder) { RemoveListFolder(); }
+CTovrelApp::CTovrelApp(const std::string& programFolder) : m_programFolder(programFolder) {
+    RemoveListFolder();
+}
 
-CTovrelApp::~CTovrelApp() { RemoveListFolder(); }
+CTovrelApp::~CTovrelApp() {
+    RemoveListFolder();
+}
 
-void CTovrelApp::RemoveListFolder() const { ShellDelete(m_programFolder + "UpList"); }
+void CTovrelApp::RemoveListFolder() const {
+    ShellDelete(m_programFolder + "UpList");
+}

@@ -11,7 +11,8 @@ std::optional<std::string> ResolveDataFolder(const std::string& dataDirArg, std:
     } else {
         auto cp932 = platform::Utf8ToCp932(dataDirArg);
         if (!cp932) {
-            error = "the data folder's name cannot be written in the CP932 code page: " + dataDirArg;
+            error =
+                "the data folder's name cannot be written in the CP932 code page: " + dataDirArg;
             return std::nullopt;
         }
         folder = *cp932;

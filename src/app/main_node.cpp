@@ -29,18 +29,17 @@ int main(int argc, char** argv) {
     // Watch for the stop signals before anything else, so a signal that comes
     // while the node starts still stops it in order once the loop runs.
     platform::SignalWatcher stopSignals;
-    QObject::connect(&stopSignals, &platform::SignalWatcher::Received, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&stopSignals, &platform::SignalWatcher::Received, &app,
+                     [] { QCoreApplication::quit(); });
     std::string dataDir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc)
             dataDir = argv[++i];
-        else if (arg == "--help" || arg == "-h")
-        {
+        else if (arg == "--help" || arg == "-h") {
             Usage(nullptr);
             return 0;
-        }
-        else
+        } else
             return Usage(("unknown argument: " + arg).c_str());
     }
     std::string error;

@@ -13,11 +13,14 @@ std::uint32_t timeGetTime() {
         return manual->Now();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+              static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
 
-ManualClock::ManualClock(std::uint32_t start) : m_now(start) { g_manual.store(this); }
+ManualClock::ManualClock(std::uint32_t start) : m_now(start) {
+    g_manual.store(this);
+}
 
 ManualClock::~ManualClock() {
     ManualClock* self = this;

@@ -109,5 +109,7 @@ std::string LowerAscii(std::string_view text) {
 } // namespace platform
 
 namespace platform {
-std::string Cp932(std::string_view utf8) { return Utf8ToCp932(utf8).value_or(std::string()); }
+std::string Cp932(std::string_view utf8) {
+    return Utf8ToCp932(utf8).value_or(std::string());
+}
 } // namespace platform

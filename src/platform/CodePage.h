@@ -9,7 +9,9 @@
 namespace platform {
 
 // True for a byte that opens a two-byte character (0x81-0x9F, 0xE0-0xFC).
-constexpr bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Length in bytes of the character that starts at text[i]: 2 for a lead byte
 // followed by another byte, else 1. Scans that look for "@", "\\", "/", ",", '"'

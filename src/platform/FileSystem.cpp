@@ -148,7 +148,8 @@ bool ReadFolder(const std::string& path, std::vector<FolderEntry>& entries, int*
         struct stat st {};
         if (::fstatat(dirFd, e->d_name, &st, 0) != 0)
             continue; // a dangling link names nothing
-        entries.push_back({std::move(*cp932), S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : st.st_size});
+        entries.push_back(
+            {std::move(*cp932), S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : st.st_size});
     }
     ::closedir(dir);
     return true;
@@ -169,7 +170,8 @@ std::string ProgramFilePath() {
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0)
         return {};
-    return Utf8ToCp932(std::string_view(buffer, static_cast<std::size_t>(n))).value_or(std::string());
+    return Utf8ToCp932(std::string_view(buffer, static_cast<std::size_t>(n)))
+        .value_or(std::string());
 }
 
 } // namespace platform

@@ -25,14 +25,16 @@ std::optional<FileVersion> ReadFileVersion(const std::string& path) {
     if (!file.Open(path, NativeFile::Mode::Read))
         return std::nullopt;
     Elf64_Ehdr header{};
-    if (!ReadAt(file, 0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+    if (!ReadAt(file, 0, &header, sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum == 0 || header.e_shstrndx >= header.e_shnum ||
-        header.e_shnum > 4096)
+        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum == 0 ||
+        header.e_shstrndx >= header.e_shnum || header.e_shnum > 4096)
         return std::nullopt;
 
     std::vector<Elf64_Shdr> sections(header.e_shnum);
-    if (!ReadAt(file, static_cast<std::int64_t>(header.e_shoff), sections.data(), sections.size() * sizeof(Elf64_Shdr)))
+    if (!ReadAt(file, static_cast<std::int64_t>(header.e_shoff), sections.data(),
+                sections.size() * sizeof(Elf64_Shdr)))
         return std::nullopt;
     const Elf64_Shdr& names = sections[header.e_shstrndx];
     if (names.sh_size == 0 || names.sh_size > (1u << 20))
@@ -42,10 +44,12 @@ std::optional<FileVersion> ReadFileVersion(const std::string& path) {
         return std::nullopt;
 
     for (const Elf64_Shdr& section : sections) {
-        if (section.sh_name >= names.sh_size || std::strcmp(&nameTable[section.sh_name], kSectionName) != 0)
+        if (section.sh_name >= names.sh_size ||
+            std::strcmp(&nameTable[section.sh_name], kSectionName) != 0)
             continue;
         unsigned char raw[8];
-        if (section.sh_size < sizeof raw || !ReadAt(file, static_cast<std::int64_t>(section.sh_offset), raw, sizeof raw))
+        if (section.sh_size < sizeof raw ||
+            !ReadAt(file, static_cast<std::int64_t>(section.sh_offset), raw, sizeof raw))
             return std::nullopt;
         FileVersion version{};
         for (int i = 0; i < 4; ++i)

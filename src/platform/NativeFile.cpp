@@ -9,7 +9,9 @@
 
 namespace platform {
 
-NativeFile::~NativeFile() { Close(); }
+NativeFile::~NativeFile() {
+    Close();
+}
 
 bool NativeFile::Open(const std::string& path, Mode mode) {
     Close();
@@ -18,10 +20,18 @@ bool NativeFile::Open(const std::string& path, Mode mode) {
         return false;
     int flags = O_CLOEXEC;
     switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
-    case Mode::CreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
+    case Mode::Read:
+        flags |= O_RDONLY;
+        break;
+    case Mode::CreateTruncate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case Mode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case Mode::ReadWriteCreate:
+        flags |= O_RDWR | O_CREAT;
+        break;
     }
     int fd;
     do {
@@ -94,6 +104,8 @@ bool NativeFile::SetLength(std::int64_t length) {
     return r == 0;
 }
 
-bool NativeFile::Sync() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+bool NativeFile::Sync() {
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
 
 } // namespace platform

@@ -44,12 +44,15 @@ void CProtocolBaseFileName::FromFields(const MessageFieldList& fields) {
     m_speed = ReadNumber32(fields[5]);
 }
 
-bool CProtocolCtrlInit::IsVersionOk() const { return m_version == kProtocolVersion; }
+bool CProtocolCtrlInit::IsVersionOk() const {
+    return m_version == kProtocolVersion;
+}
 
 void CProtocolCtrlInit::ToFields(MessageFieldList& fields, CSenderProfile& sender) const {
     CProtocolBase::ToFields(fields, sender);
     fields.push_back(kProtocolVersion);
-    fields.push_back(FormatInt64(static_cast<std::int32_t>(static_cast<std::uint32_t>(sender.GetListFileSize()))));
+    fields.push_back(FormatInt64(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(sender.GetListFileSize()))));
     fields.push_back(FormatInt64(sender.GetFilePort()));
 }
 

@@ -48,5 +48,6 @@ int LocalCodeForReport(int reported) {
 }
 
 bool CodeTellsPeer(int code) {
-    return code != kErrConnect && code != kErrSend && code != kErrPeerDisconnect && code != kErrPeer;
+    return code != kErrConnect && code != kErrSend && code != kErrPeerDisconnect &&
+           code != kErrPeer;
 }

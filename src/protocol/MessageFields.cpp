@@ -25,8 +25,11 @@ MessageFieldList SplitFields(std::string_view text) {
     return fields;
 }
 
-std::string FormatNumberField(std::int32_t number) { return FormatInt64(static_cast<std::uint32_t>(number)); }
+std::string FormatNumberField(std::int32_t number) {
+    return FormatInt64(static_cast<std::uint32_t>(number));
+}
 
 std::int32_t ReadNumber32(std::string_view field) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ParseInt64(field))));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(ParseInt64(field))));
 }

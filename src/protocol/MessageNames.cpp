@@ -6,11 +6,12 @@
 
 namespace {
 
-constexpr std::array<const char*, 4> kProtocols = {kPrtListUp, kPrtListDown, kPrtFileUp, kPrtFileDown};
-constexpr std::array<const char*, 7> kBaseSuffixes = {kSufCtrl,     kSufCntCtrl,    kSufFile,       kSufCntFile,
-                                                      kSufSendStop, kSufSendStopOk, kSufSendStopEnd};
-constexpr std::array<const char*, 5> kFileSuffixes = {kSufSendInit, kSufSendInitUp, kSufUpInfo, kSufSendInfo,
-                                                      kSufClientSpeed};
+constexpr std::array<const char*, 4> kProtocols = {kPrtListUp, kPrtListDown, kPrtFileUp,
+                                                   kPrtFileDown};
+constexpr std::array<const char*, 7> kBaseSuffixes = {
+    kSufCtrl, kSufCntCtrl, kSufFile, kSufCntFile, kSufSendStop, kSufSendStopOk, kSufSendStopEnd};
+constexpr std::array<const char*, 5> kFileSuffixes = {kSufSendInit, kSufSendInitUp, kSufUpInfo,
+                                                      kSufSendInfo, kSufClientSpeed};
 
 std::string_view NameOf(std::string_view text) {
     std::size_t at = platform::FindChar(text, '@');
@@ -22,7 +23,8 @@ std::string_view NameOf(std::string_view text) {
 std::size_t FieldCountOf(std::string_view name) {
     if (name == kMsgError)
         return 3;
-    if (name == kMsgCtrlSizeQue || name == kMsgCtrlSizeAns || name == kMsgCtrlReqUp || name == kMsgCtrlPing)
+    if (name == kMsgCtrlSizeQue || name == kMsgCtrlSizeAns || name == kMsgCtrlReqUp ||
+        name == kMsgCtrlPing)
         return 6;
     for (std::string_view protocol : kProtocols) {
         if (name.substr(0, protocol.size()) != protocol)

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-CCSVServerFileList::CCSVServerFileList(const std::string& programFolder) : m_programFolder(programFolder) {
+CCSVServerFileList::CCSVServerFileList(const std::string& programFolder)
+    : m_programFolder(programFolder) {
     MakeDirs(m_programFolder + "UpList");
 }
 
@@ -14,4 +15,6 @@ std::string CCSVServerFileList::ListFilePath() const {
     return m_programFolder + "UpList/UpFile" + number;
 }
 
-std::int64_t CCSVServerFileList::ListFileSize() const { return FileSizeOf(ListFilePath()); }
+std::int64_t CCSVServerFileList::ListFileSize() const {
+    return FileSizeOf(ListFilePath());
+}

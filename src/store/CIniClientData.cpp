@@ -3,7 +3,8 @@
 #include "store/CIniServerData.h"
 #include "store/FileUtil.h"
 
-CIniClientData::CIniClientData(const std::string& programFolder) : m_ini(programFolder + "Setting.ini") {
+CIniClientData::CIniClientData(const std::string& programFolder)
+    : m_ini(programFolder + "Setting.ini") {
     const std::string fallback = programFolder + "Output/";
     m_folder = TrimSeparators(m_ini.GetString(kSection, "FOLDER", fallback));
     if (!DirExists(m_folder)) {
@@ -21,4 +22,6 @@ void CIniClientData::Save() {
     m_ini.WriteInt(kSection, "LINESPEED", m_lineSpeed.load());
 }
 
-void CIniClientData::SetLineSpeed(int speed) { m_lineSpeed.store(ClampLineSpeed(speed)); }
+void CIniClientData::SetLineSpeed(int speed) {
+    m_lineSpeed.store(ClampLineSpeed(speed));
+}

@@ -145,7 +145,8 @@ bool CIniCreate::WriteInt(const std::string& section, const std::string& key, in
     return WriteString(section, key, std::to_string(value));
 }
 
-bool CIniCreate::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+bool CIniCreate::WriteString(const std::string& section, const std::string& key,
+                             const std::string& value) {
     if (m_path.empty())
         return false;
     std::vector<Line> lines = SplitLines(ReadWholeFile(m_path).value_or(std::string()));
@@ -177,10 +178,12 @@ int CIniCreate::GetInt(const std::string& section, const std::string& key, int d
     Located at = Locate(SplitLines(*bytes), section, key);
     if (at.keyLine < 0)
         return def;
-    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ParseInt64(at.value))));
+    return static_cast<int>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(ParseInt64(at.value))));
 }
 
-std::string CIniCreate::GetString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string CIniCreate::GetString(const std::string& section, const std::string& key,
+                                  const std::string& def) const {
     auto bytes = ReadWholeFile(m_path);
     if (!bytes)
         return def;
@@ -188,7 +191,8 @@ std::string CIniCreate::GetString(const std::string& section, const std::string&
     if (at.keyLine < 0)
         return def;
     std::string value = at.value;
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     if (value.size() > kMaxValueBytes) {
         std::size_t cut = 0;

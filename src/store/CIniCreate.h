@@ -19,14 +19,16 @@ public:
     virtual void CreateNew(const std::string& path);
     virtual bool WriteInt(const std::string& section, const std::string& key, int value);
     // CR and LF in `value` become blanks: a value is one line.
-    virtual bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    virtual bool WriteString(const std::string& section, const std::string& key,
+                             const std::string& value);
     virtual void SetPath(const std::string& path) { m_path = path; }
     // The decimal integer at the start of the value (0 when it has none);
     // `def` when the file or key is missing.
     virtual int GetInt(const std::string& section, const std::string& key, int def) const;
     // The value, at most 259 bytes (cut at a character boundary); `def` when
     // the file or key is missing.
-    virtual std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
+    virtual std::string GetString(const std::string& section, const std::string& key,
+                                  const std::string& def) const;
 
     const std::string& GetPath() const { return m_path; }
 

@@ -8,7 +8,8 @@ int ClampLineSpeed(int speed) {
     return speed;
 }
 
-CIniServerData::CIniServerData(const std::string& programFolder) : m_ini(programFolder + "Setting.ini") {
+CIniServerData::CIniServerData(const std::string& programFolder)
+    : m_ini(programFolder + "Setting.ini") {
     m_filePort = m_ini.GetInt(kSection, "FILE_PORT", 100);
     m_lineNum = m_ini.GetInt(kSection, "LINENUM", 5);
     m_port0 = m_ini.GetInt(kSection, "PORT0", 0);
@@ -38,4 +39,6 @@ int CIniServerData::GetLineNum() {
     return m_lineNum;
 }
 
-void CIniServerData::SetLineSpeed(int speed) { m_lineSpeed.store(ClampLineSpeed(speed)); }
+void CIniServerData::SetLineSpeed(int speed) {
+    m_lineSpeed.store(ClampLineSpeed(speed));
+}

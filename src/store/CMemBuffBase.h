@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-template <typename T>
-class CMemBuffBase {
+template <typename T> class CMemBuffBase {
 public:
     CMemBuffBase() = default;
     virtual ~CMemBuffBase() { Free(); }

@@ -28,5 +28,7 @@ int CStringArrayData::FindNoCase(std::string_view text) const {
 }
 
 void CStringArrayData::SortNoCase() {
-    std::stable_sort(begin(), end(), [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    std::stable_sort(begin(), end(), [](const std::string& a, const std::string& b) {
+        return CompareNoCase(a, b) < 0;
+    });
 }

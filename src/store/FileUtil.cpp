@@ -23,7 +23,9 @@ std::size_t ExtensionStart(const std::string& path) {
 
 } // namespace
 
-std::string GetPathFolder(const std::string& path) { return path.substr(0, FileNameStart(path)); }
+std::string GetPathFolder(const std::string& path) {
+    return path.substr(0, FileNameStart(path));
+}
 
 std::string GetPathTitle(const std::string& path) {
     std::size_t start = FileNameStart(path);
@@ -36,9 +38,13 @@ std::string GetPathExt(const std::string& path) {
     return ext == std::string::npos ? std::string() : platform::LowerAscii(path.substr(ext));
 }
 
-std::string GetPathFileName(const std::string& path) { return GetPathTitle(path) + GetPathExt(path); }
+std::string GetPathFileName(const std::string& path) {
+    return GetPathTitle(path) + GetPathExt(path);
+}
 
-std::string GetPathNoExt(const std::string& path) { return GetPathFolder(path) + GetPathTitle(path); }
+std::string GetPathNoExt(const std::string& path) {
+    return GetPathFolder(path) + GetPathTitle(path);
+}
 
 std::string LastPathComponent(const std::string& name) {
     std::size_t start = 0;
@@ -56,9 +62,13 @@ std::string TrimSeparators(const std::string& path) {
     return out;
 }
 
-bool DirExists(const std::string& path) { return platform::StatPath(path).isDir; }
+bool DirExists(const std::string& path) {
+    return platform::StatPath(path).isDir;
+}
 
-bool PathExists(const std::string& path) { return platform::StatPath(path).exists; }
+bool PathExists(const std::string& path) {
+    return platform::StatPath(path).exists;
+}
 
 bool MakeDirs(const std::string& path) {
     std::size_t slash = platform::FindLastChar(path, '/');
@@ -71,8 +81,8 @@ bool MakeDirs(const std::string& path) {
     return PathExists(path);
 }
 
-bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders, const std::string& folder,
-                int* skipped) {
+bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders,
+                const std::string& folder, int* skipped) {
     files.clear();
     folders.clear();
     std::string base = TrimSeparators(folder);
@@ -102,7 +112,9 @@ bool DeleteFileForce(const std::string& path) {
     return !platform::RemoveFile(path);
 }
 
-void ShellDelete(const std::string& path) { platform::RemoveTree(path); }
+void ShellDelete(const std::string& path) {
+    platform::RemoveTree(path);
+}
 
 void MoveFileReplace(const std::string& source, const std::string& target) {
     if (source == target || !PathExists(source))

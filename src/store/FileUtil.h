@@ -31,8 +31,8 @@ bool MakeDirs(const std::string& path);
 // The files and subfolders of `folder` (not recursive), full paths in the order
 // the system lists them. Entries whose names have no CP932 form are counted in
 // `skipped`. False when the folder cannot be read.
-bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders, const std::string& folder,
-                int* skipped = nullptr);
+bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders,
+                const std::string& folder, int* skipped = nullptr);
 // Size of the file at `path`, or -1 when there is no file (a folder is none).
 std::int64_t FileSizeOf(const std::string& path);
 // Deletes the file at `path`, read-only or not. True only when a file existed

@@ -18,7 +18,8 @@ std::int64_t ParseInt64(std::string_view text);
 
 // Cuts `text` at every single space; pieces shorter than 2 bytes are ignored;
 // a piece beginning with "-" goes without it to `exclude`, others to `include`.
-void SplitKeywords(std::string_view text, std::vector<std::string>& include, std::vector<std::string>& exclude);
+void SplitKeywords(std::string_view text, std::vector<std::string>& include,
+                   std::vector<std::string>& exclude);
 
 // Same count and byte-equal fields in the same order.
 bool SameFields(const CStringArrayData& a, const CStringArrayData& b);

@@ -19,7 +19,8 @@ Stopped RunAndStop(const std::string& folder, int signalNumber) {
     QProcess node;
     node.start(TOVREL_NODE_PATH, {"--data-dir", QString::fromStdString(folder)});
     EXPECT_TRUE(node.waitForStarted(10000));
-    EXPECT_TRUE(WaitUntil([&] { return DirExists(folder + "/Output") && DirExists(folder + "/UpList"); }, 10000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return DirExists(folder + "/Output") && DirExists(folder + "/UpList"); }, 10000));
     ::kill(static_cast<pid_t>(node.processId()), signalNumber);
     Stopped result;
     result.finished = node.waitForFinished(10000);
@@ -39,7 +40,8 @@ TEST(NodeProcess, StartsOnAnEmptyFolderAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(stopped.exitCode, 0);
     EXPECT_FALSE(PathExists(folder + "/UpList"));
     EXPECT_EQ(ReadBytes(folder + "/Setting.ini"),
-              "[SET_SERVER]\r\nFILE_PORT=100\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED=5000000\r\nINTICNT=0\r\n"
+              "[SET_SERVER]\r\nFILE_PORT=100\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED="
+              "5000000\r\nINTICNT=0\r\n"
               "[SET_CLIENT]\r\nFOLDER=" +
                   folder + "/Output\r\nLINENUM=5\r\nLINESPEED=5000000\r\n");
 }

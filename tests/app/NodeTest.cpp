@@ -25,7 +25,9 @@ TEST(Node, StartRemovesTheLastRunsListFolderAndStopRemovesThisRuns) {
 
 TEST(Node, SenderProfileComesFromTheSettings) {
     TempFolder dir;
-    WriteBytes(dir / "Setting.ini", "[SET_SERVER]\r\nNICKNAME=me\r\nFILE_PORT=2000\r\n[SET_CLIENT]\r\nLINESPEED=3000\r\n");
+    WriteBytes(
+        dir / "Setting.ini",
+        "[SET_SERVER]\r\nNICKNAME=me\r\nFILE_PORT=2000\r\n[SET_CLIENT]\r\nLINESPEED=3000\r\n");
     CNode node(dir.Path());
     EXPECT_EQ(node.GetNickName(), "me");
     EXPECT_EQ(node.GetFilePort(), 2000);

@@ -15,8 +15,8 @@ TEST(CodePage, LeadBytesAreTheTwoCp932Ranges) {
     struct Case {
         unsigned char byte;
         bool lead;
-    } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false}, {0xDF, false},
-                 {0xE0, true},  {0xFC, true}, {0xFD, false}, {'@', false}, {'\\', false}};
+    } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true},  {0xA0, false}, {0xDF, false},
+                 {0xE0, true},  {0xFC, true}, {0xFD, false}, {'@', false},  {'\\', false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsLeadByte(c.byte), c.lead) << int(c.byte);
 }

@@ -1,10 +1,10 @@
-#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/CodePage.h"
 #include "platform/FileVersion.h"
 #include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -13,7 +13,8 @@ TEST(FileSystem, JapaneseNamesTravelAsCp932AndLiveAsUtf8) {
     TempFolder dir;
     const std::string name = Cp932("共有.txt");
     WriteBytes(dir / name, "x");
-    EXPECT_EQ(::access((dir.Path() + "共有.txt").c_str(), F_OK), 0) << "the file system name is UTF-8";
+    EXPECT_EQ(::access((dir.Path() + "共有.txt").c_str(), F_OK), 0)
+        << "the file system name is UTF-8";
     std::vector<FolderEntry> entries;
     ASSERT_TRUE(ReadFolder(dir.Path(), entries));
     ASSERT_EQ(entries.size(), 1u);
@@ -46,6 +47,9 @@ TEST(FileVersion, ThisProgramFileCarriesItsVersionAndOtherFilesNone) {
     WriteBytes(dir / "plain.txt", "not a program");
     EXPECT_FALSE(ReadFileVersion(dir / "plain.txt"));
     EXPECT_FALSE(ReadFileVersion(dir / "missing"));
-    WriteBytes(dir / "bad.elf", std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(100, '\xff'));
+    WriteBytes(dir / "bad.elf", std::string("\x7f"
+                                            "ELF\x02\x01\x01",
+                                            7) +
+                                    std::string(100, '\xff'));
     EXPECT_FALSE(ReadFileVersion(dir / "bad.elf")) << "a damaged header is no version";
 }

@@ -1,5 +1,5 @@
-#include "platform/CodePage.h"
 #include "protocol/ErrorCodes.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ TEST(ErrorCodes, AReceivedReportBecomesALocalCode) {
     struct Case {
         int reported;
         int local;
-    } cases[] = {{1008, 1008}, {1010, 1010}, {1013, 1013}, {1011, 1012}, {1005, 10000}, {1003, 10000}, {0, 10000}};
+    } cases[] = {{1008, 1008},  {1010, 1010},  {1013, 1013}, {1011, 1012},
+                 {1005, 10000}, {1003, 10000}, {0, 10000}};
     for (const auto& c : cases)
         EXPECT_EQ(LocalCodeForReport(c.reported), c.local) << c.reported;
 }

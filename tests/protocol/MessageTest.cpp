@@ -54,11 +54,11 @@ TEST(Message, ParseChecksNameAndFieldCountAndReadsTheFields) {
         const char* text;
         bool parses;
     } cases[] = {
-        {"PRT_FILEDOWN_SENDINIT@7@nodeB@f@0@", false},         // five fields
-        {"PRT_FILEDOWN_SENDINIT@7@nodeB@f@0@1@x@", false},     // seven fields
-        {"PRT_FILEDOWN_SENDINITUP@7@nodeB@f@0@1@", false},     // another name
-        {"prt_filedown_sendinit@7@nodeB@f@0@1@", false},       // letter case matters
-        {"PRT_FILEDOWN_SENDINIT@x@nodeB@f@y@z@", true},        // numbers read as 0
+        {"PRT_FILEDOWN_SENDINIT@7@nodeB@f@0@", false},     // five fields
+        {"PRT_FILEDOWN_SENDINIT@7@nodeB@f@0@1@x@", false}, // seven fields
+        {"PRT_FILEDOWN_SENDINITUP@7@nodeB@f@0@1@", false}, // another name
+        {"prt_filedown_sendinit@7@nodeB@f@0@1@", false},   // letter case matters
+        {"PRT_FILEDOWN_SENDINIT@x@nodeB@f@y@z@", true},    // numbers read as 0
     };
     for (const auto& c : cases) {
         CProtocolBaseFileName record("PRT_FILEDOWN_SENDINIT");
@@ -112,8 +112,10 @@ TEST(Framing, ARead) {
     } cases[] = {
         {"PRT_CTRL_PING@4294967295@a@@-1@5000@", {"PRT_CTRL_PING@4294967295@a@@-1@5000@"}},
         {"PRT_FILEDOWN_SENDSTOPOK@4294967295@a@PRT_FILEDOWN_SENDINFO@4294967295@a@@1000000@5@",
-         {"PRT_FILEDOWN_SENDSTOPOK@4294967295@a@", "PRT_FILEDOWN_SENDINFO@4294967295@a@@1000000@5@"}},
-        {"PRT_ERROR@1@a@PRT_ERROR@2@a@PRT_ERROR@3@a@", {"PRT_ERROR@1@a@", "PRT_ERROR@2@a@", "PRT_ERROR@3@a@"}},
+         {"PRT_FILEDOWN_SENDSTOPOK@4294967295@a@",
+          "PRT_FILEDOWN_SENDINFO@4294967295@a@@1000000@5@"}},
+        {"PRT_ERROR@1@a@PRT_ERROR@2@a@PRT_ERROR@3@a@",
+         {"PRT_ERROR@1@a@", "PRT_ERROR@2@a@", "PRT_ERROR@3@a@"}},
         // stray text after the last field stays with its message, as one read
         {"PRT_ERROR@1@a@junk", {"PRT_ERROR@1@a@junk"}},
         // a known message followed by a part of another: the part is its own text

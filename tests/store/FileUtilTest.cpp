@@ -1,5 +1,5 @@
-#include "platform/CodePage.h"
 #include "store/FileUtil.h"
+#include "platform/CodePage.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>

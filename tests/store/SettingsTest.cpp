@@ -8,7 +8,8 @@
 namespace {
 
 std::string Sections(const std::string& folder) {
-    return "[SET_SERVER]\r\nFILE_PORT=100\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED=5000000\r\nINTICNT=0\r\n"
+    return "[SET_SERVER]\r\nFILE_PORT=100\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED="
+           "5000000\r\nINTICNT=0\r\n"
            "[SET_CLIENT]\r\nFOLDER=" +
            folder + "Output\r\nLINENUM=5\r\nLINESPEED=5000000\r\n";
 }
@@ -38,7 +39,8 @@ TEST(Settings, WorkedExampleWithAListSectionWrittenFirst) {
         CIniFileData ini(dir.Path());
         CIniCreate(dir / "Setting.ini").WriteString("LIST_SHARE_FOLDER", "LIST_WIDTH", "420,100,");
     }
-    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), "[LIST_SHARE_FOLDER]\r\nLIST_WIDTH=420,100,\r\n" + Sections(dir.Path()));
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"),
+              "[LIST_SHARE_FOLDER]\r\nLIST_WIDTH=420,100,\r\n" + Sections(dir.Path()));
 }
 
 TEST(Settings, StoredValuesAreClampedAsLoadedAndSavedCorrected) {
@@ -46,11 +48,13 @@ TEST(Settings, StoredValuesAreClampedAsLoadedAndSavedCorrected) {
         const char* file;
         int serverSpeed, clientSpeed, serverLines, clientLines;
     } cases[] = {
-        {"[SET_SERVER]\r\nLINESPEED=50\r\n[SET_CLIENT]\r\nLINESPEED=200000000\r\n", 1000, 100000000, 5, 5},
+        {"[SET_SERVER]\r\nLINESPEED=50\r\n[SET_CLIENT]\r\nLINESPEED=200000000\r\n", 1000, 100000000,
+         5, 5},
         {"[SET_SERVER]\r\nLINENUM=45\r\n[SET_CLIENT]\r\nLINENUM=45\r\n", 5000000, 5000000, 30, 45},
         {"[SET_SERVER]\r\nLINENUM=-1\r\n", 5000000, 5000000, 30, 5},
-        {"[set_server]\r\n  linenum = 7 \r\n", 5000000, 5000000, 7, 5}, // names without letter case, blanks
-        {"[SET_SERVER]\r\nLINENUM=abc\r\n", 5000000, 5000000, 0, 5},    // present but not a number
+        {"[set_server]\r\n  linenum = 7 \r\n", 5000000, 5000000, 7,
+         5}, // names without letter case, blanks
+        {"[SET_SERVER]\r\nLINENUM=abc\r\n", 5000000, 5000000, 0, 5}, // present but not a number
     };
     for (const auto& c : cases) {
         TempFolder dir;
@@ -124,8 +128,9 @@ TEST(Settings, LongNicknamesAreCutTo259Bytes) {
 TEST(IniFile, WritingOneKeyKeepsEveryOtherLineByteForByte) {
     TempFolder dir;
     const std::string nick = platform::Cp932("ニック");
-    const std::string before = "; comment\n[SET_SERVER]\r\nFILE_PORT=100\r\nNICKNAME=" + nick +
-                               "\r\n\r\n[LIST_SHARE_FILE]\nLIST_WIDTH=300,100,100,100\n[OTHER]\r\nx=1";
+    const std::string before =
+        "; comment\n[SET_SERVER]\r\nFILE_PORT=100\r\nNICKNAME=" + nick +
+        "\r\n\r\n[LIST_SHARE_FILE]\nLIST_WIDTH=300,100,100,100\n[OTHER]\r\nx=1";
     WriteBytes(dir / "Setting.ini", before);
     CIniCreate ini(dir / "Setting.ini");
     ASSERT_TRUE(ini.WriteString("LIST_SHARE_FILE", "LIST_WIDTH", "1,2,3,4,"));
@@ -136,7 +141,8 @@ TEST(IniFile, WritingOneKeyKeepsEveryOtherLineByteForByte) {
     ASSERT_TRUE(ini.WriteInt("SET_SERVER", "LINENUM", 9));
     expected.replace(expected.find("NICKNAME"), 0, "");
     expected.insert(expected.find("\r\n\r\n[LIST") + 2, "LINENUM=9\r\n");
-    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), expected) << "a new key goes after the last line of its section";
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), expected)
+        << "a new key goes after the last line of its section";
 
     ASSERT_TRUE(ini.WriteString("NEW", "k", "v"));
     EXPECT_EQ(ReadBytes(dir / "Setting.ini"), expected + "\r\n[NEW]\r\nk=v\r\n");

@@ -14,7 +14,9 @@ TempFolder::TempFolder() {
     m_path = pattern + "/";
 }
 
-TempFolder::~TempFolder() { ShellDelete(TrimSeparators(m_path)); }
+TempFolder::~TempFolder() {
+    ShellDelete(TrimSeparators(m_path));
+}
 
 std::string ReadBytes(const std::string& path) {
     platform::NativeFile file;
@@ -30,6 +32,7 @@ std::string ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     platform::NativeFile file;
-    if (!file.Open(path, platform::NativeFile::Mode::CreateTruncate) || !file.Write(bytes.data(), bytes.size()))
+    if (!file.Open(path, platform::NativeFile::Mode::CreateTruncate) ||
+        !file.Write(bytes.data(), bytes.size()))
         throw std::runtime_error("cannot write " + path);
 }
