@@ -25,6 +25,9 @@ public:
     CNode& operator=(const CNode&) = delete;
 
     const std::string& ProgramFolder() const { return m_programFolder; }
+    // The number of the next transfer operation this node opens: a counter
+    // from 0, one per node.
+    int NextOperationNumber() { return m_operationNumber++; }
 
     // What this node puts into the messages it builds.
     std::string GetNickName() override;
@@ -34,6 +37,7 @@ public:
 
 private:
     const std::string m_programFolder;
+    int m_operationNumber = 0;
 
 public:
     CTovrelApp theApp;

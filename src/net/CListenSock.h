@@ -1,8 +1,24 @@
 #pragma once
-// The the one listening socket of a node.
-class CListenSock {
+// The one listening socket of a node. A waiting connection is reported to the
+// notification target, which accepts it.
+#include "net/CAsyncSocketPlus.h"
+
+class CEngineNotify;
+
+class CListenSock : public CAsyncSocketPlus {
 public:
-    CListenSock() = default;
-    CListenSock(const CListenSock&) = delete;
-    CListenSock& operator=(const CListenSock&) = delete;
+    // Stores the port asked for, then listens on it.
+    bool Listen(int port) override;
+    // The port last asked for in Listen; -1 before.
+    int GetListenPort() const { return m_port; }
+    void SetNotify(CEngineNotify* target) { m_target = target; }
+
+protected:
+    // With no target, the waiting connection is accepted and dropped, so it
+    // cannot keep the socket signalling.
+    void OnAccept(int error) override;
+
+private:
+    CEngineNotify* m_target = nullptr;
+    int m_port = -1;
 };

@@ -28,3 +28,14 @@ ManualClock::~ManualClock() {
 }
 
 } // namespace platform
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+void LowerThreadPriority() {
+    // On Linux the nice value is per thread: this touches the caller only.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+}
+} // namespace platform

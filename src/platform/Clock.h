@@ -28,3 +28,9 @@ private:
 };
 
 } // namespace platform
+
+namespace platform {
+// Lowers the calling thread's scheduling priority below that of the engine
+// thread (worker threads: sending loops, list loading).
+void LowerThreadPriority();
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// One transfer operation: it owns the data connection and, in most modes, the
+// companion control connection of the same transfer. Destroying it deletes
+// the companion first, then the data connection; neither sends anything.
+#include "manage/CMemBuffClassBase.h"
+#include "net/CBaseSock.h"
+#include "net/CFileCtrlComSock.h"
+
+class CBaseSockOpeList;
+
+class CBaseSockOpe {
+public:
+    CBaseSockOpe(CFileCtrlComSock* ctrl, CBaseSock* data);
+    virtual ~CBaseSockOpe();
+    CBaseSockOpe(const CBaseSockOpe&) = delete;
+    CBaseSockOpe& operator=(const CBaseSockOpe&) = delete;
+
+    // Takes `sock` (deleting the data connection held before).
+    void SetDataSock(CBaseSock* sock);
+    CBaseSock* GetDataSock() const { return m_data.Get(); }
+    // Takes `ctrl` (deleting the companion held before).
+    void SetCtrlSock(CFileCtrlComSock* ctrl);
+    CFileCtrlComSock* GetCtrlSock() const { return m_ctrl.Get(); }
+    void SetOwnerList(CBaseSockOpeList* list) { m_ownerList = list; }
+    CBaseSockOpeList* GetOwnerList() const { return m_ownerList; }
+    // Closes the companion, then the data connection, without a message.
+    void CloseBoth();
+    // Gives both connections a copy of `peer`.
+    void SetPeerBoth(const CConnectIPData& peer);
+    // When an up-mode file receiver replaces another, it takes over the old
+    // one's request (row, path, position, size).
+    void TakeOverItemInfo(CBaseSock* newSock);
+
+private:
+    CMemBuffClassBase<CBaseSock> m_data;
+    CMemBuffClassBase<CFileCtrlComSock> m_ctrl;
+    CBaseSockOpeList* m_ownerList = nullptr;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// The data connection of a transfer: it carries the bytes of a list or a
+// file, and keeps the size record, the rate and the stall bookkeeping that
+// the lists show. Its messages come through the transfer's control connection.
+#include "manage/CItemSockInfo.h"
+#include "net/CBaseCommonOpe.h"
+#include "net/CConnectIPSock.h"
+#include "store/CMemBuffBase.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CFileCtrlComSock;
+
+class CBaseSock : public CConnectIPSock, public CBaseCommonOpe {
+public:
+    // A sending connection that moves nothing for longer than this, in state
+    // 3 or 6, is ended with error 1013.
+    static constexpr std::uint32_t kStallMs = 30000;
+    // The rate is measured over periods longer than this.
+    static constexpr std::uint32_t kRatePeriodMs = 1000;
+
+    CBaseSock(CNode& node, const std::string& protocolName);
+
+    // Called about once a second by the owning list: the stall limit.
+    virtual void Tick();
+    bool AdoptAccepted(int handle, int operationNumber, const std::string& nickname);
+    // Bytes per millisecond over the last measuring period.
+    int GetRate() const { return m_rate.load(); }
+    int GetSecondsLeft() const;
+    virtual std::string GetStateText() const { return GetStateTextOf(GetState()); }
+    CItemSockInfo& GetItemInfo() { return m_item; }
+    const CItemSockInfo& GetItemInfo() const { return m_item; }
+    void SetItemInfo(const CItemSockInfo& item) { m_item = item; }
+    CFileCtrlComSock* GetCtrlSock() const;
+    // Up-mode file receivers hand their request on to the connection that
+    // replaces them (see CBaseSockOpe::TakeOverItemInfo).
+    virtual bool IsUpFileReceiver() const { return false; }
+
+    // Counts `bytes` moved and, once a period has passed, updates the rate.
+    // Safe from a sending thread.
+    void CountBytes(std::int64_t bytes);
+
+    bool ConnectTo(const std::string& host, int port) override;
+    void SetState(int state) override;
+    void SetPeer(const CConnectIPData& peer) override;
+    void SetPeerAddress(const std::string& host, int port, const std::string& nickname) override;
+    void Close() override;
+    void SetError(int code, bool tellPeer) override;
+    bool OnMessage(const std::string& text) override;
+
+protected:
+    void OnConnect(int error) override;
+    CMemBuffBase<unsigned char>& Buffer() { return m_buffer; }
+    // The full message name of this transfer: protocol name + suffix.
+    std::string Name(const char* suffix) const { return GetProtocolName() + suffix; }
+
+private:
+    CItemSockInfo m_item;
+    std::atomic<int> m_rate{0};
+    std::atomic<std::int64_t> m_byteCounter{0};
+    CMemBuffBase<unsigned char> m_buffer;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// Every connection between two nodes: the socket with its peer record, error
+// code, state, changed mark and activity timer.
+//
+// Messages: each read is cut into the messages it holds (SplitMessages) and
+// they are handled one after another by OnMessage. A connection can hold its
+// later messages back for a while (DeferMessages); other connections go on
+// meanwhile, and the held messages are handled in order afterwards.
+#include "manage/CTimeMmanager.h"
+#include "net/CConnectIPData.h"
+#include "net/CConnectSock.h"
+#include "net/SockState.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CNode;
+class QTimer;
+
+class CConnectIPSock : public CConnectSock {
+public:
+    explicit CConnectIPSock(CNode& node);
+    ~CConnectIPSock() override;
+
+    CNode& Node() const { return m_node; }
+
+    virtual void Disconnect() { Close(); }
+    // Takes over an accepted connection, then reads the peer's address.
+    virtual bool AttachAccepted(int handle);
+    // Base: the text as an error report; anything else is error 1003.
+    // True when the text was recognised.
+    virtual bool OnMessage(const std::string& text);
+    // Opens a stream socket on any local port; 1001 when that fails.
+    virtual bool OpenStream(int type);
+    // Opens and connects to the peer; on any failure error 1000 and false.
+    virtual bool Connect();
+    virtual std::string GetItemName() const { return {}; }
+    // The peer := the remote address and port of the socket.
+    void FetchPeerName();
+    CConnectIPData GetPeer() const { return m_peer; }
+    virtual void SetPeer(const CConnectIPData& peer) { m_peer = peer; }
+    virtual void SetPeerAddress(const std::string& host, int port, const std::string& nickname);
+    void SetPeerNickname(const std::string& nickname) { m_peer.SetNickname(nickname); }
+    // "nickname ( host:port )"
+    std::string GetDisplayName() const;
+    virtual void StoreError(int code);
+    // Records the code and acts on it: tells the peer when the code calls for
+    // it, and closes the connection.
+    virtual void SetError(int code, bool tellPeer);
+    int GetError() const { return m_error.load(); }
+    std::string GetErrorText() const;
+    bool TakeChanged() { return m_changed.exchange(false); }
+    void MarkChanged() { m_changed.store(true); }
+    // A connection in state -1 stays in it.
+    virtual void SetState(int state);
+    int GetState() const { return m_state.load(); }
+    CTimeMmanager& GetTimer() { return m_timer; }
+
+    bool ConnectTo(const std::string& host, int port) override;
+
+    // Holds back the messages after the current one until `ms` have passed
+    // on the engine clock, then runs `then` and handles the held messages.
+    void DeferMessages(std::uint32_t ms, std::function<void()> then);
+    // Messages received but not handled yet (they move with a connection
+    // that is handed to another object).
+    std::deque<std::string> TakePendingMessages();
+    // Handles messages that arrived before this object owned the connection.
+    void HandleMessages(std::deque<std::string> messages);
+
+protected:
+    void OnConnect(int error) override;
+    void OnReceive(int error) override;
+    void OnClose(int error) override;
+    // Handles the held messages in order until none is left, the connection
+    // closes, or a handler defers the rest.
+    void DrainInbox();
+
+private:
+    void CheckDeferral();
+
+    CNode& m_node;
+    CConnectIPData m_peer;
+    std::atomic<bool> m_changed{false};
+    std::atomic<int> m_error{0};
+    std::atomic<int> m_state{0};
+    CTimeMmanager m_timer;
+
+    std::deque<std::string> m_inbox;
+    bool m_draining = false;
+    bool m_deferred = false;
+    std::uint32_t m_deferStart = 0;
+    std::uint32_t m_deferMs = 0;
+    std::function<void()> m_afterDefer;
+    std::unique_ptr<QTimer> m_deferTimer;
+};

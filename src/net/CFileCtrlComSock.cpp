@@ -1,0 +1,55 @@
+#include "net/CFileCtrlComSock.h"
+
+#include "app/CNode.h"
+#include "manage/CBaseSockOpe.h"
+#include "net/CBaseSock.h"
+#include "protocol/CProtocolBase.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MessageNames.h"
+
+CFileCtrlComSock::CFileCtrlComSock(CNode& node, const std::string& protocolName)
+    : CConnectIPSock(node), CBaseCommonOpe(protocolName) {
+    SetOperationNumber(node.NextOperationNumber());
+}
+
+bool CFileCtrlComSock::SendSuffix(const char* suffix) {
+    CProtocolBase record(GetProtocolName() + suffix);
+    return SendText(record.Build(Node()));
+}
+
+CBaseSock* CFileCtrlComSock::GetDataSock() const {
+    return GetOperation() ? GetOperation()->GetDataSock() : nullptr;
+}
+
+bool CFileCtrlComSock::OnMessage(const std::string& text) {
+    GetTimer().Reset();
+    CProtocolBase ctrl(GetProtocolName() + kSufCtrl);
+    if (ctrl.Parse(text)) {
+        SendSuffix(kSufCntCtrl);
+        return true;
+    }
+    if (CBaseSock* data = GetDataSock())
+        return data->OnMessage(text);
+    return CConnectIPSock::OnMessage(text);
+}
+
+void CFileCtrlComSock::SetError(int code, bool tellPeer) {
+    if (CBaseSock* data = GetDataSock())
+        data->StoreError(code);
+    CConnectIPSock::SetError(code, tellPeer);
+}
+
+void CFileCtrlComSock::SetState(int) {
+    if (CBaseSock* data = GetDataSock())
+        data->SetState(kStateConnecting);
+}
+
+void CFileCtrlComSock::OnConnect(int error) {
+    CConnectIPSock::OnConnect(error);
+    if (error != 0)
+        return;
+    CProtocolBase opening(GetProtocolName() + kSufCtrl);
+    opening.SetNumber(GetOperationNumber());
+    if (!SendText(opening.Build(Node())))
+        SetError(kErrConnect, true);
+}

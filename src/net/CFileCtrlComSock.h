@@ -1,0 +1,28 @@
+#pragma once
+// The control connection of a transfer: it carries every message of the
+// transfer in both directions and hands those for the data connection on.
+#include "net/CBaseCommonOpe.h"
+#include "net/CConnectIPSock.h"
+
+class CBaseSock;
+
+class CFileCtrlComSock : public CConnectIPSock, public CBaseCommonOpe {
+public:
+    // Draws its operation number from the node's counter (the accepting side
+    // overwrites it with the number of the opening message).
+    CFileCtrlComSock(CNode& node, const std::string& protocolName);
+
+    // Sends protocol name + suffix as a three-field record, number unset.
+    bool SendSuffix(const char* suffix);
+    CBaseSock* GetDataSock() const;
+
+    bool OnMessage(const std::string& text) override;
+    // Stores the code in the data connection too, then acts on it here.
+    void SetError(int code, bool tellPeer) override;
+    // While the control connection connects and is connected, the transfer
+    // shows "connecting": the data connection goes to state 3.
+    void SetState(int state) override;
+
+protected:
+    void OnConnect(int error) override;
+};

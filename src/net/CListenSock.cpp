@@ -1,0 +1,19 @@
+#include "net/CListenSock.h"
+
+#include "net/CEngineNotify.h"
+
+bool CListenSock::Listen(int port) {
+    m_port = port;
+    return CAsyncSocketPlus::Listen(port);
+}
+
+void CListenSock::OnAccept(int error) {
+    if (error != 0)
+        return;
+    if (m_target) {
+        m_target->OnListenAccept(*this);
+        return;
+    }
+    CAsyncSocketPlus dropped;
+    AcceptInto(dropped);
+}

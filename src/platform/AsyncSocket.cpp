@@ -1,0 +1,279 @@
+#include "platform/AsyncSocket.h"
+
+#include "platform/CodePage.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void SetNoDelay(int fd) {
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+bool ResolveHost(const std::string& host, in_addr& address) {
+    if (::inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return true;
+    auto native = Cp932ToUtf8(host);
+    if (!native || native->empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(native->c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+    ::freeaddrinfo(result);
+    return true;
+}
+
+} // namespace
+
+AsyncSocket::AsyncSocket() : m_context(std::make_unique<QObject>()) {}
+
+AsyncSocket::~AsyncSocket() {
+    // The destructor runs on the owner's thread (the socket's own Close
+    // refuses other threads, and a handle must not outlive its object).
+    m_owner = std::this_thread::get_id();
+    AsyncSocket::Close();
+}
+
+bool AsyncSocket::Create(int port, int sendBuffer) {
+    Close();
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (port < 0 || port > 65535 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (sendBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    m_fd.store(fd);
+    m_owner = std::this_thread::get_id();
+    m_role = Role::Bound;
+    return true;
+}
+
+bool AsyncSocket::StartListening(int backlog) {
+    if (m_role != Role::Bound || ::listen(m_fd.load(), backlog) != 0)
+        return false;
+    Watch(Role::Listening);
+    return true;
+}
+
+bool AsyncSocket::Accept(AsyncSocket& target) {
+    if (m_role != Role::Listening || target.IsOpen())
+        return false;
+    int fd = ::accept4(m_fd.load(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return false;
+    return target.Attach(fd);
+}
+
+bool AsyncSocket::StartConnect(const std::string& host, int port) {
+    if (m_role != Role::Bound)
+        return false;
+    in_addr address{};
+    if (port < 0 || port > 65535 || !ResolveHost(host, address))
+        return false;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr = address;
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    int fd = m_fd.load();
+    SetNoDelay(fd);
+    int r = ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+    int error = r == 0 ? 0 : errno;
+    if (error == EINPROGRESS || error == EINTR) {
+        Watch(Role::Connecting);
+        return true;
+    }
+    // Finished at once, either way: the outcome still arrives as an event.
+    Watch(error == 0 ? Role::Connected : Role::Closed);
+    unsigned generation = m_generation;
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [this, generation, error] {
+            if (generation == m_generation)
+                OnConnect(error);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+int AsyncSocket::Send(const void* data, std::size_t length) {
+    int fd = m_fd.load();
+    if (fd < 0)
+        return -1;
+    ssize_t n;
+    do {
+        n = ::send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int AsyncSocket::Receive(void* buffer, std::size_t size) {
+    int fd = m_fd.load();
+    if (fd < 0)
+        return -1;
+    ssize_t n;
+    do {
+        n = ::recv(fd, buffer, size, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+bool AsyncSocket::WaitWritable(int ms) const {
+    int fd = m_fd.load();
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLOUT, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & POLLOUT);
+}
+
+void AsyncSocket::Close() {
+    int fd = m_fd.load();
+    if (fd < 0 || std::this_thread::get_id() != m_owner)
+        return;
+    Unwatch();
+    m_fd.store(-1);
+    ::close(fd);
+}
+
+bool AsyncSocket::GetPeerName(std::string& host, int& port) const {
+    sockaddr_in remote{};
+    socklen_t length = sizeof remote;
+    int fd = m_fd.load();
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) != 0)
+        return false;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    host = text;
+    port = ntohs(remote.sin_port);
+    return true;
+}
+
+int AsyncSocket::LocalPort() const {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    int fd = m_fd.load();
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return -1;
+    return ntohs(local.sin_port);
+}
+
+int AsyncSocket::Detach() {
+    int fd = m_fd.load();
+    if (fd < 0)
+        return -1;
+    Unwatch();
+    m_fd.store(-1);
+    return fd;
+}
+
+bool AsyncSocket::Attach(int handle) {
+    if (handle < 0)
+        return false;
+    Close();
+    m_fd.store(handle);
+    m_owner = std::this_thread::get_id();
+    SetNoDelay(handle);
+    Watch(Role::Connected);
+    return true;
+}
+
+void AsyncSocket::OnAccept(int) {}
+void AsyncSocket::OnConnect(int) {}
+void AsyncSocket::OnReceive(int) {}
+void AsyncSocket::OnClose(int) {}
+
+void AsyncSocket::Watch(Role role) {
+    m_role = role;
+    int fd = m_fd.load();
+    if (!m_read) {
+        m_read = new QSocketNotifier(fd, QSocketNotifier::Read, m_context.get());
+        m_write = new QSocketNotifier(fd, QSocketNotifier::Write, m_context.get());
+        QObject::connect(m_read, &QSocketNotifier::activated, m_context.get(),
+                         [this] { ReadReady(); });
+        QObject::connect(m_write, &QSocketNotifier::activated, m_context.get(),
+                         [this] { WriteReady(); });
+    }
+    m_read->setEnabled(false);
+    m_write->setEnabled(false);
+    m_read->setSocket(fd);
+    m_write->setSocket(fd);
+    m_read->setEnabled(role == Role::Listening || role == Role::Connected);
+    m_write->setEnabled(role == Role::Connecting);
+}
+
+void AsyncSocket::Unwatch() {
+    ++m_generation;
+    m_role = Role::Closed;
+    if (m_read) {
+        m_read->setEnabled(false);
+        m_write->setEnabled(false);
+    }
+}
+
+void AsyncSocket::ReadReady() {
+    if (m_role == Role::Listening) {
+        OnAccept(0);
+        return;
+    }
+    if (m_role != Role::Connected)
+        return;
+    char probe;
+    ssize_t n = ::recv(m_fd.load(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) {
+        OnReceive(0);
+        return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    int error = n == 0 ? 0 : errno;
+    m_read->setEnabled(false); // the end of the stream is reported once
+    OnClose(error);
+}
+
+void AsyncSocket::WriteReady() {
+    if (m_role != Role::Connecting)
+        return;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(m_fd.load(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        error = errno;
+    if (error == 0) {
+        Watch(Role::Connected);
+    } else {
+        m_write->setEnabled(false);
+        m_role = Role::Closed;
+    }
+    OnConnect(error);
+}
+
+} // namespace platform

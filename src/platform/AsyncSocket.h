@@ -1,0 +1,95 @@
+#pragma once
+// A non-blocking IPv4 TCP socket whose readiness arrives as calls on the
+// thread that opened it (the engine thread), through that thread's Qt event
+// loop:
+//   OnAccept   a listening socket has a connection waiting;
+//   OnConnect  a connect finished (error 0) or failed (an errno value);
+//   OnReceive  bytes can be read;
+//   OnClose    the peer closed the connection (0) or it broke (an errno value).
+// A closed socket delivers nothing more, and an event never comes twice for
+// the same readiness without the handler having had a chance to act.
+//
+// Every connection gets TCP_NODELAY: all of them carry messages, and each
+// message must leave as its own segment.
+//
+// Send, IsOpen and WaitWritable may be called from another thread (a sending
+// thread) while the engine thread owns the socket; everything else belongs to
+// the engine thread. The owner must stop such a thread before it closes the
+// socket.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+
+class QObject;
+class QSocketNotifier;
+
+namespace platform {
+
+class AsyncSocket {
+public:
+    AsyncSocket();
+    virtual ~AsyncSocket();
+    AsyncSocket(const AsyncSocket&) = delete;
+    AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+    // Creates a stream socket bound to `port` on every local address (0: any
+    // port). With `sendBuffer` > 0 the send buffer is set to that many bytes.
+    bool Create(int port, int sendBuffer);
+    bool StartListening(int backlog);
+    // Accepts a waiting connection into `target`, which must be closed.
+    bool Accept(AsyncSocket& target);
+    // Starts connecting to `host` (dotted address or a name) and `port`.
+    // False only when the host cannot be resolved; a refused or failed
+    // connect still returns true and reports through OnConnect.
+    bool StartConnect(const std::string& host, int port);
+
+    // Bytes taken, or -1 (also when the socket would block).
+    int Send(const void* data, std::size_t length);
+    // Bytes read, 0 when the peer closed, -1 on error or when nothing waits.
+    int Receive(void* buffer, std::size_t size);
+    // Waits until the socket can take more bytes or `ms` passed; false when it
+    // is closed or not writable in time.
+    bool WaitWritable(int ms) const;
+
+    // Closes the socket. A call from a thread other than the one that opened
+    // it does nothing.
+    virtual void Close();
+    bool IsOpen() const { return m_fd.load() >= 0; }
+
+    // The remote end's dotted address and port.
+    bool GetPeerName(std::string& host, int& port) const;
+    // The local port the socket is bound to, or -1.
+    int LocalPort() const;
+
+    // Gives up the handle without closing it (events stop), for handing an
+    // accepted connection to another object; -1 when closed.
+    int Detach();
+    // Takes over an open connected handle (from Detach or an accept).
+    bool Attach(int handle);
+
+protected:
+    virtual void OnAccept(int error);
+    virtual void OnConnect(int error);
+    virtual void OnReceive(int error);
+    virtual void OnClose(int error);
+
+private:
+    enum class Role { Closed, Bound, Listening, Connecting, Connected };
+
+    void Watch(Role role);
+    void Unwatch();
+    void ReadReady();
+    void WriteReady();
+
+    std::atomic<int> m_fd{-1};
+    Role m_role = Role::Closed;
+    std::thread::id m_owner;
+    unsigned m_generation = 0;
+    std::unique_ptr<QObject> m_context;
+    QSocketNotifier* m_read = nullptr;
+    QSocketNotifier* m_write = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,132 @@
+// The socket layer over real loopback sockets.
+#include "net/CConnectSock.h"
+#include "support/EventLoopWait.h"
+#include "support/LoopbackPeers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reads one text per read event, as every message connection does.
+class TextReader : public CConnectSock {
+public:
+    std::vector<std::string> texts;
+
+protected:
+    void OnReceive(int) override { texts.push_back(ReceiveText()); }
+};
+
+} // namespace
+
+TEST(SocketLayer, ListenAcceptConnectAndExchangeBytes) {
+    Acceptor acceptor;
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return client.connectError == 0 && acceptor.raw.size() == 1; }));
+    ASSERT_TRUE(client.SendString("hello"));
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw[0]->received == "hello"; }));
+    ASSERT_TRUE(acceptor.raw[0]->SendString("back"));
+    ASSERT_TRUE(WaitUntil([&] { return client.received == "back"; }));
+    std::string host;
+    int port = 0;
+    ASSERT_TRUE(acceptor.raw[0]->GetPeerName(host, port));
+    EXPECT_EQ(host, "127.0.0.1");
+    EXPECT_EQ(port, client.LocalPort());
+}
+
+TEST(SocketLayer, RawOperationsOnAClosedSocketRefuse) {
+    CConnectSock never;
+    char buffer[8];
+    EXPECT_EQ(never.SendBytes("x", 1), -1);
+    EXPECT_EQ(never.ReceiveBytes(buffer, 8), -1);
+    EXPECT_FALSE(never.SendText("x"));
+    EXPECT_EQ(never.ReceiveText(), "");
+    EXPECT_FALSE(never.IsOpen());
+    never.Close();
+}
+
+TEST(SocketLayer, ConnectingToAClosedPortReportsAnError) {
+    int port;
+    {
+        Acceptor gone;
+        port = gone.Port();
+    }
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(port)) << "the outcome comes later";
+    ASSERT_TRUE(WaitUntil([&] { return client.connectError > 0; }));
+}
+
+TEST(SocketLayer, AnUnresolvableNameFailsAtOnce) {
+    RawPeer client;
+    ASSERT_TRUE(client.OpenSocket(1, 0));
+    EXPECT_FALSE(client.ConnectTo("no-such-host.invalid", 100));
+    EXPECT_FALSE(client.ConnectTo("", 100));
+}
+
+TEST(SocketLayer, ListeningOnAPortInUseFailsAndStaysClosed) {
+    Acceptor first;
+    CListenSock second;
+    EXPECT_FALSE(second.Listen(first.Port()));
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.GetListenPort(), first.Port());
+}
+
+TEST(SocketLayer, AcceptIntoAnOpenTargetLeavesTheConnectionWaiting) {
+    Acceptor acceptor;
+    RawPeer busy;
+    ASSERT_TRUE(busy.OpenSocket(1, 0));
+    int refused = 0;
+    RawPeer taken;
+    acceptor.onAccept = nullptr;
+    struct Target : CEngineNotify {
+        RawPeer* busy;
+        RawPeer* taken;
+        int* refused;
+        void OnListenAccept(CListenSock& l) override {
+            if (*refused < 3) {
+                if (!l.AcceptInto(*busy))
+                    ++*refused;
+                return;
+            }
+            l.AcceptInto(*taken);
+        }
+        bool OnListenJudge(CListenJudge&, const std::string&) override { return false; }
+        void OnSockConnect(CCtrlMsgSock&, std::uint32_t) override {}
+        void OnUpFileRequest(CCtrlMsgSock&, const std::string&) override {}
+    } target;
+    target.busy = &busy;
+    target.taken = &taken;
+    target.refused = &refused;
+    acceptor.Listener().SetNotify(&target);
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return taken.IsOpen(); }));
+    EXPECT_EQ(refused, 3);
+    ASSERT_TRUE(client.SendString("still the same connection"));
+    ASSERT_TRUE(WaitUntil([&] { return taken.received == "still the same connection"; }));
+    acceptor.Listener().SetNotify(&acceptor);
+}
+
+TEST(SocketLayer, ATextOf1500BytesArrivesAs1024AndTheRest) {
+    Acceptor acceptor;
+    TextReader reader;
+    acceptor.onAccept = [&](int handle) { reader.Attach(handle); };
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return reader.IsOpen() && client.connectError == 0; }));
+    ASSERT_TRUE(client.SendString(std::string(1500, 'x')));
+    ASSERT_TRUE(WaitUntil([&] { return reader.texts.size() == 2; }));
+    EXPECT_EQ(reader.texts[0], std::string(1024, 'x'));
+    EXPECT_EQ(reader.texts[1], std::string(476, 'x'));
+}
+
+TEST(SocketLayer, ThePeersCloseIsReportedOnceAndNothingFollows) {
+    Acceptor acceptor;
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw.size() == 1 && client.connectError == 0; }));
+    acceptor.raw[0]->Close();
+    ASSERT_TRUE(WaitUntil([&] { return client.closedByPeer; }));
+    EXPECT_FALSE(client.IsOpen());
+    EXPECT_EQ(client.SendBytes("x", 1), -1);
+}
