@@ -1,8 +1,8 @@
 #include "app/CNode.h"
 
 CNode::CNode(const std::string& programFolder)
-    : m_programFolder(programFolder), theApp(programFolder), theSharedFileList(programFolder),
-      theIniFileData(programFolder) {}
+    : m_programFolder(programFolder), theApp(programFolder),
+      theSharedFileList(programFolder, &theIniFileData), theIniFileData(programFolder) {}
 
 std::string CNode::GetNickName() {
     return theIniFileData.Server().GetNickName();

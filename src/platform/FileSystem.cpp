@@ -146,10 +146,16 @@ bool ReadFolder(const std::string& path, std::vector<FolderEntry>& entries, int*
             continue;
         }
         struct stat st {};
+        bool isLink = e->d_type == DT_LNK;
+        if (e->d_type == DT_UNKNOWN) {
+            if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            isLink = S_ISLNK(st.st_mode);
+        }
         if (::fstatat(dirFd, e->d_name, &st, 0) != 0)
             continue; // a dangling link names nothing
-        entries.push_back(
-            {std::move(*cp932), S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : st.st_size});
+        bool isDir = S_ISDIR(st.st_mode);
+        entries.push_back({std::move(*cp932), isDir, isLink, isDir ? 0 : st.st_size});
     }
     ::closedir(dir);
     return true;

@@ -38,6 +38,7 @@ bool RemoveTree(const std::string& path);
 struct FolderEntry {
     std::string name; // CP932
     bool isDir = false;
+    bool isLink = false; // a symbolic link (kind and size are its target's)
     std::int64_t size = 0;
 };
 // The entries of a folder ("." and ".." left out), symbolic links followed for

@@ -1,19 +1,82 @@
 #pragma once
-// This node's list of shared files, and the list file sent to other nodes.
+// A list of shared files. This node's own list (theSharedFileList) is built
+// from the shared folders and written as the list file that other nodes
+// fetch; a list received from another node is loaded into the same class on a
+// worker thread.
+//
+// The list file: UpList/UpFile0001, UpFile0002, ... (a new number each
+// rebuild), CSV, first row "0", then one row per shared file (at most 5000):
+// file name (extension in lower case), size, full path, time of the rebuild
+// (seconds since 1970), this node's port, its nickname.
+#include "manage/CThreadBase.h"
+#include "store/CCSVServerFolderList.h"
+#include "store/CCSVWriteHandle.h"
+#include "store/CFileData.h"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
-class CCSVServerFileList {
-public:
-    // `programFolder` ends with "/"; the list folder "UpList" is created in it.
-    explicit CCSVServerFileList(const std::string& programFolder);
+class CIniFileData;
+class QObject;
 
-    // UpList/UpFile0001, UpFile0002, ... : the file of the current list number.
+class CCSVServerFileList : public CCSVWriteHandle, public CThreadBase {
+public:
+    static constexpr int kMaxRows = 5000;
+
+    // `programFolder` ends with "/". The own list creates the folder "UpList"
+    // there and takes its port and nickname from `settings`; a received list
+    // passes no settings.
+    explicit CCSVServerFileList(const std::string& programFolder, CIniFileData* settings = nullptr);
+    ~CCSVServerFileList() override;
+
+    // Loads a received list file on a worker thread: the rows of six fields,
+    // each with `host` as a seventh; then deletes the file and its ".prog" and
+    // calls the notification (on the engine thread).
+    void StartLoad(const std::string& path, const std::string& host);
+    // Called on the engine thread when a StartLoad has finished.
+    void SetNotify(std::function<void()> notify) { m_notify = std::move(notify); }
+
+    // Rebuilds the list from the shared folders of `folders` (loaded from
+    // UpFolder.txt first) and writes a new list file. The counts of files each
+    // folder added are returned in folder order.
+    std::vector<int> Rebuild(CCSVServerFolderList& folders);
+    // Adds the files of `folder` and its subfolders, depth first, files before
+    // subfolders, until the list holds 5000 rows. Returns the count added.
+    int ScanFolder(const std::string& folder);
+    // Writes the list under the next list number; false when writing fails.
+    bool WriteListFile();
+    void NextListNumber() { ++m_listNumber; }
+    // Adds the row of a file; false for an empty file or one whose path holds
+    // "__incomplete__" (an unfinished download).
+    bool AddFile(const CFileData& file);
+
     std::string ListFilePath() const;
     // Size of the current list file, -1 when it does not exist.
     std::int64_t ListFileSize() const;
+    // Files passed over by the last rebuild because their names have no
+    // CP932 form (they could not be requested back) or hold a line break
+    // (which a list row cannot carry).
+    int GetSkippedNameCount() const { return m_skippedNames; }
+
+protected:
+    void Run(int arg) override; // loading a received list
 
 private:
+    bool MayList(const CFileData& entry) const;
+
     std::string m_programFolder;
+    CIniFileData* m_settings = nullptr;
+    int m_port = -1;
     int m_listNumber = 0;
+    std::string m_loadPath;
+    std::string m_peerHost;
+    std::function<void()> m_notify;
+    std::unique_ptr<QObject> m_context; // lives on the engine thread
+    // During a rebuild: the real shared folders, and the folders scanned.
+    std::vector<std::string> m_realShares;
+    std::set<std::string> m_visited;
+    int m_skippedNames = 0;
 };

@@ -81,7 +81,7 @@ bool MakeDirs(const std::string& path) {
     return PathExists(path);
 }
 
-bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders,
+bool ListFolder(std::vector<CFileData>& files, std::vector<CFileData>& folders,
                 const std::string& folder, int* skipped) {
     files.clear();
     folders.clear();
@@ -91,12 +91,20 @@ bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders
         return false;
     std::string prefix = base == "/" ? base : base + "/";
     for (auto& entry : entries) {
-        if (entry.isDir)
-            folders.push_back(prefix + entry.name);
-        else
-            files.push_back({prefix + entry.name, static_cast<std::uint64_t>(entry.size)});
+        CFileData data{prefix + entry.name, static_cast<std::uint64_t>(entry.size), entry.isLink};
+        (entry.isDir ? folders : files).push_back(std::move(data));
     }
     return true;
+}
+
+bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders,
+                const std::string& folder, int* skipped) {
+    std::vector<CFileData> entries;
+    bool ok = ListFolder(files, entries, folder, skipped);
+    folders.clear();
+    for (auto& entry : entries)
+        folders.push_back(std::move(entry.path));
+    return ok;
 }
 
 std::int64_t FileSizeOf(const std::string& path) {

@@ -33,6 +33,9 @@ bool MakeDirs(const std::string& path);
 // `skipped`. False when the folder cannot be read.
 bool ListFolder(std::vector<CFileData>& files, std::vector<std::string>& folders,
                 const std::string& folder, int* skipped = nullptr);
+// The same, with the subfolders as entries (size 0) that tell symbolic links.
+bool ListFolder(std::vector<CFileData>& files, std::vector<CFileData>& folders,
+                const std::string& folder, int* skipped = nullptr);
 // Size of the file at `path`, or -1 when there is no file (a folder is none).
 std::int64_t FileSizeOf(const std::string& path);
 // Deletes the file at `path`, read-only or not. True only when a file existed
