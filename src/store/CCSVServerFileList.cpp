@@ -6,12 +6,11 @@
 #include "store/FileUtil.h"
 #include "store/TextUtil.h"
 
-#include <QObject>
 #include <cstdio>
 #include <ctime>
 
 CCSVServerFileList::CCSVServerFileList(const std::string& programFolder, CIniFileData* settings)
-    : m_programFolder(programFolder), m_settings(settings), m_context(std::make_unique<QObject>()) {
+    : m_programFolder(programFolder), m_settings(settings) {
     if (m_settings)
         MakeDirs(m_programFolder + "UpList");
 }
@@ -46,13 +45,10 @@ void CCSVServerFileList::Run(int) {
         }
         resize(kept);
     }
-    QMetaObject::invokeMethod(
-        m_context.get(),
-        [this] {
-            if (m_notify)
-                m_notify();
-        },
-        Qt::QueuedConnection);
+    m_mailbox.Post([this] {
+        if (m_notify)
+            m_notify();
+    });
 }
 
 std::vector<int> CCSVServerFileList::Rebuild(CCSVServerFolderList& folders) {

@@ -9,6 +9,7 @@
 // file name (extension in lower case), size, full path, time of the rebuild
 // (seconds since 1970), this node's port, its nickname.
 #include "manage/CThreadBase.h"
+#include "platform/EngineMailbox.h"
 #include "store/CCSVServerFolderList.h"
 #include "store/CCSVWriteHandle.h"
 #include "store/CFileData.h"
@@ -20,7 +21,6 @@
 #include <string>
 
 class CIniFileData;
-class QObject;
 
 class CCSVServerFileList : public CCSVWriteHandle, public CThreadBase {
 public:
@@ -74,7 +74,7 @@ private:
     std::string m_loadPath;
     std::string m_peerHost;
     std::function<void()> m_notify;
-    std::unique_ptr<QObject> m_context; // lives on the engine thread
+    platform::EngineMailbox m_mailbox; // runs the notification on the engine thread
     // During a rebuild: the real shared folders, and the folders scanned.
     std::vector<std::string> m_realShares;
     std::set<std::string> m_visited;
