@@ -25,6 +25,7 @@ int Usage(const char* error) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::BlockStopSignals();
     QCoreApplication app(argc, argv);
     // Watch for the stop signals before anything else, so a signal that comes
     // while the node starts still stops it in order once the loop runs.

@@ -2,44 +2,47 @@
 
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-int g_pipe[2] = {-1, -1};
-
-void OnSignal(int signalNumber) {
-    const unsigned char b = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &b, 1);
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
 } // namespace
 
+void BlockStopSignals() {
+    sigset_t set = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
-    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    sigset_t set = StopSignals();
+    m_fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (m_fd < 0)
         return;
-    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::Drain);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 SignalWatcher::~SignalWatcher() {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void SignalWatcher::Drain() {
-    unsigned char b = 0;
-    while (::read(g_pipe[0], &b, 1) == 1)
-        emit Received(b);
+    signalfd_siginfo info{};
+    while (::read(m_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        emit Received(static_cast<int>(info.ssi_signo));
 }
 
 } // namespace platform
