@@ -6,6 +6,7 @@
 // lives in process-wide state, so one process can run several nodes.
 #include "app/CTovrelApp.h"
 #include "manage/CCtrlMsgSockList.h"
+#include "manage/CEngineHub.h"
 #include "manage/CListenSockList.h"
 #include "manage/CReceiveFileSockList.h"
 #include "manage/CSendSockList.h"
@@ -14,17 +15,21 @@
 #include "store/CCSVServerFileList.h"
 #include "store/CIniFileData.h"
 
+#include <memory>
 #include <string>
 
 class CNode : public CSenderProfile {
 public:
     // `programFolder`: the node's data folder, absolute, ending with "/".
     explicit CNode(const std::string& programFolder);
-    ~CNode() override = default;
+    // The hub goes first, then the engine objects in reverse order.
+    ~CNode() override;
     CNode(const CNode&) = delete;
     CNode& operator=(const CNode&) = delete;
 
     const std::string& ProgramFolder() const { return m_programFolder; }
+    // The hub that receives this node's notifications and runs its timers.
+    CEngineHub& Hub() { return *m_hub; }
     // The number of the next transfer operation this node opens: a counter
     // from 0, one per node.
     int NextOperationNumber() { return m_operationNumber++; }
@@ -51,4 +56,7 @@ public:
     CReceiveFileSockList theListReceiveList;
     CReceiveFileSockList theFileReceiveList;
     CIniFileData theIniFileData;
+
+private:
+    std::unique_ptr<CEngineHub> m_hub;
 };

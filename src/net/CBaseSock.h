@@ -33,9 +33,18 @@ public:
     const CItemSockInfo& GetItemInfo() const { return m_item; }
     void SetItemInfo(const CItemSockInfo& item) { m_item = item; }
     CFileCtrlComSock* GetCtrlSock() const;
-    // Up-mode file receivers hand their request on to the connection that
-    // replaces them (see CBaseSockOpe::TakeOverItemInfo).
+    // What kind of transfer this connection serves, for the lists.
+    // A receiver of a file or a list (a "file receiver").
+    virtual bool IsFileReceiver() const { return false; }
+    // An up-mode file receiver: it hands its request on to the connection
+    // that replaces it (see CBaseSockOpe::TakeOverItemInfo).
     virtual bool IsUpFileReceiver() const { return false; }
+    // A sender of a file or a list.
+    virtual bool IsSender() const { return false; }
+    // Senders: start the sending thread (the list has set state 6).
+    virtual void StartSending() {}
+    // Receivers: tell the sender the client-side bandwidth now set.
+    virtual void AnnounceClientSpeed() {}
 
     // Counts `bytes` moved and, once a period has passed, updates the rate.
     // Safe from a sending thread.

@@ -1,0 +1,116 @@
+#include "manage/CBaseSockOpeList.h"
+
+int CBaseSockOpeList::Add(CBaseSockOpe* ope) {
+    ope->SetOwnerList(this);
+    if (ope->GetDataSock() && ope->GetCtrlSock())
+        ope->GetDataSock()->SetOperationNumber(ope->GetCtrlSock()->GetOperationNumber());
+    RemoveDead();
+    return AddPointer(ope);
+}
+
+void CBaseSockOpeList::AttachCtrlSock(CFileCtrlComSock* ctrl) {
+    for (CBaseSockOpe* entry : *this) {
+        CBaseSock* data = entry->GetDataSock();
+        if (data && data->IsUpFileReceiver() &&
+            data->GetOperationNumber() == ctrl->GetOperationNumber()) {
+            entry->SetCtrlSock(ctrl);
+            Add(entry);
+            return;
+        }
+    }
+    Add(new CBaseSockOpe(ctrl, nullptr));
+}
+
+bool CBaseSockOpeList::AttachDataSock(CBaseSock* sock) {
+    CBaseSockOpe* match = nullptr;
+    for (CBaseSockOpe* entry : *this) {
+        CFileCtrlComSock* ctrl = entry->GetCtrlSock();
+        if (!ctrl || !ctrl->IsOpen() || ctrl->GetOperationNumber() != sock->GetOperationNumber() ||
+            ctrl->GetPeer().GetHost() != sock->GetPeer().GetHost())
+            continue;
+        if (!entry->GetDataSock()) {
+            match = entry;
+            break;
+        }
+        if (!match)
+            match = entry;
+    }
+    if (match) {
+        match->SetDataSock(sock);
+        Add(match);
+        return true;
+    }
+    Add(new CBaseSockOpe(nullptr, sock));
+    return false;
+}
+
+void CBaseSockOpeList::Schedule() {
+    if (m_scheduling)
+        return;
+    m_scheduling = true;
+    TickAll();
+    RemoveDead();
+    for (std::size_t i = 0; i < GetSize(); ++i) {
+        if (CountBusy() >= m_lineLimit)
+            break;
+        StartEntry(GetAt(i));
+    }
+    m_scheduling = false;
+}
+
+void CBaseSockOpeList::GetTotals(int& rateSum, int& count) const {
+    rateSum = 0;
+    count = 0;
+    for (CBaseSockOpe* entry : *this) {
+        CBaseSock* data = entry->GetDataSock();
+        if (data && data->GetState() == kStateTransferring) {
+            rateSum += data->GetRate();
+            ++count;
+        }
+    }
+}
+
+int CBaseSockOpeList::CountBusy() const {
+    int busy = 0;
+    for (CBaseSockOpe* entry : *this) {
+        CBaseSock* data = entry->GetDataSock();
+        int state = data ? data->GetState() : kStateDead;
+        if (state >= kStateConnecting && state <= kStateTransferring)
+            ++busy;
+    }
+    return busy;
+}
+
+void CBaseSockOpeList::RemoveDead() {
+    for (std::size_t i = 0; i < GetSize();) {
+        CBaseSockOpe* entry = GetAt(i);
+        CBaseSock* data = entry->GetDataSock();
+        CFileCtrlComSock* ctrl = entry->GetCtrlSock();
+        bool dead =
+            data && data->GetState() == kStateDead && data->GetTimer().Elapsed() > kDeadShownMs;
+        bool orphan = !data && (!ctrl || !ctrl->IsOpen() || ctrl->GetTimer().Elapsed() > kOrphanMs);
+        if (dead || orphan) {
+            entry->CloseBoth();
+            RemoveAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CBaseSockOpeList::TickAll() {
+    for (std::size_t i = 0; i < GetSize(); ++i) {
+        if (CBaseSock* data = GetAt(i)->GetDataSock())
+            data->Tick();
+    }
+}
+
+void CBaseSockOpeList::StartEntry(CBaseSockOpe*) {}
+
+CBaseSockOpe* CBaseSockOpeList::FindByDataSock(const CBaseSock* sock) const {
+    for (CBaseSockOpe* entry : *this) {
+        if (entry->GetDataSock() == sock)
+            return entry;
+    }
+    return nullptr;
+}

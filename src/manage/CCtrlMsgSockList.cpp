@@ -1,0 +1,85 @@
+#include "manage/CCtrlMsgSockList.h"
+
+#include "app/CNode.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MessageFields.h"
+#include "store/CHostList.h"
+#include "store/TextUtil.h"
+
+int CCtrlMsgSockList::Add(CCtrlMsgSock* conn) {
+    conn->SetCtrlNotify(m_target);
+    conn->SetOwnerList(this);
+    RemoveDead();
+    return AddPointer(conn);
+}
+
+void CCtrlMsgSockList::KeepAlive() {
+    for (CCtrlMsgSock* conn : *this) {
+        if (!conn->IsOpen())
+            continue;
+        if (conn->GetTimer().Elapsed() > CCtrlMsgSock::kSilenceMs) {
+            conn->SetError(kErrSilent, true);
+            conn->Disconnect();
+        }
+        if (!conn->SendPing())
+            conn->SetError(kErrSilent, true);
+    }
+}
+
+int CCtrlMsgSockList::CountOpen() const {
+    int open = 0;
+    for (CCtrlMsgSock* conn : *this) {
+        if (conn->IsOpen())
+            ++open;
+    }
+    return open;
+}
+
+bool CCtrlMsgSockList::SaveHostList() const {
+    CHostList hosts(m_node.ProgramFolder());
+    for (CCtrlMsgSock* conn : *this) {
+        if (conn->GetState() == kStateDead)
+            continue;
+        CConnectIPData peer = conn->GetPeer();
+        hosts.push_back({peer.GetHost(), FormatInt64(peer.GetPort()), peer.GetNickname()});
+    }
+    return hosts.Save();
+}
+
+CCtrlMsgSock* CCtrlMsgSockList::AddNode(const std::string& host, int port,
+                                        const std::string& nickname) {
+    auto* conn = new CCtrlMsgSock(m_node);
+    conn->SetPeerAddress(host, port, nickname);
+    Add(conn);
+    return conn;
+}
+
+void CCtrlMsgSockList::LoadHostList() {
+    CHostList hosts(m_node.ProgramFolder());
+    hosts.Load();
+    for (const CStringArrayData& row : hosts) {
+        if (row.size() <= 2)
+            continue;
+        int port = ReadNumber32(row[1]);
+        if (port == 0)
+            continue;
+        AddNode(row[0], port, row[2]);
+    }
+}
+
+CCtrlMsgSock* CCtrlMsgSockList::FindByHost(const std::string& host) const {
+    for (CCtrlMsgSock* conn : *this) {
+        if (conn->IsOpen() && conn->GetPeer().GetHost() == host)
+            return conn;
+    }
+    return nullptr;
+}
+
+void CCtrlMsgSockList::RemoveDead() {
+    for (std::size_t i = 0; i < GetSize();) {
+        if (GetAt(i)->GetState() == kStateDead)
+            RemoveAt(i);
+        else
+            ++i;
+    }
+}

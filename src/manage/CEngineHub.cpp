@@ -1,0 +1,147 @@
+#include "manage/CEngineHub.h"
+
+#include "app/CNode.h"
+#include "protocol/CProtocolBase.h"
+#include "protocol/MessageNames.h"
+
+CEngineHub::CEngineHub(CNode& node) : m_node(node) {
+    m_timer1.setInterval(kTick1Ms);
+    m_timer2.setInterval(kTick2Ms);
+    QObject::connect(&m_timer1, &QTimer::timeout, &m_context, [this] { Tick1s(); });
+    QObject::connect(&m_timer2, &QTimer::timeout, &m_context, [this] { Tick30s(); });
+}
+
+CEngineHub::~CEngineHub() {
+    m_timer1.stop();
+    m_timer2.stop();
+    m_node.theListenSock.SetNotify(nullptr);
+    m_node.theJudgeList.SetNotifyTarget(nullptr);
+    m_node.theCtrlDownList.SetNotifyTarget(nullptr);
+    m_node.theCtrlUpList.SetNotifyTarget(nullptr);
+}
+
+void CEngineHub::Start(bool runTimers) {
+    ApplySettings();
+    m_node.theListenSock.SetNotify(this);
+    m_node.theJudgeList.SetNotifyTarget(this);
+    m_node.theCtrlDownList.SetNotifyTarget(this);
+    m_node.theCtrlUpList.SetNotifyTarget(this);
+    if (runTimers) {
+        m_timer1.start();
+        m_timer2.start();
+    }
+}
+
+void CEngineHub::ApplySettings() {
+    CIniFileData& ini = m_node.theIniFileData;
+    m_node.theFileReceiveList.SetLineLimit(ini.Client().GetLineNum());
+    m_node.theFileReceiveList.AnnounceClientSpeed();
+    m_node.theFileSendList.SetLineLimit(ini.Server().GetLineNum());
+}
+
+CCtrlMsgSockList* CEngineHub::FindControlList(const std::string& host) const {
+    if (m_node.theCtrlDownList.FindByHost(host))
+        return &m_node.theCtrlDownList;
+    if (m_node.theCtrlUpList.FindByHost(host))
+        return &m_node.theCtrlUpList;
+    return nullptr;
+}
+
+void CEngineHub::Tick1s() {
+    m_node.theJudgeList.CloseStale();
+    m_node.theFileReceiveList.Schedule();
+    m_node.theFileSendList.Schedule();
+    m_node.theListReceiveList.Schedule();
+    m_node.theListSendList.Schedule();
+}
+
+void CEngineHub::Tick30s() {
+    m_node.theJudgeList.CloseStale();
+    m_node.theCtrlDownList.KeepAlive();
+    m_node.theCtrlUpList.KeepAlive();
+}
+
+void CEngineHub::OnListenAccept(CListenSock& listener) {
+    m_node.theJudgeList.AcceptFrom(listener);
+}
+
+bool CEngineHub::OnListenJudge(CListenJudge& judge, const std::string& text) {
+    CProtocolCtrlInit question(kMsgCtrlSizeQue);
+    if (question.Parse(text)) {
+        auto* ctrl = new CCtrlMsgSock(m_node);
+        auto rest = judge.TakePendingMessages();
+        ctrl->AttachAccepted(judge.Detach());
+        ctrl->SetPeerNickname(question.GetValue());
+        m_node.theCtrlUpList.Add(ctrl);
+        ctrl->OnMessage(text);
+        ctrl->HandleMessages(std::move(rest));
+        return true;
+    }
+    struct Companion {
+        const char* protocol;
+        CBaseSockOpeList& list;
+    } companions[] = {
+        {kPrtFileDown, m_node.theFileSendList},
+        {kPrtFileUp, m_node.theFileReceiveList},
+        {kPrtListDown, m_node.theListSendList},
+        {kPrtListUp, m_node.theListReceiveList},
+    };
+    for (const Companion& row : companions) {
+        CProtocolBase opening(std::string(row.protocol) + kSufCtrl);
+        if (opening.Parse(text)) {
+            AdoptCompanion(new CFileCtrlComSock(m_node, row.protocol), judge, opening, row.list,
+                           text);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CEngineHub::AdoptCompanion(CFileCtrlComSock* ctrl, CListenJudge& judge,
+                                const CProtocolBase& opening, CBaseSockOpeList& list,
+                                const std::string& text) {
+    auto rest = judge.TakePendingMessages();
+    ctrl->AttachAccepted(judge.Detach());
+    ctrl->SetOperationNumber(opening.GetNumber());
+    ctrl->SetPeerNickname(opening.GetValue());
+    list.AttachCtrlSock(ctrl);
+    ctrl->OnMessage(text);
+    ctrl->HandleMessages(std::move(rest));
+}
+
+void CEngineHub::AdoptData(CBaseSock* sock, CListenJudge& judge, const CProtocolBase& opening,
+                           CBaseSockOpeList& list, const std::string& text) {
+    auto rest = judge.TakePendingMessages();
+    sock->AdoptAccepted(judge.Detach(), opening.GetNumber(), opening.GetValue());
+    list.AttachDataSock(sock);
+    if (!sock->GetCtrlSock()) {
+        // Nothing waits for it: its replies would have nowhere to go.
+        sock->Close();
+        sock->SetState(kStateDead);
+        return;
+    }
+    sock->OnMessage(text);
+    sock->HandleMessages(std::move(rest));
+}
+
+void CEngineHub::OnSockConnect(CCtrlMsgSock& ctrl, std::uint32_t listSize) {
+    CCtrlMsgSock* target = &ctrl;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, target, listSize] {
+            if (IsHeld(target))
+                HandleSizeAnswer(*target, static_cast<std::int32_t>(listSize));
+        },
+        Qt::QueuedConnection);
+}
+
+bool CEngineHub::IsHeld(const CCtrlMsgSock* ctrl) const {
+    return m_node.theCtrlDownList.Contains(ctrl) || m_node.theCtrlUpList.Contains(ctrl);
+}
+
+void CEngineHub::HandleSizeAnswer(CCtrlMsgSock& ctrl, std::int32_t listSize) {
+    if (onSizeAnswer)
+        onSizeAnswer(ctrl, listSize);
+}
+
+void CEngineHub::OnUpFileRequest(CCtrlMsgSock&, const std::string&) {}

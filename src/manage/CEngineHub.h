@@ -1,0 +1,79 @@
+#pragma once
+// The hub of a node: the one object that receives the engine's four
+// notifications and turns them into new connections and transfers, and that
+// drives the engine's timers. It outlives every page; the desktop pages and
+// the headless node both work through it.
+//
+//   accepted connection  -> a judge in theJudgeList
+//   a judge's first text -> the object that speaks its protocol (judge table)
+//   a size answer        -> lists exchanged both ways (handled later, posted)
+//   an up request        -> an upload pushed to the asking node
+//
+// Timers: Tick1s every second (schedulers, silent judges), Tick30s every 30
+// seconds (keep-alive of the control connections, silent judges). Tests call
+// the ticks themselves after moving the engine clock.
+#include "net/CEngineNotify.h"
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CNode;
+class CBaseSock;
+class CBaseSockOpeList;
+class CCtrlMsgSockList;
+class CFileCtrlComSock;
+class CProtocolBase;
+
+class CEngineHub : public CEngineNotify {
+public:
+    static constexpr int kTick1Ms = 1000;
+    static constexpr int kTick2Ms = 30000;
+
+    explicit CEngineHub(CNode& node);
+    ~CEngineHub() override;
+    CEngineHub(const CEngineHub&) = delete;
+    CEngineHub& operator=(const CEngineHub&) = delete;
+
+    // The engine start: settings to the lists, this hub as the target of the
+    // listening socket, the judges and the control connections, and (unless
+    // `runTimers` is false) the two timers.
+    void Start(bool runTimers = true);
+    // The line limits from the settings; running downloads announce the
+    // client-side bandwidth to their uploaders.
+    void ApplySettings();
+    // The list (registered nodes first) that holds an open control connection
+    // to `host`, or null.
+    CCtrlMsgSockList* FindControlList(const std::string& host) const;
+
+    void Tick1s();
+    void Tick30s();
+
+    // Called after a size answer was handled, and after a list was loaded
+    // (for hosts that show them).
+    std::function<void(CCtrlMsgSock&, std::int32_t listSize)> onSizeAnswer;
+
+    void OnListenAccept(CListenSock& listener) override;
+    bool OnListenJudge(CListenJudge& judge, const std::string& text) override;
+    void OnSockConnect(CCtrlMsgSock& ctrl, std::uint32_t listSize) override;
+    void OnUpFileRequest(CCtrlMsgSock& ctrl, const std::string& text) override;
+
+private:
+    // A companion connection takes the judge's handle and joins `list`.
+    void AdoptCompanion(CFileCtrlComSock* ctrl, CListenJudge& judge, const CProtocolBase& opening,
+                        CBaseSockOpeList& list, const std::string& text);
+    // A data connection takes the judge's handle and joins `list`; one that
+    // finds no operation is closed without further effect.
+    void AdoptData(CBaseSock* sock, CListenJudge& judge, const CProtocolBase& opening,
+                   CBaseSockOpeList& list, const std::string& text);
+    void HandleSizeAnswer(CCtrlMsgSock& ctrl, std::int32_t listSize);
+    bool IsHeld(const CCtrlMsgSock* ctrl) const;
+
+    CNode& m_node;
+    QObject m_context; // posted notifications die with the hub
+    QTimer m_timer1;
+    QTimer m_timer2;
+};

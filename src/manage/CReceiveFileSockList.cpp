@@ -1,0 +1,42 @@
+#include "manage/CReceiveFileSockList.h"
+
+bool CReceiveFileSockList::AttachDataSock(CBaseSock* sock) {
+    if (sock->IsUpFileReceiver()) {
+        for (CBaseSockOpe* entry : *this) {
+            CBaseSock* waiting = entry->GetDataSock();
+            if (waiting && waiting->IsUpFileReceiver() &&
+                waiting->GetOperationNumber() == sock->GetOperationNumber()) {
+                entry->SetDataSock(sock);
+                Add(entry);
+                return true;
+            }
+        }
+    }
+    CBaseSockOpeList::AttachDataSock(sock);
+    return false;
+}
+
+void CReceiveFileSockList::StartEntry(CBaseSockOpe* ope) {
+    CBaseSock* data = ope->GetDataSock();
+    if (data && data->IsFileReceiver() && data->GetState() == kStateRegistered)
+        ConnectEntry(ope);
+}
+
+void CReceiveFileSockList::ConnectEntry(CBaseSockOpe* ope) {
+    CBaseSock* data = ope->GetDataSock();
+    if (!data || data->GetState() != kStateRegistered)
+        return;
+    if (CFileCtrlComSock* ctrl = ope->GetCtrlSock())
+        ctrl->Connect();
+    else if (data->IsUpFileReceiver())
+        data->Connect();
+}
+
+void CReceiveFileSockList::AnnounceClientSpeed() {
+    for (CBaseSockOpe* entry : *this) {
+        CBaseSock* data = entry->GetDataSock();
+        if (data && data->IsFileReceiver() &&
+            (data->GetState() == kStateWaiting || data->GetState() == kStateTransferring))
+            data->AnnounceClientSpeed();
+    }
+}
