@@ -4,8 +4,8 @@ CNode::CNode(const std::string& programFolder)
     : m_programFolder(programFolder), theApp(programFolder),
       theSharedFileList(programFolder, &theIniFileData), theCtrlDownList(*this),
       theCtrlUpList(*this), theJudgeList(*this), theListSendList(programFolder),
-      theFileSendList(programFolder), theIniFileData(programFolder),
-      m_hub(std::make_unique<CEngineHub>(*this)) {}
+      theFileSendList(programFolder), theListReceiveList(*this), theFileReceiveList(*this),
+      theIniFileData(programFolder), m_hub(std::make_unique<CEngineHub>(*this)) {}
 
 CNode::~CNode() {
     m_hub.reset();

@@ -1,6 +1,11 @@
 #include "manage/CEngineHub.h"
 
 #include "app/CNode.h"
+#include "net/CReceiveDownNodeSock.h"
+#include "net/CReceiveUpFileSock.h"
+#include "net/CReceiveUpNodeSock.h"
+#include "net/CSendDownNodeSock.h"
+#include "net/CSendUpNodeSock.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/MessageNames.h"
 
@@ -77,6 +82,25 @@ bool CEngineHub::OnListenJudge(CListenJudge& judge, const std::string& text) {
         ctrl->HandleMessages(std::move(rest));
         return true;
     }
+    // Data connections: the judge's handle goes to a new object of the
+    // protocol's class, which joins its list by the data rule.
+    struct Data {
+        const char* protocol;
+        CBaseSockOpeList& list;
+        std::function<CBaseSock*()> make;
+    } data[] = {
+        {kPrtFileDown, m_node.theFileSendList, [this] { return new CSendDownFileSock(m_node); }},
+        {kPrtFileUp, m_node.theFileReceiveList, [this] { return new CReceiveUpFileSock(m_node); }},
+        {kPrtListDown, m_node.theListSendList, [this] { return new CSendDownNodeSock(m_node); }},
+        {kPrtListUp, m_node.theListReceiveList, [this] { return new CReceiveUpNodeSock(m_node); }},
+    };
+    for (const Data& row : data) {
+        CProtocolBase opening(std::string(row.protocol) + kSufFile);
+        if (opening.Parse(text)) {
+            AdoptData(row.make(), judge, opening, row.list, text);
+            return true;
+        }
+    }
     struct Companion {
         const char* protocol;
         CBaseSockOpeList& list;
@@ -140,8 +164,45 @@ bool CEngineHub::IsHeld(const CCtrlMsgSock* ctrl) const {
 }
 
 void CEngineHub::HandleSizeAnswer(CCtrlMsgSock& ctrl, std::int32_t listSize) {
+    const CConnectIPData peer = ctrl.GetPeer();
+    if (!peer.IsPortZero()) {
+        // Fetch the peer's list.
+        auto* receiver = new CReceiveDownNodeSock(m_node);
+        auto* fetch = new CBaseSockOpe(new CFileCtrlComSock(m_node, kPrtListDown), receiver);
+        fetch->SetPeerBoth(peer);
+        receiver->SetRequest({}, {});
+        receiver->GetItemInfo().SetSize(listSize);
+        m_node.theListReceiveList.Add(fetch);
+        fetch->GetCtrlSock()->Connect();
+
+        // Push this node's list to the peer.
+        auto* sender = new CSendUpNodeSock(m_node);
+        auto* push = new CBaseSockOpe(new CFileCtrlComSock(m_node, kPrtListUp), sender);
+        push->SetPeerBoth(peer);
+        sender->OpenSource(m_node.theSharedFileList.ListFilePath());
+        m_node.theListSendList.Add(push);
+        push->GetCtrlSock()->Connect();
+    }
     if (onSizeAnswer)
         onSizeAnswer(ctrl, listSize);
 }
 
-void CEngineHub::OnUpFileRequest(CCtrlMsgSock&, const std::string&) {}
+void CEngineHub::OnUpFileRequest(CCtrlMsgSock& ctrl, const std::string& text) {
+    CProtocolBaseFileName request(kMsgCtrlReqUp);
+    if (!request.Parse(text))
+        return;
+    if (!m_node.theFileSendList.GetFolderList().IsInSharedFolder(request.GetFileName()))
+        return; // nothing is built for a file outside the shares
+    auto* sender = new CSendUpFileSock(m_node);
+    auto* ope = new CBaseSockOpe(new CFileCtrlComSock(m_node, kPrtFileUp), sender);
+    ope->SetPeerBoth(ctrl.GetPeer());
+    ope->GetCtrlSock()->SetOperationNumber(request.GetNumber());
+    sender->OpenSource(request.GetFileName());
+    m_node.theFileSendList.Add(ope);
+    ope->GetCtrlSock()->Connect();
+}
+
+void CEngineHub::ListLoaded(CReceiveDownNodeSock& receiver) {
+    if (onListLoaded)
+        onListLoaded(receiver);
+}

@@ -27,6 +27,7 @@ class CBaseSockOpeList;
 class CCtrlMsgSockList;
 class CFileCtrlComSock;
 class CProtocolBase;
+class CReceiveDownNodeSock;
 
 class CEngineHub : public CEngineNotify {
 public:
@@ -52,9 +53,12 @@ public:
     void Tick1s();
     void Tick30s();
 
-    // Called after a size answer was handled, and after a list was loaded
-    // (for hosts that show them).
+    // A fetched or pushed list has been loaded into its receiving connection.
+    void ListLoaded(CReceiveDownNodeSock& receiver);
+
+    // Hosts that show what happens (the headless node) listen here.
     std::function<void(CCtrlMsgSock&, std::int32_t listSize)> onSizeAnswer;
+    std::function<void(CReceiveDownNodeSock&)> onListLoaded;
 
     void OnListenAccept(CListenSock& listener) override;
     bool OnListenJudge(CListenJudge& judge, const std::string& text) override;

@@ -1,5 +1,9 @@
 #include "manage/CReceiveFileSockList.h"
 
+#include "app/CNode.h"
+#include "net/CReceiveDownFileSock.h"
+#include "protocol/MessageNames.h"
+
 bool CReceiveFileSockList::AttachDataSock(CBaseSock* sock) {
     if (sock->IsUpFileReceiver()) {
         for (CBaseSockOpe* entry : *this) {
@@ -39,4 +43,20 @@ void CReceiveFileSockList::AnnounceClientSpeed() {
             (data->GetState() == kStateWaiting || data->GetState() == kStateTransferring))
             data->AnnounceClientSpeed();
     }
+}
+
+int CReceiveFileSockList::StartDownload(const CStringArrayData& row, const std::string& cachePath,
+                                        CBaseSockOpe* ope) {
+    auto* receiver = new CReceiveDownFileSock(m_node);
+    auto* ctrl = new CFileCtrlComSock(m_node, receiver->GetProtocolName());
+    if (ope) {
+        ope->SetCtrlSock(ctrl);
+        ope->SetDataSock(receiver);
+    } else {
+        ope = new CBaseSockOpe(ctrl, receiver);
+    }
+    receiver->SetRequest(row, cachePath);
+    ctrl->SetPeer(receiver->GetPeer());
+    receiver->SetState(kStateRegistered);
+    return Add(ope);
 }

@@ -3,9 +3,16 @@
 // file (theFileReceiveList). A download registered here (state 11) connects
 // when the scheduler finds a free line.
 #include "manage/CBaseSockOpeList.h"
+#include "store/CStringArrayData.h"
+
+#include <string>
+
+class CNode;
 
 class CReceiveFileSockList : public CBaseSockOpeList {
 public:
+    explicit CReceiveFileSockList(CNode& node) : m_node(node) {}
+
     // An up-mode file receiver first takes the place of the waiting receiver
     // with its number (true); anything else follows the data rule (false).
     bool AttachDataSock(CBaseSock* sock) override;
@@ -14,7 +21,15 @@ public:
     // Down mode: the companion connects (the data connection follows); up
     // mode (no companion): the receiver sends its up request.
     void ConnectEntry(CBaseSockOpe* ope);
+    // Registers a download (down mode) of a list row into the cache file
+    // `cachePath`: a new operation, or `ope` with both connections anew. It
+    // starts when the scheduler finds a line.
+    int StartDownload(const CStringArrayData& row, const std::string& cachePath,
+                      CBaseSockOpe* ope = nullptr);
     // Every download queued or transferring tells its uploader the client-side
     // bandwidth now set.
     void AnnounceClientSpeed();
+
+private:
+    CNode& m_node;
 };

@@ -144,16 +144,18 @@ int AsyncSocket::Receive(void* buffer, std::size_t size) {
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
-bool AsyncSocket::WaitWritable(int ms) const {
+AsyncSocket::WriteWait AsyncSocket::WaitWritable(int ms) const {
     int fd = m_fd.load();
     if (fd < 0)
-        return false;
+        return WriteWait::Broken;
     pollfd p{fd, POLLOUT, 0};
     int r;
     do {
         r = ::poll(&p, 1, ms);
     } while (r < 0 && errno == EINTR);
-    return r > 0 && (p.revents & POLLOUT);
+    if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        return WriteWait::Broken;
+    return r > 0 ? WriteWait::Ready : WriteWait::Timeout;
 }
 
 void AsyncSocket::Close() {

@@ -49,9 +49,10 @@ public:
     int Send(const void* data, std::size_t length);
     // Bytes read, 0 when the peer closed, -1 on error or when nothing waits.
     int Receive(void* buffer, std::size_t size);
-    // Waits until the socket can take more bytes or `ms` passed; false when it
-    // is closed or not writable in time.
-    bool WaitWritable(int ms) const;
+    enum class WriteWait { Ready, Timeout, Broken };
+    // Waits until the socket can take more bytes (Ready), `ms` passed
+    // (Timeout), or the connection is closed or broken (Broken).
+    WriteWait WaitWritable(int ms) const;
 
     // Closes the socket. A call from a thread other than the one that opened
     // it does nothing.

@@ -39,3 +39,18 @@ void LowerThreadPriority() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
 }
 } // namespace platform
+
+namespace platform {
+std::uint64_t MonotonicMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void SleepMicros(std::uint64_t us) {
+    timespec ts{static_cast<time_t>(us / 1000000u), static_cast<long>((us % 1000000u) * 1000u)};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+} // namespace platform

@@ -34,3 +34,11 @@ namespace platform {
 // thread (worker threads: sending loops, list loading).
 void LowerThreadPriority();
 } // namespace platform
+
+namespace platform {
+// Microseconds of the real monotonic clock, for pacing bytes to a bandwidth
+// (never the replaceable engine clock: pacing is about real time).
+std::uint64_t MonotonicMicros();
+// Sleeps the calling thread for `us` microseconds.
+void SleepMicros(std::uint64_t us);
+} // namespace platform

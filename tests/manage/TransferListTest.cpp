@@ -49,7 +49,7 @@ CBaseSockOpe* RegisterDownload(CNode& node, CReceiveFileSockList& list, int port
 TEST(Scheduling, ALimitOfTwoStartsTheFirstTwoInOrder) {
     TestNode a;
     Acceptor uploader;
-    CReceiveFileSockList list;
+    CReceiveFileSockList list(*a);
     list.SetLineLimit(2);
     std::vector<CBaseSockOpe*> ops;
     for (int i = 0; i < 5; ++i)
@@ -71,7 +71,7 @@ TEST(Scheduling, ALimitOfTwoStartsTheFirstTwoInOrder) {
 
 TEST(Scheduling, AQueuedDownloadOccupiesALineAndAQueuedUploadDoesNot) {
     TestNode a;
-    CReceiveFileSockList downloads;
+    CReceiveFileSockList downloads(*a);
     downloads.SetLineLimit(1);
     auto* waiting = new FakeDownload(*a);
     downloads.Add(new CBaseSockOpe(nullptr, waiting));
@@ -99,7 +99,7 @@ TEST(Scheduling, AQueuedDownloadOccupiesALineAndAQueuedUploadDoesNot) {
 TEST(Scheduling, ALimitOfZeroStartsNothing) {
     TestNode a;
     Acceptor uploader;
-    CReceiveFileSockList list;
+    CReceiveFileSockList list(*a);
     list.SetLineLimit(0);
     CBaseSockOpe* ope = RegisterDownload(*a, list, uploader.Port());
     list.Schedule();
@@ -108,7 +108,7 @@ TEST(Scheduling, ALimitOfZeroStartsNothing) {
 
 TEST(Pairing, AnUpReceiverReplacesItsPlaceholderAndKeepsTheRequest) {
     TestNode a;
-    CReceiveFileSockList list;
+    CReceiveFileSockList list(*a);
     auto* placeholder = new FakeUpReceiver(*a);
     placeholder->SetOperationNumber(7);
     placeholder->GetItemInfo().SetRow({"f", "10", "/s/f", "0", "100", "n", "h"});
@@ -138,7 +138,7 @@ TEST(Pairing, AnUpReceiverReplacesItsPlaceholderAndKeepsTheRequest) {
 TEST(Pairing, AFinishedOperationIsDroppedAfter5000ms) {
     platform::ManualClock clock;
     TestNode a;
-    CReceiveFileSockList list;
+    CReceiveFileSockList list(*a);
     auto* data = new FakeDownload(*a);
     list.Add(new CBaseSockOpe(nullptr, data));
     data->SetState(kStateDead);

@@ -1,0 +1,197 @@
+#include "net/CBaseReceiveSock.h"
+
+#include "app/CNode.h"
+#include "net/CFileCtrlComSock.h"
+#include "platform/CodePage.h"
+#include "protocol/CProtocolBase.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MessageFields.h"
+#include "protocol/MessageNames.h"
+#include "store/CacheFiles.h"
+#include "store/FileUtil.h"
+#include "store/TextUtil.h"
+
+CBaseReceiveSock::CBaseReceiveSock(CNode& node, const std::string& protocolName)
+    : CBaseSock(node, protocolName) {
+    MakeDirs(TrimSeparators(CacheFolder(node.ProgramFolder())));
+}
+
+CBaseReceiveSock::~CBaseReceiveSock() {
+    m_phase = kIdle;
+    FinishFile();
+}
+
+void CBaseReceiveSock::SetRequest(const CStringArrayData& row, const std::string& cachePath) {
+    CItemSockInfo& item = GetItemInfo();
+    item.SetRow(row);
+    item.SetSize(row.size() > 1 ? ParseInt64(row[1]) : 0);
+    item.SetPath(cachePath);
+    const bool whole = row.size() == 7;
+    SetPeerAddress(whole ? row[6] : std::string(), whole ? ReadNumber32(row[4]) : -1,
+                   whole ? row[5] : std::string());
+}
+
+bool CBaseReceiveSock::SendFileRecord(const char* suffix, int number, bool withFile) {
+    CFileCtrlComSock* ctrl = GetCtrlSock();
+    if (!ctrl)
+        return false;
+    const CStringArrayData& row = GetItemInfo().GetRow();
+    CProtocolBaseFileName record(Name(suffix));
+    record.SetNumber(number);
+    record.SetFile(GetItemInfo().GetPosition(),
+                   withFile && row.size() == 7 ? row[2] : std::string());
+    return ctrl->SendText(record.Build(Node()));
+}
+
+bool CBaseReceiveSock::SendInitUp() {
+    if (!OpenCache()) {
+        SetError(kErrFileOpen, true);
+        return false;
+    }
+    m_phase = kReceiving;
+    bool sent = SendFileRecord(kSufSendInitUp, -1, true);
+    SetState(kStateWaiting);
+    return sent;
+}
+
+bool CBaseReceiveSock::SendInit() {
+    SetState(kStateWaiting);
+    return SendFileRecord(kSufSendInit, GetOperationNumber(), true);
+}
+
+bool CBaseReceiveSock::BeginRange() {
+    CFileShareProg& prog = m_files.GetProg();
+    std::int64_t start = prog.FindStart();
+    if (start < 0) {
+        SetState(kStateComplete);
+        return false;
+    }
+    m_phase = kReceiving;
+    GetItemInfo().SetPosition(start);
+    if (!m_files.GetDataFile().SeekTo(start))
+        return false;
+    prog.TakeCurrent();
+    GetTimer().Reset();
+    return true;
+}
+
+bool CBaseReceiveSock::IsFileComplete() {
+    CFileShareProg& prog = m_files.GetProg();
+    return prog.FindStart() < 0 && prog.CountDone() >= GetItemInfo().GetSize();
+}
+
+std::string CBaseReceiveSock::MakeOutputPath(const std::string& cachePath) const {
+    const std::string folder = TrimSeparators(Node().theIniFileData.Client().GetFolder());
+    return folder + "/" + GetPathFileName(StripIncomplete(cachePath));
+}
+
+void CBaseReceiveSock::FinishFile() {
+    if (!m_files.IsOpen()) {
+        m_files.Close();
+        return;
+    }
+    const bool complete = IsFileComplete();
+    const int remaining = m_files.GetProg().DecUserCount();
+    m_files.Close();
+    if (!complete || remaining > 0)
+        return; // kept for another line or a later resume
+    const std::string cachePath = GetItemInfo().GetPath();
+    const std::string target = MakeUniqueName(MakeOutputPath(cachePath));
+    MoveFileReplace(cachePath, target);
+    if (!PathExists(target))
+        SetError(kErrMove, true);
+    m_files.DeleteFiles();
+}
+
+bool CBaseReceiveSock::OpenCache() {
+    if (m_files.Open(GetItemInfo().GetPath(), GetItemInfo().GetSize())) {
+        m_files.GetProg().IncUserCount();
+        if (BeginRange())
+            return true;
+    }
+    SetError(kErrFileOpen, true);
+    return false;
+}
+
+void CBaseReceiveSock::AnnounceClientSpeed() {
+    SendFileRecord(kSufClientSpeed, -1, false);
+}
+
+std::string CBaseReceiveSock::GetItemName() const {
+    return GetPathFileName(StripIncomplete(GetItemInfo().GetPath()));
+}
+
+std::string CBaseReceiveSock::GetStateText() const {
+    static const std::string single = platform::Cp932("ダウンロード");
+    static const std::string multiple = platform::Cp932("多重ダウンロード");
+    if (GetState() != kStateTransferring)
+        return CBaseSock::GetStateText();
+    int users = const_cast<CFileShareOpe&>(m_files).GetProg().GetUserCount();
+    return users < 2 ? single : multiple;
+}
+
+void CBaseReceiveSock::Close() {
+    m_phase = kIdle;
+    FinishFile();
+    CBaseSock::Close();
+}
+
+void CBaseReceiveSock::Tick() {
+    if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
+        GetTimer().Elapsed() <= kDrainMs)
+        return;
+    CFileCtrlComSock* ctrl = GetCtrlSock();
+    if (BeginRange()) {
+        if (!SendFileRecord(kSufSendInfo, -1, false))
+            SetError(kErrSend, true);
+    } else if (ctrl) {
+        ctrl->SendSuffix(kSufSendStopEnd);
+    }
+}
+
+bool CBaseReceiveSock::OnMessage(const std::string& text) {
+    CProtocolBase opening(Name(kSufFile));
+    if (opening.Parse(text)) {
+        if (CFileCtrlComSock* ctrl = GetCtrlSock())
+            ctrl->SendSuffix(kSufCntFile);
+        return true;
+    }
+    CProtocolBase cntFile(Name(kSufCntFile));
+    if (cntFile.Parse(text)) {
+        if (OpenCache())
+            SendInit();
+        return true;
+    }
+    CProtocolBase stopOk(Name(kSufSendStopOk));
+    if (stopOk.Parse(text)) {
+        m_phase = kStopAcknowledged;
+        GetTimer().Reset(); // the bytes in flight get their time from here
+        return true;
+    }
+    return CBaseSock::OnMessage(text);
+}
+
+void CBaseReceiveSock::OnReceive(int error) {
+    if (error != 0)
+        return;
+    unsigned char* buffer = Buffer().Reserve(kReadBytes);
+    int n = buffer ? ReceiveBytes(buffer, kReadBytes) : -1;
+    SetState(kStateTransferring);
+    if (!m_files.IsOpen() || m_phase != kReceiving)
+        return; // bytes outside a run are dropped
+    if (n <= 0)
+        return;
+    CountBytes(n);
+    const std::int64_t pos = GetItemInfo().GetPosition();
+    bool more = m_files.Write(buffer, pos, n);
+    if (m_files.WriteFailed()) {
+        SetError(kErrFileOpen, true); // the cache cannot take the bytes (a full disk)
+        return;
+    }
+    GetItemInfo().SetPosition(pos + n);
+    if (!more) {
+        m_phase = kStopAsked;
+        if (CFileCtrlComSock* ctrl = GetCtrlSock())
+            ctrl->SendSuffix(kSufSendStop);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The data connection that receives a file or a list into the cache. A line
+// takes the first free block the progress file offers, writes what arrives,
+// and when its run ends (the file is done, or the next block is another
+// line's) stops the sender, lets the bytes in flight drain, then jumps to the
+// next free block or ends. When the last line of a complete file closes, the
+// file moves to the output folder under a free name.
+#include "net/CBaseSock.h"
+#include "store/CFileShareOpe.h"
+
+class CBaseReceiveSock : public CBaseSock {
+public:
+    // Receive phases.
+    enum Phase : int { kIdle = 0, kReceiving = 1, kStopAsked = 2, kStopAcknowledged = 3 };
+    static constexpr int kReadBytes = 25000;
+    // After the sender acknowledged a stop, the line waits this long for the
+    // bytes in flight before it asks for more.
+    static constexpr std::uint32_t kDrainMs = 3000;
+
+    CBaseReceiveSock(CNode& node, const std::string& protocolName);
+    ~CBaseReceiveSock() override;
+
+    // The row of a fetched list (seven fields: name, size, path on the peer,
+    // time, port, nickname, host) and the cache path; the peer comes from the
+    // row.
+    virtual void SetRequest(const CStringArrayData& row, const std::string& cachePath);
+    // Up-request mode: open the cache, then "_SENDINITUP" with the start offset.
+    bool SendInitUp();
+    // Download mode: "_SENDINIT" with the file's path on the peer and the offset.
+    bool SendInit();
+    // Takes the next free block; false (state 1) when none is left.
+    bool BeginRange();
+    bool IsFileComplete();
+    std::string MakeOutputPath(const std::string& cachePath) const;
+    // Run whenever the connection closes: a complete file whose last line
+    // this was moves to the output folder (1007 when it cannot).
+    void FinishFile();
+    virtual bool OpenCache();
+
+    bool IsFileReceiver() const override { return true; }
+    void AnnounceClientSpeed() override;
+    std::string GetItemName() const override;
+    std::string GetStateText() const override;
+    void Close() override;
+    // The stop-and-continue cycle (it replaces the stall limit).
+    void Tick() override;
+    bool OnMessage(const std::string& text) override;
+    int GetPhase() const { return m_phase; }
+    CFileShareOpe& GetFiles() { return m_files; }
+
+protected:
+    // Raw bytes: written into the cache while receiving.
+    void OnReceive(int error) override;
+
+private:
+    bool SendFileRecord(const char* suffix, int number, bool withFile);
+
+    CFileShareOpe m_files;
+    int m_phase = kIdle;
+};

@@ -1,0 +1,170 @@
+#include "net/CBaseSendSock.h"
+
+#include "app/CNode.h"
+#include "manage/CBaseSockOpe.h"
+#include "manage/CBaseSockOpeList.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "protocol/CProtocolBase.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MessageNames.h"
+#include "store/FileUtil.h"
+
+#include <algorithm>
+
+CBaseSendSock::CBaseSendSock(CNode& node, const std::string& protocolName)
+    : CBaseSock(node, protocolName), m_speed(node.theIniFileData.Server().GetLineSpeed()) {}
+
+CBaseSendSock::~CBaseSendSock() {
+    StopThread();
+}
+
+bool CBaseSendSock::OpenSource(const std::string& path) {
+    GetItemInfo().SetPath(path);
+    std::int64_t size = FileSizeOf(path);
+    if (size <= 0) {
+        SetError(kErrFileOpen, true);
+        return false;
+    }
+    GetItemInfo().SetSize(size);
+    return true;
+}
+
+bool CBaseSendSock::CheckLineFree() {
+    CBaseSockOpeList* list = GetOperation() ? GetOperation()->GetOwnerList() : nullptr;
+    if (!list || list->CountBusy() <= kMaxTransferring)
+        return true;
+    SetError(kErrLinesFull, true);
+    SetState(kStateDead);
+    return false;
+}
+
+bool CBaseSendSock::StartQueued() {
+    if (!CheckLineFree())
+        return false;
+    GetTimer().Reset();
+    m_source.Close();
+    if (m_source.Open(GetItemInfo().GetPath(), CFileTry::Mode::Read)) {
+        SetState(kStateWaiting);
+        return true;
+    }
+    SetError(kErrFileOpen, true);
+    return false;
+}
+
+void CBaseSendSock::StopThread() {
+    m_stop.store(1);
+    EndThread();
+}
+
+void CBaseSendSock::StartWorker() {
+    StopThread();
+    m_stop.store(0);
+    StartThread(0);
+}
+
+std::string CBaseSendSock::GetItemName() const {
+    return GetPathFileName(GetItemInfo().GetPath());
+}
+
+std::string CBaseSendSock::GetStateText() const {
+    static const std::string upload = platform::Cp932("アップロード");
+    return GetState() == kStateTransferring ? upload : CBaseSock::GetStateText();
+}
+
+void CBaseSendSock::Close() {
+    StopThread();
+    CBaseSock::Close();
+    m_source.Close();
+}
+
+void CBaseSendSock::Tick() {
+    if (int error = m_workerError.exchange(0))
+        SetError(error, true);
+    CBaseSock::Tick();
+}
+
+bool CBaseSendSock::OnMessage(const std::string& text) {
+    CProtocolBase stop(Name(kSufSendStop));
+    if (stop.Parse(text)) {
+        StopThread();
+        if (CFileCtrlComSock* ctrl = GetCtrlSock())
+            ctrl->DeferMessages(kStopAckDelayMs, [ctrl] { ctrl->SendSuffix(kSufSendStopOk); });
+        return true;
+    }
+    CProtocolBase stopEnd(Name(kSufSendStopEnd));
+    if (stopEnd.Parse(text)) {
+        SetState(kStateComplete);
+        Disconnect();
+        return true;
+    }
+    CProtocolBaseFileName info(Name(kSufSendInfo));
+    if (info.Parse(text)) {
+        GetItemInfo().SetPosition(info.GetOffset());
+        StartWorker();
+        return true;
+    }
+    CProtocolBaseFileName speed(Name(kSufClientSpeed));
+    if (speed.Parse(text)) {
+        SetSpeed(speed.GetSpeed());
+        return true;
+    }
+    return CBaseSock::OnMessage(text);
+}
+
+void CBaseSendSock::Run(int) {
+    CTimeMmanager stall;
+    stall.SetInterval(kStallMs);
+    if (!m_source.IsOpen() || !m_source.SeekTo(GetItemInfo().GetPosition())) {
+        m_workerError.store(kErrFileOpen);
+        return;
+    }
+    if (!IsOpen())
+        return;
+    const CIniServerData& server = Node().theIniFileData.Server();
+    std::uint64_t start = platform::MonotonicMicros();
+    std::uint64_t slices = 0;
+    while (m_stop.load() == 0 && IsOpen()) {
+        auto bandwidth = std::min(static_cast<unsigned>(m_speed.load()),
+                                  static_cast<unsigned>(server.GetLineSpeed()));
+        int slice = static_cast<int>(bandwidth / 10);
+        unsigned char* buffer = Buffer().Reserve(slice);
+        if (!buffer || slice <= 0)
+            break;
+        std::int64_t n = m_source.Read(buffer, static_cast<std::size_t>(slice));
+        if (n <= 0)
+            break; // the end of the file: the receiver stops this line
+
+        // Slice k leaves no earlier than k x 100 ms after the (re)start.
+        ++slices;
+        std::uint64_t due = start + slices * kSliceMicros;
+        std::uint64_t now = platform::MonotonicMicros();
+        if (now > due + kSliceMicros) {
+            start = now - slices * kSliceMicros; // fell behind: a new schedule, no burst
+            due = now;
+        }
+        while (m_stop.load() == 0 && (now = platform::MonotonicMicros()) < due)
+            platform::SleepMicros(std::min<std::uint64_t>(due - now, kSliceMicros));
+
+        std::int64_t sent = 0;
+        while (sent < n && m_stop.load() == 0) {
+            SetState(kStateTransferring);
+            int r = SendBytes(buffer + sent, static_cast<int>(n - sent));
+            if (r > 0) {
+                sent += r;
+                continue;
+            }
+            if (stall.IntervalPassed()) {
+                m_stop.store(1); // no byte for 30 s: the engine's tick reports 1013
+                break;
+            }
+            if (WaitWritable(100) == WriteWait::Broken)
+                return;
+        }
+        if (sent < n)
+            break;
+        GetItemInfo().SetPosition(GetItemInfo().GetPosition() + n);
+        CountBytes(n);
+        stall.Reset();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The data connection that sends a file or a list, and its sending thread.
+//
+// Pacing: every 100 ms the thread sends one slice of a tenth of the lower of
+// the two bandwidths (the receiver's announced one and this node's own
+// upload limit). Slices follow a schedule: slice k leaves no earlier than
+// k x 100 ms after the line (re)started, so the time a send takes is not
+// added to every slice and a line reaches its bandwidth without exceeding
+// it. A line that falls more than a slice behind (its socket stalled) starts
+// its schedule again instead of bursting to catch up. After a partial send
+// it waits for the socket to take more, looking at its stop flag at least
+// every 100 ms.
+#include "manage/CThreadBase.h"
+#include "net/CBaseSock.h"
+#include "store/CFileTry.h"
+
+#include <atomic>
+
+class CBaseSendSock : public CBaseSock, public CThreadBase {
+public:
+    // More transferring uploads than this in the list refuse another (1010).
+    static constexpr int kMaxTransferring = 30;
+    static constexpr std::uint32_t kStopAckDelayMs = 1000;
+    static constexpr std::uint64_t kSliceMicros = 100000;
+
+    CBaseSendSock(CNode& node, const std::string& protocolName);
+    ~CBaseSendSock() override;
+
+    // The file to send: its size, or 1002 for a missing or empty file.
+    bool OpenSource(const std::string& path);
+    // 1010 (and state -1) when 31 or more uploads of the list transfer.
+    bool CheckLineFree();
+    // Opens the source and queues the upload (state 5).
+    bool StartQueued();
+    // Stops the sending thread and waits for it.
+    void StopThread();
+    // The receiver's bandwidth, in bytes per second.
+    void SetSpeed(int speed) { m_speed.store(speed); }
+    int GetSpeed() const { return m_speed.load(); }
+
+    bool IsSender() const override { return true; }
+    void StartSending() override { StartWorker(); }
+    std::string GetItemName() const override;
+    std::string GetStateText() const override;
+    void Close() override;
+    void Tick() override;
+    bool OnMessage(const std::string& text) override;
+
+protected:
+    // The sending loop.
+    void Run(int arg) override;
+    void StartWorker();
+
+private:
+    std::atomic<int> m_stop{0};
+    std::atomic<int> m_speed{0};
+    // An error the thread met, reported by the engine thread at its next tick.
+    std::atomic<int> m_workerError{0};
+    CFileTry m_source;
+};

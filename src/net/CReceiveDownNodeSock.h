@@ -1,0 +1,30 @@
+#pragma once
+// Fetches another node's list ("PRT_LISTDOWN"). The list is stored in the
+// cache as host_port__incomplete__0, always from its start, and loaded into
+// this connection's own list when the connection closes; it never reaches the
+// output folder.
+#include "net/CReceiveDownFileSock.h"
+#include "store/CCSVServerFileList.h"
+
+class CReceiveDownNodeSock : public CReceiveDownFileSock {
+public:
+    explicit CReceiveDownNodeSock(CNode& node, const std::string& protocolName = "PRT_LISTDOWN");
+    ~CReceiveDownNodeSock() override;
+
+    // The rows received (seven fields each), once loaded.
+    CCSVServerFileList& GetNodeList() { return m_nodeList; }
+    bool IsListLoaded() const { return m_loaded; }
+
+    // The cache path from the peer's host and port; any old file there goes.
+    void SetRequest(const CStringArrayData& row, const std::string& cachePath) override;
+    // No resume for lists: the old cache pair is removed first.
+    bool OpenCache() override;
+    void Close() override;
+
+private:
+    // Closes the cache pair without moving anything; true when it was open.
+    bool CloseCachePair();
+
+    CCSVServerFileList m_nodeList;
+    bool m_loaded = false;
+};

@@ -1,0 +1,28 @@
+#include "net/CReceiveUpFileSock.h"
+
+#include "manage/CCtrlMsgSockList.h"
+#include "protocol/CProtocolBase.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MessageNames.h"
+
+bool CReceiveUpFileSock::Connect() {
+    const CStringArrayData& row = GetItemInfo().GetRow();
+    CCtrlMsgSock* ctrl = m_ctrlList && row.size() == 7 ? m_ctrlList->FindByHost(row[6]) : nullptr;
+    if (ctrl) {
+        bool sent = ctrl->SendUpRequest(row, GetOperationNumber());
+        SetState(kStateConnecting);
+        if (sent)
+            return true;
+    }
+    SetError(kErrUpMode, true);
+    return false;
+}
+
+bool CReceiveUpFileSock::OnMessage(const std::string& text) {
+    CProtocolBaseFileName info(Name(kSufUpInfo));
+    if (info.Parse(text)) {
+        SendInitUp();
+        return true;
+    }
+    return CReceiveDownFileSock::OnMessage(text);
+}
