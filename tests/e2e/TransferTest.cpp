@@ -1,0 +1,294 @@
+// Files and lists moving between nodes in one process, over loopback: every
+// file is checked byte for byte where it lands.
+#include "manage/CBaseSockOpe.h"
+#include "net/CBaseReceiveSock.h"
+#include "net/CReceiveDownNodeSock.h"
+#include "net/CReceiveUpFileSock.h"
+#include "protocol/ErrorCodes.h"
+#include "store/CacheFiles.h"
+#include "store/FileUtil.h"
+#include "support/EventLoopWait.h"
+#include "support/LoopbackPeers.h"
+#include "support/NodeFixture.h"
+#include "support/TransferDriver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t kBlock = 1000000;
+
+void Fast(CNode& node) {
+    node.theIniFileData.Server().SetLineSpeed(100000000);
+    node.theIniFileData.Client().SetLineSpeed(100000000);
+}
+
+// The row node B's list offers for one of its shared files.
+CStringArrayData RowFor(CNode& owner, const std::string& path,
+                        const std::string& host = "127.0.0.1") {
+    return {GetPathFileName(path),
+            std::to_string(FileSizeOf(path)),
+            path,
+            "0",
+            std::to_string(owner.GetFilePort()),
+            owner.GetNickName(),
+            host};
+}
+
+struct Uploader {
+    TestNode b{"nodeB"};
+    int port;
+    std::string share;
+    Uploader() {
+        port = b.Listen();
+        Fast(*b);
+        share = b.Dir() / "share";
+        MakeDirs(share);
+    }
+    std::string Put(const std::string& name, const std::string& bytes) {
+        WriteBytes(share + "/" + name, bytes);
+        ShareFolder(*b, share);
+        return share + "/" + name;
+    }
+};
+
+CBaseReceiveSock* Receiver(CNode& node, std::size_t i) {
+    return dynamic_cast<CBaseReceiveSock*>(node.theFileReceiveList.GetAt(i)->GetDataSock());
+}
+
+bool NothingInCache(CNode& node) {
+    std::vector<CFileData> files;
+    std::vector<std::string> folders;
+    ListFolder(files, folders, CacheFolder(node.ProgramFolder()));
+    return files.empty();
+}
+
+} // namespace
+
+TEST(Download, ADownModeDownloadArrivesWholeAndLeavesNothingInTheCache) {
+    Uploader up;
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    const std::string bytes = TestBytes(2 * kBlock + kBlock / 2, 1); // two and a half blocks
+    const std::string path = up.Put("Movie.AVI", bytes);
+    const CStringArrayData row = RowFor(*up.b, path);
+    a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
+    EXPECT_EQ(Receiver(*a, 0)->GetState(), kStateRegistered);
+
+    TransferDriver driver({&*a, &*up.b});
+    const std::string out = a.Dir() / "Output/Movie.avi";
+    ASSERT_TRUE(driver.RunUntil(
+        [&] { return PathExists(out) && Receiver(*a, 0)->GetState() == kStateComplete; }));
+    EXPECT_EQ(ReadBytes(out), bytes);
+    EXPECT_TRUE(NothingInCache(*a)) << "the progress file is gone";
+    EXPECT_EQ(Receiver(*a, 0)->GetError(), 0);
+    ASSERT_TRUE(driver.RunUntil([&] {
+        return up.b->theFileSendList.GetAt(0)->GetDataSock()->GetState() == kStateComplete;
+    }));
+}
+
+TEST(Download, AnOutputNameThatIsTakenGetsANumber) {
+    Uploader up;
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    const std::string bytes = TestBytes(12345, 2);
+    const CStringArrayData row = RowFor(*up.b, up.Put("a.txt", bytes));
+    WriteBytes(a.Dir() / "Output/a.txt", "mine");
+    a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
+    TransferDriver driver({&*a, &*up.b});
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/a(2).txt"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/a(2).txt"), bytes);
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/a.txt"), "mine");
+}
+
+TEST(Download, TwoLinesOnOneFileShareItsBlocksAndOnlyTheLastMovesIt) {
+    Uploader up;
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    const std::string bytes = TestBytes(13 * kBlock + 123456, 3); // 14 blocks
+    const CStringArrayData row = RowFor(*up.b, up.Put("big.bin", bytes));
+    const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
+    a->theFileReceiveList.StartDownload(row, cache);
+    a->theFileReceiveList.StartDownload(row, cache);
+    TransferDriver driver({&*a, &*up.b});
+    int mostUsers = 0;
+    ASSERT_TRUE(driver.RunUntil([&] {
+        if (Receiver(*a, 0)->GetFiles().IsOpen())
+            mostUsers = std::max(mostUsers, Receiver(*a, 0)->GetFiles().GetProg().GetUserCount());
+        return Receiver(*a, 0)->GetState() == kStateComplete &&
+               Receiver(*a, 1)->GetState() == kStateComplete &&
+               PathExists(a.Dir() / "Output/big.bin");
+    }));
+    EXPECT_EQ(mostUsers, 2) << "both lines worked on the file";
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
+    EXPECT_FALSE(PathExists(a.Dir() / "Output/big(2).bin")) << "moved once";
+    EXPECT_TRUE(NothingInCache(*a));
+}
+
+TEST(Download, AnInterruptedDownloadResumesFromItsProgressFile) {
+    Uploader up;
+    up.b->theIniFileData.Server().SetLineSpeed(10000000); // a megabyte a slice
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    const std::string bytes = TestBytes(5 * kBlock + 777, 4);
+    const CStringArrayData row = RowFor(*up.b, up.Put("r.bin", bytes));
+    const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
+    a->theFileReceiveList.StartDownload(row, cache);
+    TransferDriver driver({&*a, &*up.b}, 10);
+    ASSERT_TRUE(driver.RunUntil(
+        [&] { return Receiver(*a, 0)->GetItemInfo().GetPosition() >= 2 * kBlock; }));
+    up.b->theFileSendList.GetAt(0)->CloseBoth(); // the uploader goes away mid-file
+    ASSERT_TRUE(driver.RunUntil([&] { return Receiver(*a, 0)->GetState() == kStateIncomplete; }));
+    EXPECT_TRUE(IsResumable(cache)) << "cache and progress file are kept";
+    EXPECT_FALSE(PathExists(a.Dir() / "Output/r.bin"));
+    {
+        CFileShareProg prog;
+        ASSERT_TRUE(prog.Open(cache, -1));
+        EXPECT_GE(prog.CountDone(), 2 * kBlock);
+        EXPECT_EQ(prog.GetUserCount(), 0);
+    }
+
+    a->theFileReceiveList.StartDownload(row, cache, a->theFileReceiveList.GetAt(0));
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/r.bin"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/r.bin"), bytes);
+    EXPECT_TRUE(NothingInCache(*a));
+}
+
+TEST(Download, UpRequestModeFromAPortZeroNode) {
+    TestNode a{"nodeA"};
+    int portA = a.Listen();
+    Fast(*a);
+    TestNode b{"nodeB"};
+    b->theIniFileData.Server().SetPort0(1);
+    b->Hub().Start(false);
+    Fast(*b);
+    MakeDirs(b.Dir() / "share");
+    const std::string bytes = TestBytes(3 * kBlock + 5, 5);
+    WriteBytes(b.Dir() / "share/up.bin", bytes);
+    ShareFolder(*b, b.Dir() / "share");
+
+    // B, which cannot be reached, opens the control connection to A; the
+    // size answer makes B push its list to A.
+    CCtrlMsgSock* toA = b->theCtrlDownList.AddNode("127.0.0.1", portA, "nodeA");
+    ASSERT_TRUE(toA->Refresh());
+    TransferDriver driver({&*a, &*b});
+    CReceiveDownNodeSock* list = nullptr;
+    ASSERT_TRUE(driver.RunUntil([&] {
+        for (CBaseSockOpe* ope : a->theListReceiveList) {
+            auto* r = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
+            if (r && r->IsListLoaded())
+                list = r;
+        }
+        return list != nullptr;
+    }));
+    ASSERT_EQ(list->GetNodeList().size(), 1u);
+    const CStringArrayData row = list->GetNodeList()[0];
+    EXPECT_EQ(row[4], "0") << "a port-0 node offers its files with port 0";
+    EXPECT_EQ(row[6], "127.0.0.1");
+
+    CCtrlMsgSockList* ctrlList = a->Hub().FindControlList(row[6]);
+    ASSERT_EQ(ctrlList, &a->theCtrlUpList);
+    auto* receiver = new CReceiveUpFileSock(*a);
+    receiver->SetOperationNumber(a->NextOperationNumber());
+    receiver->SetCtrlList(ctrlList);
+    receiver->SetRequest(row, *CachePathForRow(a->ProgramFolder(), row));
+    a->theFileReceiveList.AttachDataSock(receiver);
+    receiver->SetState(kStateRegistered);
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/up.bin"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/up.bin"), bytes);
+    EXPECT_TRUE(NothingInCache(*a));
+}
+
+TEST(Download, AnUpRequestWithoutAControlConnectionFailsAtOnce) {
+    TestNode a;
+    a->Hub().Start(false);
+    auto* receiver = new CReceiveUpFileSock(*a);
+    receiver->SetCtrlList(&a->theCtrlDownList);
+    receiver->SetRequest({"f", "10", "/s/f", "0", "0", "n", "10.0.0.1"},
+                         a.Dir() / "Cashe/f__incomplete__10");
+    a->theFileReceiveList.AttachDataSock(receiver);
+    receiver->SetState(kStateRegistered);
+    a->theFileReceiveList.Schedule();
+    EXPECT_EQ(receiver->GetError(), kErrUpMode);
+    EXPECT_EQ(receiver->GetErrorText(), GetErrorText(1006));
+}
+
+TEST(ListTransfer, ASizeAnswerExchangesTheListsBothWays) {
+    Uploader up;
+    up.Put("fromB.txt", "bbb");
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    MakeDirs(a.Dir() / "share");
+    WriteBytes(a.Dir() / "share/fromA.txt", "aaaa");
+    ShareFolder(*a, a.Dir() / "share");
+    CCtrlMsgSock* toB = a->theCtrlDownList.AddNode("127.0.0.1", up.port, "nodeB");
+    ASSERT_TRUE(toB->Refresh());
+    TransferDriver driver({&*a, &*up.b});
+    auto loaded = [](CNode& node) -> CReceiveDownNodeSock* {
+        for (CBaseSockOpe* ope : node.theListReceiveList) {
+            auto* r = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
+            if (r && r->IsListLoaded())
+                return r;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(driver.RunUntil([&] { return loaded(*a) && loaded(*up.b); }));
+    const CCSVServerFileList& atA = loaded(*a)->GetNodeList();
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(atA[0][0], "fromB.txt");
+    EXPECT_EQ(atA[0][5], "nodeB");
+    EXPECT_EQ(atA[0][6], "127.0.0.1") << "the host the list came from";
+    const CCSVServerFileList& atB = loaded(*up.b)->GetNodeList();
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(atB[0][0], "fromA.txt");
+    EXPECT_EQ(atB[0][4], std::to_string(a->GetFilePort()));
+    EXPECT_TRUE(NothingInCache(*a)) << "a loaded list leaves no cache file";
+    EXPECT_TRUE(NothingInCache(*up.b));
+}
+
+TEST(Refusals, AFileRequestOutsideTheSharesOrOfNothingIsRefused) {
+    Uploader up;
+    up.Put("ok.txt", "fine");
+    WriteBytes(up.share + "/empty.txt", "");
+    MakeDirs(up.b.Dir() / "private");
+    WriteBytes(up.b.Dir() / "private/secret.txt", "secret");
+    ASSERT_EQ(
+        ::symlink((up.b.Dir() / "private/secret.txt").c_str(), (up.share + "/link.txt").c_str()),
+        0);
+    struct Case {
+        std::string path;
+        int code;
+    } cases[] = {
+        {up.b.Dir() / "private/secret.txt", 1005},
+        {up.share + "/../private/secret.txt", 1005},
+        {up.share + "/link.txt", 1005},
+        {up.share + "/empty.txt", 1002},
+        {up.share + "/missing.txt", 1002},
+    };
+    for (const auto& c : cases) {
+        RawPeer ctrl;
+        RawPeer data;
+        ASSERT_TRUE(ctrl.ConnectLoopback(up.port));
+        ASSERT_TRUE(WaitUntil([&] { return ctrl.connectError == 0; }));
+        ASSERT_TRUE(ctrl.SendString("PRT_FILEDOWN_CTRL@9@x@"));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ctrl.received == "PRT_FILEDOWN_CNT_CTRL@4294967295@nodeB@"; }));
+        ctrl.received.clear();
+        ASSERT_TRUE(data.ConnectLoopback(up.port));
+        ASSERT_TRUE(WaitUntil([&] { return data.connectError == 0; }));
+        ASSERT_TRUE(data.SendString("PRT_FILEDOWN_FILE@9@x@"));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ctrl.received == "PRT_FILEDOWN_CNT_FILE@4294967295@nodeB@"; }));
+        ctrl.received.clear();
+        ASSERT_TRUE(ctrl.SendString("PRT_FILEDOWN_SENDINIT@9@x@" + c.path + "@0@1000000@"));
+        ASSERT_TRUE(WaitUntil([&] { return ctrl.closedByPeer; })) << c.path;
+        EXPECT_EQ(ctrl.received, "PRT_ERROR@" + std::to_string(c.code) + "@nodeB@") << c.path;
+        EXPECT_EQ(data.received, "") << "no byte of " << c.path;
+    }
+}

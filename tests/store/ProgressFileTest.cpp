@@ -1,0 +1,191 @@
+#include "store/CFileShareOpe.h"
+#include "store/CacheFiles.h"
+#include "store/FileUtil.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kBlock = 1000000;
+
+std::string States(const std::string& progPath) {
+    return ReadBytes(progPath).substr(64);
+}
+
+void SetStates(const std::string& progPath, const std::string& states, int users = 0) {
+    std::string bytes(64, '\0');
+    bytes[0] = static_cast<char>(users);
+    WriteBytes(progPath, bytes + states);
+}
+
+} // namespace
+
+TEST(ProgressFile, ANewDownloadGetsAHeaderAndOneZeroPerBlock) {
+    TempFolder dir;
+    CFileShareOpe pair;
+    ASSERT_TRUE(pair.Open(dir / "f__incomplete__2500000", 2500000));
+    EXPECT_EQ(ReadBytes(dir / "f__incomplete__2500000.prog"), std::string(67, '\0'));
+    EXPECT_EQ(FileSizeOf(dir / "f__incomplete__2500000"), 2500000);
+    EXPECT_EQ(pair.GetProg().FindStart(), 0);
+    EXPECT_EQ(pair.GetProg().BlockCount(), 3);
+    EXPECT_EQ(pair.GetProg().IncUserCount(), 1);
+    EXPECT_EQ(ReadBytes(dir / "f__incomplete__2500000.prog").substr(0, 4),
+              std::string("\x01\0\0\0", 4));
+    pair.Close();
+    CFileShareOpe again;
+    ASSERT_TRUE(again.Open(dir / "f__incomplete__2500000.prog", 2500000))
+        << "a .prog path names its data file";
+    EXPECT_EQ(again.GetPath(), dir / "f__incomplete__2500000");
+}
+
+TEST(ProgressFile, ASecondLineStartsAHundredthOfTheFileAway) {
+    struct Case {
+        std::int64_t size;
+        std::int64_t expected;
+    } cases[] = {
+        {50 * kBlock, 11 * kBlock}, {5000 * kBlock, 51 * kBlock}, {3 * kBlock, 1 * kBlock}};
+    for (const auto& c : cases) {
+        TempFolder dir;
+        CFileShareProg first;
+        ASSERT_TRUE(first.Open(dir / "d", c.size));
+        first.TakeCurrent(); // block 0
+        CFileShareProg second;
+        ASSERT_TRUE(second.Open(dir / "d", c.size));
+        EXPECT_EQ(second.FindStart(), c.expected) << c.size;
+    }
+}
+
+TEST(ProgressFile, WriteProgressResults) {
+    TempFolder dir;
+    CFileShareProg prog;
+    ASSERT_TRUE(prog.Open(dir / "d", 2500000));
+    prog.TakeCurrent();
+    EXPECT_EQ(prog.WriteProgress(0, 500000), CFileShareProg::kGoOn);
+    EXPECT_EQ(prog.WriteProgress(500000, 600000), CFileShareProg::kNextBlockTaken);
+    EXPECT_EQ(States(dir / "d.prog"), std::string("\x02\x01\x00", 3));
+    SetStates(dir / "d.prog", std::string("\x02\x01\x01", 3));
+    EXPECT_EQ(prog.WriteProgress(1100000, 1000000), CFileShareProg::kStopHere)
+        << "the next block is another line's";
+    EXPECT_EQ(prog.WriteProgress(2100000, 400000), CFileShareProg::kFileDone)
+        << "the partial last block";
+    EXPECT_EQ(States(dir / "d.prog")[2], '\x02');
+    prog.Close();
+    EXPECT_EQ(prog.WriteProgress(0, 1), CFileShareProg::kNotOpen);
+}
+
+TEST(ProgressFile, WriteStopsAtABlockHeldByAnotherLine) {
+    TempFolder dir;
+    CFileShareOpe pair;
+    ASSERT_TRUE(pair.Open(dir / "d", 3 * kBlock));
+    pair.GetProg().TakeCurrent();
+    SetStates(dir / "d.prog", std::string("\x01\x01\x00", 3));
+    std::string bytes(kBlock + 500, 'x');
+    EXPECT_FALSE(pair.Write(reinterpret_cast<const unsigned char*>(bytes.data()), 0,
+                            static_cast<std::int64_t>(bytes.size())));
+    std::string data = ReadBytes(dir / "d");
+    EXPECT_EQ(data.substr(0, kBlock), std::string(kBlock, 'x'));
+    EXPECT_EQ(data.substr(kBlock, 500), std::string(500, '\0')) << "nothing past the boundary";
+    EXPECT_EQ(States(dir / "d.prog"), std::string("\x02\x01\x00", 3));
+}
+
+TEST(ProgressFile, BytesBeyondTheSizeAreNeverWritten) {
+    TempFolder dir;
+    CFileShareOpe pair;
+    ASSERT_TRUE(pair.Open(dir / "d", 1000));
+    std::string bytes(1500, 'y');
+    EXPECT_FALSE(pair.Write(reinterpret_cast<const unsigned char*>(bytes.data()), 0, 1500));
+    EXPECT_EQ(FileSizeOf(dir / "d"), 1000);
+    EXPECT_FALSE(pair.Write(reinterpret_cast<const unsigned char*>(bytes.data()), 1000, 10));
+    EXPECT_EQ(FileSizeOf(dir / "d"), 1000);
+}
+
+TEST(ProgressFile, ABlockIsRecordedCompleteOnlyAfterItsBytesAreWritten) {
+    TempFolder dir;
+    CFileShareOpe pair;
+    ASSERT_TRUE(pair.Open(dir / "d", 2 * kBlock));
+    pair.GetProg().TakeCurrent();
+    // The data file cannot be written (closed under the pair's feet): the
+    // block must not be marked complete.
+    pair.GetDataFile().Close();
+    std::string bytes(kBlock, 'z');
+    EXPECT_FALSE(pair.Write(reinterpret_cast<const unsigned char*>(bytes.data()), 0, kBlock));
+    EXPECT_TRUE(pair.WriteFailed());
+    EXPECT_EQ(States(dir / "d.prog"), std::string("\x01\x00", 2));
+}
+
+TEST(ProgressFile, ResetStaleProgressFreesTakenBlocksAndZeroesTheCount) {
+    TempFolder dir;
+    WriteBytes(dir / "f__incomplete__2500000", std::string(10, 'a'));
+    SetStates(dir / "f__incomplete__2500000.prog", std::string("\x02\x01\x00", 3), 2);
+    WriteBytes(dir / "other.txt", "not a progress file");
+    ResetStaleProgress(dir.Path());
+    std::string prog = ReadBytes(dir / "f__incomplete__2500000.prog");
+    EXPECT_EQ(prog.substr(0, 4), std::string(4, '\0'));
+    EXPECT_EQ(prog.substr(64), std::string("\x02\x00\x00", 3));
+}
+
+TEST(ProgressFile, DamagedFilesAreReadWithoutReachingOutside) {
+    TempFolder dir;
+    // Shorter than its size calls for: two blocks for a three-block file.
+    SetStates(dir / "d.prog", std::string("\x02\x00", 2));
+    CFileShareOpe pair;
+    ASSERT_TRUE(pair.Open(dir / "d", 3 * kBlock));
+    EXPECT_EQ(pair.GetProg().FindStart(), kBlock);
+    pair.GetProg().TakeCurrent();
+    std::string bytes(2 * kBlock, 'q');
+    pair.Write(reinterpret_cast<const unsigned char*>(bytes.data()), kBlock, 2 * kBlock);
+    EXPECT_EQ(FileSizeOf(dir / "d.prog"), 66) << "the progress file is not grown";
+    EXPECT_EQ(pair.GetProg().FindStart(), -1);
+    EXPECT_LT(pair.GetProg().CountDone(), 3 * kBlock) << "so the file never counts as complete";
+    pair.Close();
+
+    // A header cut short: no blocks, an unreadable count.
+    WriteBytes(dir / "e.prog", std::string(10, '\x7f'));
+    CFileShareProg cut;
+    ASSERT_TRUE(cut.Open(dir / "e", 5 * kBlock));
+    EXPECT_EQ(cut.BlockCount(), 0);
+    EXPECT_EQ(cut.FindStart(), -1);
+    EXPECT_EQ(cut.GetUserCount(), 0x7f7f7f7f);
+}
+
+TEST(CacheNames, PathsAndUniqueNames) {
+    TempFolder dir;
+    EXPECT_EQ(CachePath(dir.Path(), "movie.avi", 734003200),
+              dir / "Cashe/movie.avi__incomplete__734003200");
+    EXPECT_EQ(StripIncomplete("/c/movie.avi__incomplete__7"), "/c/movie.avi");
+    EXPECT_EQ(StripIncomplete("/c/plain"), "/c/plain");
+    EXPECT_EQ(MakeUniqueName(dir / "free.txt"), dir / "free.txt");
+    WriteBytes(dir / "Movie.AVI", "1");
+    EXPECT_EQ(MakeUniqueName(dir / "Movie.AVI"), dir / "Movie(2).avi");
+    WriteBytes(dir / "Movie(2).avi", "2");
+    EXPECT_EQ(MakeUniqueName(dir / "Movie.AVI"), dir / "Movie(3).avi");
+    WriteBytes(dir / "x", "1");
+    EXPECT_FALSE(IsResumable(dir / "x"));
+    WriteBytes(dir / "x.prog", "1");
+    EXPECT_TRUE(IsResumable(dir / "x"));
+}
+
+TEST(CacheNames, NamesFromPeersAreCutToTheirLastComponent) {
+    TempFolder dir;
+    struct Case {
+        std::string name;
+        const char* local; // nullptr: refused
+    } cases[] = {
+        {"a.TXT", "a.txt"},          {"../x", "x"},     {"a/b", "b"},   {"\\..\\y", "y"},
+        {"C:\\dir\\f.bin", "f.bin"}, {"", nullptr},     {".", nullptr}, {"..", nullptr},
+        {"dir/", nullptr},           {"x/..", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto local = LocalFileName({c.name, "10"});
+        if (!c.local) {
+            EXPECT_FALSE(local) << c.name;
+            EXPECT_FALSE(CachePathForRow(dir.Path(), {c.name, "10"})) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(local) << c.name;
+        EXPECT_EQ(*local, c.local);
+        EXPECT_EQ(*CachePathForRow(dir.Path(), {c.name, "10"}),
+                  dir / (std::string("Cashe/") + c.local + "__incomplete__10"));
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Drives nodes through transfers in a test: it runs the event loop, moves the
+// engine clock forward (so the waits of the exchange, 1 s and 3 s, pass in
+// moments) and ticks every node's hub as its one-second timer would.
+#include "app/CNode.h"
+#include "platform/Clock.h"
+
+#include <functional>
+#include <vector>
+
+class TransferDriver {
+public:
+    // `stepMs` of engine time pass per round.
+    explicit TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs = 100);
+
+    // Rounds until `done` holds or `realTimeoutMs` of real time passed.
+    bool RunUntil(const std::function<bool()>& done, int realTimeoutMs = 15000);
+    platform::ManualClock& Clock() { return m_clock; }
+
+private:
+    platform::ManualClock m_clock;
+    std::vector<CNode*> m_nodes;
+    std::uint32_t m_stepMs;
+};
+
+// Shares `folder` on `node` and rebuilds its list file.
+void ShareFolder(CNode& node, const std::string& folder);
+// Bytes of a test file: `size` bytes, different for each `seed`.
+std::string TestBytes(std::size_t size, unsigned seed);
