@@ -46,6 +46,9 @@ bool CBaseSendSock::StartQueued() {
     m_source.Close();
     if (m_source.Open(GetItemInfo().GetPath(), CFileTry::Mode::Read)) {
         SetState(kStateWaiting);
+        // A free line starts it now rather than at the next tick.
+        if (CBaseSockOpeList* list = GetOperation() ? GetOperation()->GetOwnerList() : nullptr)
+            list->Schedule();
         return true;
     }
     SetError(kErrFileOpen, true);
