@@ -1,9 +1,13 @@
 // tovrel-node: one node without a screen.
 //
-//   tovrel-node [--data-dir DIR]
+//   tovrel-node [--data-dir DIR] [--listen] [--json]
 //
-// It runs until SIGINT or SIGTERM, then stops in the node's normal order
-// (settings saved, list folder removed) and exits 0.
+// Commands come from standard input, one per line (`help` lists them); what
+// happens is printed, one event per line (JSON objects with --json). The end
+// of input leaves the node running; `quit`, SIGINT or SIGTERM stop it in the
+// node's normal order (settings and lists saved, list folder removed) with
+// exit code 0.
+#include "app/CHeadlessHost.h"
 #include "app/CNode.h"
 #include "app/DataFolder.h"
 #include "platform/SignalWatcher.h"
@@ -12,14 +16,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
-int Usage(const char* error) {
+int Usage(std::FILE* to, const char* error) {
     if (error)
         std::fprintf(stderr, "tovrel-node: %s\n", error);
-    std::fprintf(stderr, "usage: tovrel-node [--data-dir DIR]\n");
-    return 2;
+    std::fprintf(to, "usage: tovrel-node [--data-dir DIR] [--listen] [--json]\n");
+    return error ? 2 : 0;
 }
 
 } // namespace
@@ -32,16 +37,22 @@ int main(int argc, char** argv) {
     platform::SignalWatcher stopSignals;
     QObject::connect(&stopSignals, &platform::SignalWatcher::Received, &app,
                      [] { QCoreApplication::quit(); });
+
     std::string dataDir;
+    bool listen = false;
+    bool json = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc)
             dataDir = argv[++i];
-        else if (arg == "--help" || arg == "-h") {
-            Usage(nullptr);
-            return 0;
-        } else
-            return Usage(("unknown argument: " + arg).c_str());
+        else if (arg == "--listen")
+            listen = true;
+        else if (arg == "--json")
+            json = true;
+        else if (arg == "--help" || arg == "-h")
+            return Usage(stdout, nullptr);
+        else
+            return Usage(stderr, ("unknown argument: " + arg).c_str());
     }
     std::string error;
     auto folder = ResolveDataFolder(dataDir, error);
@@ -50,7 +61,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto node = std::make_unique<CNode>(*folder);
+    auto host = std::make_unique<CHeadlessHost>(*node, json);
+    host->Start(listen, STDIN_FILENO, [] { QCoreApplication::quit(); });
     int code = app.exec();
+    host->Stop();
+    host.reset();
     node.reset();
     return code;
 }

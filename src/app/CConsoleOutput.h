@@ -1,0 +1,40 @@
+#pragma once
+// What the headless node prints: one line per event, either as text
+//   kind key=value key="value with blanks"
+// or, with --json, as one JSON object per line
+//   {"event":"kind","key":"value","count":3}
+// Engine texts (CP932) are printed in UTF-8.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CConsoleOutput {
+public:
+    struct Field {
+        std::string key;
+        std::string value; // UTF-8
+        bool number = false;
+    };
+    using Fields = std::vector<Field>;
+
+    explicit CConsoleOutput(bool json, std::FILE* out = stdout) : m_json(json), m_out(out) {}
+
+    void Emit(const std::string& kind, const Fields& fields = {});
+
+    // Field helpers: a CP932 engine text, a UTF-8 text, a number.
+    static Field Text(std::string key, const std::string& cp932);
+    static Field Utf8(std::string key, std::string utf8) {
+        return {std::move(key), std::move(utf8), false};
+    }
+    static Field Number(std::string key, std::int64_t value) {
+        return {std::move(key), std::to_string(value), true};
+    }
+    // CP932 to UTF-8, with bytes that are no CP932 character shown as "?".
+    static std::string ToUtf8(const std::string& cp932);
+
+private:
+    bool m_json;
+    std::FILE* m_out;
+};

@@ -1,0 +1,425 @@
+#include "manage/CNodeActions.h"
+
+#include "app/CNode.h"
+#include "net/CReceiveDownNodeSock.h"
+#include "net/CReceiveUpFileSock.h"
+#include "platform/CodePage.h"
+#include "protocol/ErrorCodes.h"
+#include "protocol/MessageFields.h"
+#include "store/CCSVWriteHandle.h"
+#include "store/CacheFiles.h"
+#include "store/FileUtil.h"
+#include "store/TextUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string Text(const char* utf8) {
+    return platform::Cp932(utf8);
+}
+
+std::string Format3(const char* label, int count, int rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s: %3d / %3dK", label, count, rate);
+    return text;
+}
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+CNodeActions::CNodeActions(CNode& node) : m_node(node) {}
+
+void CNodeActions::Start(bool listen, bool runTimers) {
+    m_node.Hub().Start(runTimers);
+    ResetStaleProgress(CacheFolder(m_node.ProgramFolder()));
+    m_node.theCtrlDownList.LoadHostList();
+    if (listen || m_node.theIniFileData.Server().GetAutoListen() != 0)
+        SetListening(true);
+    RebuildShare();
+    CCSVHandle keywords;
+    if (keywords.Read(m_node.ProgramFolder() + "KeyWord.txt", CCSVHandle::kNoLimit)) {
+        for (const CStringArrayData& row : keywords) {
+            if (!row.empty())
+                m_keywords.push_back(row[0]);
+        }
+    }
+}
+
+void CNodeActions::Stop() {
+    m_node.theCtrlDownList.SaveHostList();
+    m_node.theIniFileData.Server().SetAutoListen(m_listening ? 1 : 0);
+    CCSVWriteHandle keywords;
+    for (const std::string& keyword : m_keywords)
+        keywords.push_back(CStringArrayData{keyword});
+    keywords.WriteFile(m_node.ProgramFolder() + "KeyWord.txt");
+}
+
+std::string CNodeActions::AddNode(const std::string& host, int port, const std::string& nickname) {
+    if (port == 0)
+        return Text("Port0なので追加できません");
+    m_node.theCtrlDownList.AddNode(host, port, nickname);
+    return {};
+}
+
+void CNodeActions::DeleteNode(std::size_t index) {
+    CCtrlMsgSockList& list = m_node.theCtrlDownList;
+    if (index >= list.GetSize())
+        return;
+    list.GetAt(index)->Disconnect();
+    list.GetAt(index)->SetState(kStateDead);
+}
+
+void CNodeActions::EditNode(std::size_t index, const CConnectIPData& peer) {
+    if (index < m_node.theCtrlDownList.GetSize())
+        m_node.theCtrlDownList.GetAt(index)->SetPeer(peer);
+}
+
+void CNodeActions::RequestLists(CCtrlMsgSockList& list, std::size_t index) {
+    if (index < list.GetSize())
+        list.GetAt(index)->Refresh();
+}
+
+std::string CNodeActions::SetListening(bool on) {
+    if (!on) {
+        m_node.theListenSock.Close();
+        m_listening = false;
+        return {};
+    }
+    m_listening = m_node.theListenSock.Listen(m_node.theIniFileData.Server().GetFilePort());
+    return m_listening ? std::string() : Text("サーバファイル待ち失敗");
+}
+
+std::string CNodeActions::RegisterConnected(std::size_t index) {
+    if (index >= m_node.theCtrlUpList.GetSize())
+        return {};
+    const CConnectIPData peer = m_node.theCtrlUpList.GetAt(index)->GetPeer();
+    if (peer.IsPortZero())
+        return peer.GetHost() + Text("\nポート0なので追加できません");
+    auto* conn = new CCtrlMsgSock(m_node);
+    conn->SetPeer(peer);
+    m_node.theCtrlDownList.Add(conn);
+    return {};
+}
+
+void CNodeActions::ClearClosedConnections() {
+    for (CCtrlMsgSock* conn : m_node.theCtrlUpList) {
+        if (!conn->IsOpen())
+            conn->SetState(kStateDead);
+    }
+}
+
+void CNodeActions::Disconnect(CBaseSockOpeList& list, std::size_t index) {
+    if (index < list.GetSize()) {
+        if (CBaseSock* data = list.GetAt(index)->GetDataSock())
+            data->SetError(kErrUserDisconnect, true);
+    }
+}
+
+void CNodeActions::ConnectDownload(std::size_t index) {
+    CReceiveFileSockList& list = m_node.theFileReceiveList;
+    if (index >= list.GetSize())
+        return;
+    CBaseSockOpe* ope = list.GetAt(index);
+    CBaseSock* data = ope->GetDataSock();
+    if (data && data->IsFileReceiver()) {
+        data->SetState(kStateRegistered);
+        list.ConnectEntry(ope);
+    }
+}
+
+std::string CNodeActions::RebuildDown(std::size_t index) {
+    CReceiveFileSockList& list = m_node.theFileReceiveList;
+    if (index >= list.GetSize())
+        return {};
+    CBaseSockOpe* ope = list.GetAt(index);
+    CBaseSock* data = ope->GetDataSock();
+    if (!data || !data->IsFileReceiver())
+        return {};
+    const CItemSockInfo item = data->GetItemInfo();
+    const CStringArrayData row = item.GetRow();
+    if (row.size() < 5)
+        return {};
+    if (ReadNumber32(row[4]) == 0)
+        return Text("ポート0です。アップ依頼モードを利用してください");
+    list.StartDownload(row, item.GetPath(), ope);
+    return {};
+}
+
+std::string CNodeActions::RebuildUp(std::size_t index) {
+    CReceiveFileSockList& list = m_node.theFileReceiveList;
+    if (index >= list.GetSize())
+        return {};
+    CBaseSockOpe* ope = list.GetAt(index);
+    CBaseSock* data = ope->GetDataSock();
+    if (!data || !data->IsFileReceiver())
+        return {};
+    const CItemSockInfo item = data->GetItemInfo();
+    const CStringArrayData row = item.GetRow();
+    if (row.size() < 7)
+        return {};
+    CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(row[6]);
+    if (!ctrlList)
+        return Text("制御モードで接続されていません");
+    auto* receiver = new CReceiveUpFileSock(m_node);
+    receiver->SetOperationNumber(m_node.NextOperationNumber());
+    receiver->SetCtrlList(ctrlList);
+    receiver->SetRequest(row, item.GetPath());
+    ope->SetDataSock(receiver);
+    ope->SetCtrlSock(nullptr);
+    list.Add(ope);
+    receiver->SetState(kStateRegistered);
+    return {};
+}
+
+void CNodeActions::StartUpload(std::size_t index) {
+    if (index < m_node.theFileSendList.GetSize())
+        m_node.theFileSendList.StartSend(m_node.theFileSendList.GetAt(index));
+}
+
+void CNodeActions::ClearDone(CBaseSockOpeList& list) {
+    for (CBaseSockOpe* ope : list) {
+        CBaseSock* data = ope->GetDataSock();
+        if (data && (data->GetState() == kStateComplete || data->GetState() == kStateIncomplete))
+            data->SetState(kStateDead);
+    }
+}
+
+void CNodeActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
+    CReceiveFileSockList& list = m_node.theListReceiveList;
+    for (std::size_t i = 0; i < list.GetSize(); ++i) {
+        CBaseSock* data = list.GetAt(i)->GetDataSock();
+        bool chosen = std::find(selected.begin(), selected.end(), i) != selected.end();
+        if (data && (chosen || data->GetState() == kStateIncomplete))
+            data->SetState(kStateDead);
+    }
+}
+
+std::string CNodeActions::PrepareKeyword(const std::string& typed) {
+    std::string text = platform::LowerAscii(typed);
+    const std::string wide = platform::Cp932("　");
+    for (std::size_t at = platform::FindText(text, wide); at != std::string::npos;
+         at = platform::FindText(text, wide, at))
+        text.replace(at, wide.size(), " ");
+    std::size_t begin = 0;
+    while (begin < text.size() && IsWhite(text[begin]))
+        ++begin;
+    std::size_t end = text.size();
+    while (end > begin && IsWhite(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keyword) const {
+    std::vector<CStringArrayData> rows;
+    if (keyword.empty())
+        return rows;
+    const bool byHost = keyword.rfind("$$$", 0) == 0;
+    const std::string host = byHost ? keyword.substr(3) : std::string();
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+    SplitKeywords(keyword, include, exclude);
+    for (CBaseSockOpe* ope : m_node.theListReceiveList) {
+        auto* receiver = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
+        if (!receiver || receiver->GetState() == kStateDead || !receiver->IsListLoaded())
+            continue;
+        if (byHost && receiver->GetPeer().GetHost() != host)
+            continue;
+        for (const CStringArrayData& row : receiver->GetNodeList()) {
+            if (row.size() < 7)
+                continue;
+            if (!byHost) {
+                const std::string name = platform::LowerAscii(row[0]);
+                auto contains = [&](const std::string& word) {
+                    return platform::FindText(name, word) != std::string::npos;
+                };
+                if (!std::all_of(include.begin(), include.end(), contains) ||
+                    std::any_of(exclude.begin(), exclude.end(), contains))
+                    continue;
+            }
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::string CNodeActions::BrowseKeyword(std::size_t index) const {
+    if (index >= m_node.theListReceiveList.GetSize())
+        return {};
+    CBaseSock* data = m_node.theListReceiveList.GetAt(index)->GetDataSock();
+    return data ? "$$$" + data->GetPeer().GetHost() : std::string();
+}
+
+std::string CNodeActions::PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
+                                           std::string& cachePath) const {
+    auto path = CachePathForRow(m_node.ProgramFolder(), row);
+    if (!path)
+        return Text("不正なファイル名なのでダウンロードできません");
+    cachePath = *path;
+    if (IsResumable(cachePath)) {
+        if (choice == CacheChoice::Ask)
+            return GetPathFileName(StripIncomplete(cachePath)) + Text("\nレジュームしますか?");
+        if (choice == CacheChoice::New)
+            cachePath = MakeUniqueName(cachePath);
+    }
+    return {};
+}
+
+std::string CNodeActions::DownloadDirect(const CStringArrayData& row, CacheChoice choice) {
+    std::string cachePath;
+    if (row.size() < 7)
+        return {};
+    if (ReadNumber32(row[4]) == 0)
+        return Text("ポート0です。アップ依頼モードを利用してください");
+    std::string message = PrepareLocalName(row, choice, cachePath);
+    return message.empty() ? DownloadDirectInto(row, cachePath) : message;
+}
+
+std::string CNodeActions::DownloadDirectInto(const CStringArrayData& row,
+                                             const std::string& cachePath) {
+    if (row.size() < 7)
+        return {};
+    if (ReadNumber32(row[4]) == 0)
+        return Text("ポート0です。アップ依頼モードを利用してください");
+    m_node.theFileReceiveList.StartDownload(row, cachePath);
+    return {};
+}
+
+std::string CNodeActions::DownloadUpRequest(const CStringArrayData& row, CacheChoice choice) {
+    if (row.size() < 7)
+        return {};
+    CCtrlMsgSockList* list = m_node.Hub().FindControlList(row[6]);
+    if (!list)
+        return Text("制御モードで接続されていません");
+    std::string cachePath;
+    std::string message = PrepareLocalName(row, choice, cachePath);
+    return message.empty() ? StartUpRequest(row, list, cachePath) : message;
+}
+
+std::string CNodeActions::DownloadUpRequestInto(const CStringArrayData& row,
+                                                const std::string& cachePath) {
+    if (row.size() < 7)
+        return {};
+    CCtrlMsgSockList* list = m_node.Hub().FindControlList(row[6]);
+    if (!list)
+        return Text("制御モードで接続されていません");
+    return StartUpRequest(row, list, cachePath);
+}
+
+std::string CNodeActions::StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,
+                                         const std::string& cachePath) {
+    auto* receiver = new CReceiveUpFileSock(m_node);
+    receiver->SetOperationNumber(m_node.NextOperationNumber());
+    receiver->SetCtrlList(list);
+    receiver->SetRequest(row, cachePath);
+    m_node.theFileReceiveList.AttachDataSock(receiver);
+    receiver->SetState(kStateRegistered);
+    return {};
+}
+
+std::vector<CNodeActions::ResumeCandidate>
+CNodeActions::ResumeCandidates(const std::string& sizeText) const {
+    std::vector<ResumeCandidate> candidates;
+    std::vector<CFileData> files;
+    std::vector<std::string> folders;
+    ListFolder(files, folders, CacheFolder(m_node.ProgramFolder()));
+    for (const CFileData& file : files) {
+        if (platform::FindText(file.path, "__incomplete__") == std::string::npos ||
+            GetPathExt(file.path) == ".prog" ||
+            platform::FindText(file.path, sizeText) == std::string::npos)
+            continue;
+        ResumeCandidate candidate{file.path, GetPathFileName(StripIncomplete(file.path)), -1};
+        CFileShareOpe pair;
+        if (pair.Open(file.path, -1))
+            candidate.done = pair.GetProg().CountDone();
+        pair.Close();
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}
+
+std::vector<int> CNodeActions::RebuildShare() {
+    m_shareCounts = m_node.theSharedFileList.Rebuild(m_node.theFileSendList.GetFolderList());
+    return m_shareCounts;
+}
+
+std::vector<int> CNodeActions::AddShareFolder(const std::string& path) {
+    CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
+    folders.AddFolder(path);
+    folders.Save();
+    return RebuildShare();
+}
+
+std::vector<int> CNodeActions::RemoveShareFolders(std::vector<std::size_t> indices) {
+    CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
+    std::sort(indices.rbegin(), indices.rend());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (std::size_t index : indices) {
+        if (index < folders.size())
+            folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    folders.Save();
+    return RebuildShare();
+}
+
+std::vector<std::string> CNodeActions::SharedFolders() const {
+    std::vector<std::string> folders;
+    for (const CStringArrayData& row : m_node.theFileSendList.GetFolderList())
+        folders.push_back(row.empty() ? std::string() : row[0]);
+    return folders;
+}
+
+CNodeActions::Settings CNodeActions::CurrentSettings() const {
+    CIniFileData& ini = m_node.theIniFileData;
+    Settings s;
+    s.nickname = ini.Server().GetNickName();
+    s.port0 = ini.Server().GetPort0();
+    s.port = ini.Server().GetFilePort();
+    s.uploadLines = ini.Server().GetLineNum();
+    s.uploadSpeed = ini.Server().GetLineSpeed();
+    s.folder = ini.Client().GetFolder();
+    s.downloadLines = ini.Client().GetLineNum();
+    s.downloadSpeed = ini.Client().GetLineSpeed();
+    return s;
+}
+
+std::string CNodeActions::ApplySettings(const Settings& values) {
+    CIniFileData& ini = m_node.theIniFileData;
+    const int portBefore = ini.Server().GetFilePort();
+    ini.Server().SetFilePort(values.port);
+    ini.Server().SetPort0(values.port0);
+    ini.Server().SetNickName(values.nickname);
+    ini.Server().SetLineNum(values.uploadLines);
+    ini.Server().SetLineSpeed(values.uploadSpeed);
+    ini.Client().SetFolder(values.folder);
+    ini.Client().SetLineNum(values.downloadLines);
+    ini.Client().SetLineSpeed(values.downloadSpeed);
+    ini.Save();
+    std::string message;
+    if (ini.Server().GetFilePort() != portBefore)
+        message = Text("ポート番号が変更されたので、再起動が必要です");
+    m_node.Hub().ApplySettings();
+    return message;
+}
+
+std::string CNodeActions::PortText() const {
+    return "Port:" + std::to_string(m_node.theIniFileData.Server().GetFilePort());
+}
+
+std::string CNodeActions::DownloadText() const {
+    int rate = 0;
+    int count = 0;
+    m_node.theFileReceiveList.GetTotals(rate, count);
+    return Format3("DL", count, rate);
+}
+
+std::string CNodeActions::UploadText() const {
+    int rate = 0;
+    int count = 0;
+    m_node.theFileSendList.GetTotals(rate, count);
+    return Format3("UL", count, rate);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// What the pages of the program do, without any widget: registering and
+// asking nodes, listening, the transfer commands, browsing and searching
+// fetched lists, the four ways of downloading, the shared folders and the
+// settings step. The headless node calls these directly; the desktop pages
+// call them from their buttons and menus. Questions a page would ask (resume
+// or not, which unfinished file to continue) are arguments here.
+//
+// Texts returned for the user are CP932, like every engine string; an empty
+// text means there is nothing to tell.
+#include "store/CStringArrayData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CNode;
+class CBaseSockOpeList;
+class CCtrlMsgSockList;
+class CConnectIPData;
+
+class CNodeActions {
+public:
+    // How to treat an unfinished cache file of the same name and size.
+    enum class CacheChoice { Ask, Resume, New };
+
+    struct ResumeCandidate {
+        std::string path;       // the cache file
+        std::string name;       // its file name as shown
+        std::int64_t done = -1; // bytes in complete blocks, -1 when unreadable
+    };
+
+    struct Settings {
+        std::string nickname;
+        int port = 100;
+        int port0 = 0;
+        int uploadLines = 5;
+        int uploadSpeed = 5000000;
+        std::string folder;
+        int downloadLines = 5;
+        int downloadSpeed = 5000000;
+    };
+
+    explicit CNodeActions(CNode& node);
+
+    // The start-up work of the pages, in their order: the engine start
+    // (settings to the lists, notifications, timers), stale blocks freed,
+    // the registered nodes loaded, listening when it was on at the last
+    // stop (or `listen`), the shared list rebuilt, the search keywords read.
+    void Start(bool listen = false, bool runTimers = true);
+    // The close-down work: registered nodes, listen toggle and keywords saved.
+    void Stop();
+
+    // Registered nodes.
+    std::string AddNode(const std::string& host, int port, const std::string& nickname);
+    void DeleteNode(std::size_t index);
+    void EditNode(std::size_t index, const CConnectIPData& peer);
+    // Connect a closed connection, or ask an open one again.
+    void RequestLists(CCtrlMsgSockList& list, std::size_t index);
+
+    // Connected nodes.
+    std::string SetListening(bool on);
+    bool IsListening() const { return m_listening; }
+    std::string RegisterConnected(std::size_t index);
+    void ClearClosedConnections();
+
+    // Transfers.
+    void Disconnect(CBaseSockOpeList& list, std::size_t index);
+    void ConnectDownload(std::size_t index);
+    std::string RebuildDown(std::size_t index);
+    std::string RebuildUp(std::size_t index);
+    void StartUpload(std::size_t index);
+    // File pages: finished rows (complete or incomplete) are let go.
+    void ClearDone(CBaseSockOpeList& list);
+    // The down-list page: the rows named and those incomplete are let go.
+    void ClearDoneLists(const std::vector<std::size_t>& selected);
+
+    // Search.
+    static std::string PrepareKeyword(const std::string& typed);
+    // Rows of the fetched lists that match a prepared keyword ("$$$host":
+    // every row fetched from that host).
+    std::vector<CStringArrayData> ShowMatches(const std::string& keyword) const;
+    // The keyword that lists a fetched list's rows (browse).
+    std::string BrowseKeyword(std::size_t index) const;
+    std::string DownloadDirect(const CStringArrayData& row, CacheChoice choice);
+    std::string DownloadUpRequest(const CStringArrayData& row, CacheChoice choice);
+    // The unfinished downloads whose cache path holds `sizeText`.
+    std::vector<ResumeCandidate> ResumeCandidates(const std::string& sizeText) const;
+    // Continue a chosen unfinished cache file.
+    std::string DownloadDirectInto(const CStringArrayData& row, const std::string& cachePath);
+    std::string DownloadUpRequestInto(const CStringArrayData& row, const std::string& cachePath);
+    std::vector<std::string>& Keywords() { return m_keywords; }
+
+    // Shared folders: each returns the file count of every folder.
+    std::vector<int> RebuildShare();
+    std::vector<int> AddShareFolder(const std::string& path);
+    std::vector<int> RemoveShareFolders(std::vector<std::size_t> indices);
+    std::vector<std::string> SharedFolders() const;
+    const std::vector<int>& ShareCounts() const { return m_shareCounts; }
+
+    // Settings: the values shown, and the effects of OK.
+    Settings CurrentSettings() const;
+    std::string ApplySettings(const Settings& values);
+
+    // Status texts: "Port:%d", "DL: %3d / %3dK", "UL: %3d / %3dK".
+    std::string PortText() const;
+    std::string DownloadText() const;
+    std::string UploadText() const;
+
+private:
+    std::string PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
+                                 std::string& cachePath) const;
+    std::string StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,
+                               const std::string& cachePath);
+
+    CNode& m_node;
+    bool m_listening = false;
+    std::vector<std::string> m_keywords;
+    std::vector<int> m_shareCounts;
+};
