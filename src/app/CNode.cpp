@@ -8,7 +8,21 @@ CNode::CNode(const std::string& programFolder)
       theIniFileData(programFolder), m_hub(std::make_unique<CEngineHub>(*this)) {}
 
 CNode::~CNode() {
+    // The engine goes down in the reverse order of its objects: the settings
+    // first (saved), then the transfer lists, the judges, the listening socket
+    // and the control connections. The lists are emptied here, while the
+    // settings they read are still there; the members then go in the same
+    // order.
     m_hub.reset();
+    theIniFileData.Save();
+    theFileReceiveList.RemoveAll();
+    theListReceiveList.RemoveAll();
+    theFileSendList.RemoveAll();
+    theListSendList.RemoveAll();
+    theJudgeList.RemoveAll();
+    theListenSock.Close();
+    theCtrlUpList.RemoveAll();
+    theCtrlDownList.RemoveAll();
 }
 
 std::string CNode::GetNickName() {

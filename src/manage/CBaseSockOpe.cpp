@@ -6,13 +6,18 @@ CBaseSockOpe::CBaseSockOpe(CFileCtrlComSock* ctrl, CBaseSock* data) {
 }
 
 CBaseSockOpe::~CBaseSockOpe() {
-    // The companion goes first, then the data connection.
+    // The companion goes first, then the data connection (its threads ended
+    // while it is still whole).
     m_ctrl.Free();
+    if (CBaseSock* data = GetDataSock())
+        data->StopWorkers();
     m_data.Free();
 }
 
 void CBaseSockOpe::SetDataSock(CBaseSock* sock) {
     TakeOverItemInfo(sock);
+    if (CBaseSock* old = GetDataSock(); old && old != sock)
+        old->StopWorkers();
     m_data.Set(sock);
     if (sock)
         sock->SetOperation(this);

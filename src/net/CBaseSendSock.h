@@ -40,6 +40,7 @@ public:
 
     bool IsSender() const override { return true; }
     void StartSending() override { StartWorker(); }
+    void StopWorkers() override { StopThread(); }
     std::string GetItemName() const override;
     std::string GetStateText() const override;
     void Close() override;

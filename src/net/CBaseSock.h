@@ -45,6 +45,9 @@ public:
     virtual void StartSending() {}
     // Receivers: tell the sender the client-side bandwidth now set.
     virtual void AnnounceClientSpeed() {}
+    // Ends every thread that works for this connection; called before the
+    // connection is deleted, while it is still whole.
+    virtual void StopWorkers() {}
 
     // Counts `bytes` moved and, once a period has passed, updates the rate.
     // Safe from a sending thread.

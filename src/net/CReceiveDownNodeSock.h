@@ -20,6 +20,7 @@ public:
     // No resume for lists: the old cache pair is removed first.
     bool OpenCache() override;
     void Close() override;
+    void StopWorkers() override { m_nodeList.EndThread(); }
 
 private:
     // Closes the cache pair without moving anything; true when it was open.

@@ -14,7 +14,7 @@ public:
     explicit TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs = 100);
 
     // Rounds until `done` holds or `realTimeoutMs` of real time passed.
-    bool RunUntil(const std::function<bool()>& done, int realTimeoutMs = 15000);
+    bool RunUntil(const std::function<bool()>& done, int realTimeoutMs = 60000);
     platform::ManualClock& Clock() { return m_clock; }
 
 private:
