@@ -1,0 +1,135 @@
+// Two tovrel-node processes driven through their standard input, reading
+// their JSON events: share, register, fetch lists, search, download, quit.
+#include "store/FileUtil.h"
+#include "support/EventLoopWait.h"
+#include "support/LoopbackPeers.h"
+#include "support/TempFolder.h"
+#include "support/TransferDriver.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NodeProcess {
+public:
+    NodeProcess(const std::string& folder, bool listen) {
+        QStringList args{"--data-dir", QString::fromStdString(folder), "--json"};
+        if (listen)
+            args << "--listen";
+        m_process.start(TOVREL_NODE_PATH, args);
+        m_process.waitForStarted(10000);
+    }
+    ~NodeProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void Send(const std::string& line) {
+        m_process.write((line + "\n").c_str());
+        m_process.waitForBytesWritten(1000);
+    }
+    // Waits for an event of `kind` whose fields satisfy `match`.
+    bool WaitFor(const QString& kind,
+                 const std::function<bool(const QJsonObject&)>& match = nullptr,
+                 int timeoutMs = 30000) {
+        return WaitUntil(
+            [&] {
+                Read();
+                for (std::size_t i = m_seen; i < m_events.size(); ++i) {
+                    if (m_events[i]["event"].toString() == kind && (!match || match(m_events[i]))) {
+                        m_seen = i + 1;
+                        last = m_events[i];
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+    bool Quit(int& exitCode) {
+        Send("quit");
+        bool finished = m_process.waitForFinished(15000);
+        exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        return finished;
+    }
+    QJsonObject last;
+
+private:
+    void Read() {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            QByteArray line = m_buffer.left(nl);
+            m_buffer.remove(0, nl + 1);
+            QJsonDocument doc = QJsonDocument::fromJson(line);
+            EXPECT_TRUE(doc.isObject()) << "every line is one JSON object: " << line.toStdString();
+            m_events.push_back(doc.object());
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    std::vector<QJsonObject> m_events;
+    std::size_t m_seen = 0;
+};
+
+int FreePort() {
+    Acceptor probe;
+    return probe.Port();
+}
+
+} // namespace
+
+TEST(HeadlessNodes, ShareRegisterFetchSearchDownloadQuit) {
+    TempFolder dir;
+    const int portA = FreePort();
+    const int portB = FreePort();
+    MakeDirs(dir / "a");
+    MakeDirs(dir / "b/share sub");
+    WriteBytes(dir / "a/Setting.ini",
+               "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(portA) +
+                   "\r\nNICKNAME=ay\r\n[SET_CLIENT]\r\nLINESPEED=100000000\r\n");
+    WriteBytes(dir / "b/Setting.ini", "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(portB) +
+                                          "\r\nNICKNAME=bee\r\nLINESPEED=100000000\r\n");
+    const std::string bytes = TestBytes(1500000, 21);
+    WriteBytes(dir / "b/share sub/Song One.mp3", bytes);
+
+    NodeProcess b(dir / "b", true);
+    ASSERT_TRUE(b.WaitFor("started", [](auto& e) { return e["listening"].toInt() == 1; }));
+    b.Send("share " + dir / "b/share sub");
+    ASSERT_TRUE(b.WaitFor("share", [](auto& e) { return e["files"].toInt() == 1; }));
+
+    NodeProcess a(dir / "a", false);
+    ASSERT_TRUE(a.WaitFor("started"));
+    a.Send("add-node 127.0.0.1 " + std::to_string(portB) + " bee");
+    ASSERT_TRUE(a.WaitFor("node-added"));
+    a.Send("lists 0");
+    ASSERT_TRUE(a.WaitFor("list-arrived", [](auto& e) { return e["files"].toInt() == 1; }));
+    ASSERT_TRUE(b.WaitFor("list-arrived"));
+    a.Send("search song -live");
+    ASSERT_TRUE(a.WaitFor("end", [](auto& e) {
+        return e["table"].toString() == "result" && e["hits"].toInt() == 1;
+    }));
+    a.Send("download 0");
+    ASSERT_TRUE(a.WaitFor("download-registered"));
+    ASSERT_TRUE(a.WaitFor("download-completed"));
+    EXPECT_TRUE(WaitUntil([&] { return PathExists(dir / "a/Output/Song One.mp3"); }, 10000));
+    EXPECT_EQ(ReadBytes(dir / "a/Output/Song One.mp3"), bytes);
+    a.Send("nodaemon");
+    ASSERT_TRUE(a.WaitFor("error"));
+
+    int codeA = -1;
+    int codeB = -1;
+    ASSERT_TRUE(a.Quit(codeA));
+    ASSERT_TRUE(b.Quit(codeB));
+    EXPECT_EQ(codeA, 0);
+    EXPECT_EQ(codeB, 0);
+    EXPECT_EQ(ReadBytes(dir / "a/HostList.txt"),
+              "\"127.0.0.1\",\"" + std::to_string(portB) + "\",\"bee\"\r\n");
+    EXPECT_EQ(ReadBytes(dir / "a/KeyWord.txt"), "\"song -live\"\r\n");
+    EXPECT_FALSE(PathExists(dir / "a/UpList"));
+}

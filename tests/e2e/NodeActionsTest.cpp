@@ -1,0 +1,223 @@
+// Whole nodes driven only through the hub and the page actions, as a user
+// would drive them: register, fetch lists, search, download, resume.
+#include "manage/CNodeActions.h"
+#include "net/CBaseReceiveSock.h"
+#include "platform/CodePage.h"
+#include "protocol/ErrorCodes.h"
+#include "store/CacheFiles.h"
+#include "store/FileUtil.h"
+#include "support/LoopbackPeers.h"
+#include "support/TempFolder.h"
+#include "support/TransferDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kBlock = 1000000;
+
+// A node on a data folder that survives restarts of the node.
+class Peer {
+public:
+    Peer(const std::string& nickname, bool port0 = false, int uploadSpeed = 100000000) {
+        WriteBytes(m_dir / "Setting.ini", "[SET_SERVER]\r\nNICKNAME=" + nickname +
+                                              "\r\nPORT0=" + (port0 ? "1" : "0") +
+                                              "\r\nLINESPEED=" + std::to_string(uploadSpeed) +
+                                              "\r\n[SET_CLIENT]\r\nLINESPEED=100000000\r\n");
+        MakeDirs(m_dir / "share");
+        Boot();
+    }
+    ~Peer() { Shut(); }
+
+    // Start as the pages would; a node that can be reached listens on a port
+    // the system chooses, kept across restarts.
+    void Boot() {
+        node = std::make_unique<CNode>(m_dir.Path());
+        actions = std::make_unique<CNodeActions>(*node);
+        if (!node->theIniFileData.Server().GetPort0() && m_port == 0) {
+            Acceptor probe;
+            m_port = probe.Port();
+        }
+        if (m_port)
+            node->theIniFileData.Server().SetFilePort(m_port);
+        actions->Start(!node->theIniFileData.Server().GetPort0(), false);
+    }
+    void Shut() {
+        if (!node)
+            return;
+        actions->Stop();
+        actions.reset();
+        node.reset();
+    }
+    std::string Share(const std::string& name, const std::string& bytes) {
+        WriteBytes(m_dir / ("share/" + name), bytes);
+        actions->AddShareFolder(m_dir / "share");
+        return m_dir / ("share/" + name);
+    }
+    const TempFolder& Dir() const { return m_dir; }
+    int Port() const { return m_port; }
+
+    std::unique_ptr<CNode> node;
+    std::unique_ptr<CNodeActions> actions;
+
+private:
+    TempFolder m_dir;
+    int m_port = 0;
+};
+
+CBaseReceiveSock* Download(CNode& node, std::size_t i) {
+    return dynamic_cast<CBaseReceiveSock*>(node.theFileReceiveList.GetAt(i)->GetDataSock());
+}
+
+} // namespace
+
+TEST(NodeActions, RegisterFetchSearchAndDownload) {
+    Peer a("nodeA");
+    Peer b("nodeB");
+    const std::string bytes = TestBytes(2 * kBlock + 4321, 11);
+    b.Share("Report 2026.PDF", bytes);
+    a.Share("mine.txt", "mine");
+    EXPECT_EQ(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB"), "");
+    EXPECT_EQ(a.actions->AddNode("127.0.0.1", 0, "x"),
+              platform::Cp932("Port0なので追加できません"));
+    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+
+    TransferDriver driver({a.node.get(), b.node.get()});
+    const std::string keyword = CNodeActions::PrepareKeyword(platform::Cp932("　Report　"));
+    EXPECT_EQ(keyword, "report");
+    ASSERT_TRUE(driver.RunUntil([&] {
+        return a.actions->ShowMatches(keyword).size() == 1 &&
+               b.actions->ShowMatches("mine").size() == 1;
+    })) << "both lists arrived";
+    EXPECT_TRUE(a.actions->ShowMatches("report -2026").empty()) << "an excluded word";
+    EXPECT_EQ(a.actions->ShowMatches("$$$127.0.0.1").size(), 1u);
+    EXPECT_EQ(a.actions->ShowMatches("r").size(), 1u) << "one letter matches everything";
+
+    const CStringArrayData row = a.actions->ShowMatches(keyword)[0];
+    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/Report 2026.pdf"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/Report 2026.pdf"), bytes);
+    EXPECT_EQ(a.actions->DownloadText(), "DL:   0 /   0K");
+    EXPECT_EQ(a.actions->PortText(), "Port:" + std::to_string(a.Port()));
+}
+
+TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
+    Peer a("nodeA");
+    Peer b("nodeB", true);
+    const std::string bytes = TestBytes(13 * kBlock + 99, 12);
+    b.Share("big.bin", bytes);
+    EXPECT_EQ(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA"), "");
+    b.actions->RequestLists(b.node->theCtrlDownList, 0);
+    TransferDriver driver({a.node.get(), b.node.get()});
+    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("big").size() == 1; }));
+    const CStringArrayData row = a.actions->ShowMatches("big")[0];
+    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask),
+              platform::Cp932("ポート0です。アップ依頼モードを利用してください"));
+    EXPECT_EQ(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Ask), "");
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return Download(*a.node, 0)->GetState() == kStateTransferring; }));
+    // A second line on the same cache file.
+    EXPECT_EQ(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Resume), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/big.bin"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
+}
+
+TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
+    Peer a("nodeA");
+    Peer b("nodeB", false, 10000000);
+    const std::string bytes = TestBytes(6 * kBlock + 17, 13);
+    b.Share("r.bin", bytes);
+    a.actions->AddNode("127.0.0.1", b.Port(), "nodeB");
+    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    {
+        TransferDriver driver({a.node.get(), b.node.get()}, 10);
+        ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
+        EXPECT_EQ(a.actions->DownloadDirect(a.actions->ShowMatches("r.bin")[0],
+                                            CNodeActions::CacheChoice::Ask),
+                  "");
+        ASSERT_TRUE(driver.RunUntil(
+            [&] { return Download(*a.node, 0)->GetItemInfo().GetPosition() > 2 * kBlock; }));
+        b.actions->Disconnect(b.node->theFileSendList, 0); // the uploader's user ends it
+        ASSERT_TRUE(driver.RunUntil(
+            [&] { return Download(*a.node, 0)->GetError() == kErrPeerDisconnect; }));
+        EXPECT_EQ(Download(*a.node, 0)->GetErrorText(), platform::Cp932("相手が切断しました"));
+    }
+    a.Shut();
+    b.Shut();
+    EXPECT_TRUE(PathExists(a.Dir() / "HostList.txt"));
+    b.Boot();
+    a.Boot();
+    ASSERT_EQ(a.node->theCtrlDownList.GetSize(), 1u) << "the registered node came back";
+    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    TransferDriver driver({a.node.get(), b.node.get()});
+    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
+    const CStringArrayData row = a.actions->ShowMatches("r.bin")[0];
+    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask),
+              platform::Cp932("r.bin\nレジュームしますか?"))
+        << "the unfinished file is found and the user is asked";
+    ASSERT_EQ(a.actions->ResumeCandidates(row[1]).size(), 1u);
+    EXPECT_GE(a.actions->ResumeCandidates(row[1])[0].done, 2 * kBlock);
+    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Resume), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/r.bin"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/r.bin"), bytes);
+}
+
+TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
+    Peer a("nodeA");
+    Peer b("nodeB");
+    b.Share("ok.txt", "ok");
+    WriteBytes(b.Dir() / "secret.txt", "secret");
+    a.actions->AddNode("127.0.0.1", b.Port(), "nodeB");
+    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    TransferDriver driver({a.node.get(), b.node.get()});
+    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("ok").size() == 1; }));
+    CStringArrayData outside = a.actions->ShowMatches("ok")[0];
+    outside[0] = "secret.txt";
+    outside[2] = b.Dir() / "secret.txt";
+    CStringArrayData missing = a.actions->ShowMatches("ok")[0];
+    missing[0] = "gone.txt";
+    missing[2] = b.Dir() / "share/gone.txt";
+    EXPECT_EQ(a.actions->DownloadDirect(outside, CNodeActions::CacheChoice::New), "");
+    EXPECT_EQ(a.actions->DownloadDirect(missing, CNodeActions::CacheChoice::New), "");
+    ASSERT_TRUE(driver.RunUntil(
+        [&] { return Download(*a.node, 0)->GetError() && Download(*a.node, 1)->GetError(); }));
+    // The uploader's codes arrive as the peer's error.
+    EXPECT_EQ(Download(*a.node, 0)->GetError(), kErrPeer);
+    EXPECT_EQ(Download(*a.node, 0)->GetErrorText(),
+              platform::Cp932("相手側のエラーで回線が切断されました"));
+    EXPECT_EQ(b.node->theFileSendList.GetAt(0)->GetDataSock()->GetErrorText(),
+              platform::Cp932("不正アクセスエラー"));
+    EXPECT_EQ(b.node->theFileSendList.GetAt(1)->GetDataSock()->GetErrorText(),
+              platform::Cp932("ファイルが開きません"));
+    EXPECT_FALSE(PathExists(a.Dir() / "Output/secret.txt"));
+
+    // A name that would leave the cache is refused before anything starts.
+    CStringArrayData hostile = a.actions->ShowMatches("ok")[0];
+    hostile[0] = "..";
+    EXPECT_EQ(a.actions->DownloadDirect(hostile, CNodeActions::CacheChoice::New),
+              platform::Cp932("不正なファイル名なのでダウンロードできません"));
+
+    // An up request needs a control connection to the host.
+    CStringArrayData elsewhere = a.actions->ShowMatches("ok")[0];
+    elsewhere[6] = "10.9.9.9";
+    EXPECT_EQ(a.actions->DownloadUpRequest(elsewhere, CNodeActions::CacheChoice::New),
+              platform::Cp932("制御モードで接続されていません"));
+}
+
+TEST(NodeActions, SettingsChangesAndTheListenToggle) {
+    Peer a("nodeA");
+    CNodeActions::Settings s = a.actions->CurrentSettings();
+    EXPECT_EQ(s.nickname, "nodeA");
+    s.port0 = 1;
+    EXPECT_EQ(a.actions->ApplySettings(s),
+              platform::Cp932("ポート番号が変更されたので、再起動が必要です"));
+    s = a.actions->CurrentSettings();
+    s.downloadLines = 1;
+    EXPECT_EQ(a.actions->ApplySettings(s), "");
+    EXPECT_EQ(a.node->theFileReceiveList.GetLineLimit(), 1)
+        << "the line limits follow the settings";
+    EXPECT_TRUE(a.actions->IsListening());
+    a.Shut();
+    EXPECT_EQ(CIniCreate(a.Dir() / "Setting.ini").GetInt("SET_SERVER", "INTICNT", -1), 1)
+        << "listening at the last stop";
+}
