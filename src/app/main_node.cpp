@@ -13,6 +13,7 @@
 #include "platform/SignalWatcher.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ int Usage(std::FILE* to, const char* error) {
 
 int main(int argc, char** argv) {
     platform::BlockStopSignals();
+    // A file-size limit makes a write fail (the transfer reports it) rather
+    // than end the node.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     // Watch for the stop signals before anything else, so a signal that comes
     // while the node starts still stops it in order once the loop runs.

@@ -62,8 +62,16 @@ bool CBaseReceiveSock::SendInit() {
 bool CBaseReceiveSock::BeginRange() {
     CFileShareProg& prog = m_files.GetProg();
     std::int64_t start = prog.FindStart();
-    if (start < 0) {
-        SetState(kStateComplete);
+    const std::int64_t size = GetItemInfo().GetSize();
+    if (start < 0 && (IsFileComplete() || prog.CountTaken() > 0)) {
+        SetState(kStateComplete); // nothing left for this line
+        return false;
+    }
+    if (start < 0 || (size > 0 && start >= size)) {
+        // The progress file cannot bring this file to an end (cut short,
+        // too long, or holding states it never writes): stop, keep the cache.
+        SetState(kStateIncomplete);
+        SetError(kErrFileOpen, true);
         return false;
     }
     m_phase = kReceiving;

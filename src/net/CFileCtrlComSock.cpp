@@ -44,6 +44,12 @@ void CFileCtrlComSock::SetState(int) {
         data->SetState(kStateConnecting);
 }
 
+void CFileCtrlComSock::Close() {
+    CConnectIPSock::Close();
+    if (CBaseSock* data = GetDataSock(); data && data->IsOpen())
+        data->Close();
+}
+
 void CFileCtrlComSock::OnConnect(int error) {
     CConnectIPSock::OnConnect(error);
     if (error != 0)

@@ -152,6 +152,11 @@ std::int64_t CFileShareProg::CountDone() {
            kBlockSize;
 }
 
+std::int64_t CFileShareProg::CountTaken() {
+    std::vector<unsigned char> states = ReadStates();
+    return static_cast<std::int64_t>(std::count(states.begin(), states.end(), kTaken));
+}
+
 std::int64_t CFileShareProg::FindStart() {
     std::vector<unsigned char> states = ReadStates();
     const auto count = static_cast<std::int64_t>(states.size());

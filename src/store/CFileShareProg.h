@@ -49,6 +49,8 @@ public:
     int PeekProgress(std::int64_t pos, std::int64_t len) { return Progress(pos, len, false); }
     // Complete blocks x 1000000.
     std::int64_t CountDone();
+    // Blocks that some line holds now.
+    std::int64_t CountTaken();
     // The start of the first free block (spread: about a hundredth of the file
     // apart, so a second line starts away from the first), or -1.
     std::int64_t FindStart();

@@ -3,86 +3,11 @@
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"
+#include "support/NodeProcess.h"
 #include "support/TempFolder.h"
 #include "support/TransferDriver.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
-
-namespace {
-
-class NodeProcess {
-public:
-    NodeProcess(const std::string& folder, bool listen) {
-        QStringList args{"--data-dir", QString::fromStdString(folder), "--json"};
-        if (listen)
-            args << "--listen";
-        m_process.start(TOVREL_NODE_PATH, args);
-        m_process.waitForStarted(10000);
-    }
-    ~NodeProcess() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    void Send(const std::string& line) {
-        m_process.write((line + "\n").c_str());
-        m_process.waitForBytesWritten(1000);
-    }
-    // Waits for an event of `kind` whose fields satisfy `match`.
-    bool WaitFor(const QString& kind,
-                 const std::function<bool(const QJsonObject&)>& match = nullptr,
-                 int timeoutMs = 30000) {
-        return WaitUntil(
-            [&] {
-                Read();
-                for (std::size_t i = m_seen; i < m_events.size(); ++i) {
-                    if (m_events[i]["event"].toString() == kind && (!match || match(m_events[i]))) {
-                        m_seen = i + 1;
-                        last = m_events[i];
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-    }
-    bool Quit(int& exitCode) {
-        Send("quit");
-        bool finished = m_process.waitForFinished(15000);
-        exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-        return finished;
-    }
-    QJsonObject last;
-
-private:
-    void Read() {
-        m_buffer += m_process.readAllStandardOutput();
-        int nl;
-        while ((nl = m_buffer.indexOf('\n')) >= 0) {
-            QByteArray line = m_buffer.left(nl);
-            m_buffer.remove(0, nl + 1);
-            QJsonDocument doc = QJsonDocument::fromJson(line);
-            EXPECT_TRUE(doc.isObject()) << "every line is one JSON object: " << line.toStdString();
-            m_events.push_back(doc.object());
-        }
-    }
-
-    QProcess m_process;
-    QByteArray m_buffer;
-    std::vector<QJsonObject> m_events;
-    std::size_t m_seen = 0;
-};
-
-int FreePort() {
-    Acceptor probe;
-    return probe.Port();
-}
-
-} // namespace
 
 TEST(HeadlessNodes, ShareRegisterFetchSearchDownloadQuit) {
     TempFolder dir;

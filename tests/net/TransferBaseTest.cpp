@@ -116,6 +116,14 @@ TEST(TransferHandshake, TwoConnectionsFindEachOtherAndShareTheNumber) {
     EXPECT_EQ(other.GetDataSock()->GetOperationNumber(), 2);
     EXPECT_EQ(other.GetDataSock()->GetPeer().GetNickname(), "nodeA");
     EXPECT_EQ(other.GetDataSock()->GetState(), kStateConnected);
+
+    // An error on the control connection ends the whole transfer on both
+    // sides: no data connection is left holding a line.
+    op.GetCtrlSock()->SetError(kErrAccess, true);
+    EXPECT_FALSE(data->IsOpen());
+    EXPECT_EQ(data->GetState(), kStateIncomplete);
+    ASSERT_TRUE(WaitUntil([&] { return !other.GetDataSock()->IsOpen(); }));
+    EXPECT_EQ(other.GetDataSock()->GetError(), kErrPeer);
 }
 
 TEST(TransferErrors, ATransfersErrorIsReportedOverItsControlConnection) {
