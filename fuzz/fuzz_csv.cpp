@@ -1,5 +1,6 @@
 // CSV tables: one line parsed, and a whole file read with a row limit.
 #include "FuzzSupport.h"
+#include "platform/CodePage.h"
 #include "store/CCSVWriteHandle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -10,11 +11,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile(path, data, size);
     CCSVWriteHandle table;
     table.Read(path, 5000);
-    // What is read can be written and read back to the same rows.
-    table.WriteFile(path);
+    // Rows of whole CP932 text (all that the program itself writes) survive
+    // a write and a read unchanged.
+    CCSVWriteHandle whole;
+    for (const CStringArrayData& row : table) {
+        bool valid = true;
+        for (const std::string& field : row)
+            valid = valid && field.find('\0') == std::string::npos &&
+                    platform::Cp932ToUtf8(field).has_value();
+        if (valid)
+            whole.push_back(row);
+    }
+    whole.WriteFile(path);
     CCSVHandle again;
     again.Read(path, CCSVHandle::kNoLimit);
-    if (again.size() != table.size())
+    if (static_cast<const std::vector<CStringArrayData>&>(again) !=
+        static_cast<const std::vector<CStringArrayData>&>(whole))
         __builtin_trap();
     return 0;
 }
