@@ -1,0 +1,458 @@
+// The benchmark suite: real tovrel-node processes on loopback, driven through
+// their standard input. Prints one table: each figure, the reference measured
+// in the same run, their ratio, and the target. Benchmarks print; they pass
+// or fail nothing.
+//
+//   bench_suite TOVREL-NODE [--quick]
+#include "BenchNode.h"
+#include "manage/CNodeActions.h"
+#include "net/CReceiveDownNodeSock.h"
+#include "platform/Clock.h"
+#include "store/CCSVServerFileList.h"
+#include "store/CCSVWriteHandle.h"
+#include "store/FileUtil.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string g_nodeProgram;
+
+double Now() {
+    return static_cast<double>(platform::MonotonicMicros()) / 1e6;
+}
+
+void Pump(int ms) {
+    double end = Now() + ms / 1000.0;
+    while (Now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void Row(const std::string& figure, double measured, double reference, const std::string& unit,
+         const std::string& target, double ratio = -1) {
+    if (ratio < 0)
+        ratio = reference > 0 ? measured / reference : 0;
+    std::printf("| %-62s | %14.3f | %14.3f | %-6s | %7.3f | %-22s |\n", figure.c_str(), measured,
+                reference, unit.c_str(), ratio, target.c_str());
+    std::fflush(stdout);
+}
+
+std::string TempFolder() {
+    char pattern[] = "/tmp/tovrel-bench-XXXXXX";
+    return ::mkdtemp(pattern);
+}
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+void MakeFile(const std::string& path, std::int64_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> chunk(1 << 20);
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (std::int64_t left = size; left > 0;) {
+        auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+        if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n))
+            break;
+        left -= static_cast<std::int64_t>(n);
+    }
+    ::close(fd);
+}
+
+// CPU seconds (user + system) and peak resident kB of a process.
+double CpuSeconds(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string f;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14)
+            utime = std::stol(f);
+        if (i == 15)
+            stime = std::stol(f);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long PeakKb(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// A tovrel-node process on its own folder, driven through standard input.
+class Node {
+public:
+    Node(const std::string& name, int uploadSpeed, int lines = 5)
+        : m_folder(TempFolder()), m_port(FreePort()) {
+        std::ofstream(m_folder + "/Setting.ini")
+            << "[SET_SERVER]\r\nFILE_PORT=" << m_port << "\r\nNICKNAME=" << name
+            << "\r\nLINESPEED=" << uploadSpeed << "\r\nLINENUM=" << lines
+            << "\r\n[SET_CLIENT]\r\nLINESPEED=" << uploadSpeed << "\r\nLINENUM=" << lines << "\r\n";
+        m_process.start(QString::fromStdString(g_nodeProgram),
+                        {"--data-dir", QString::fromStdString(m_folder), "--json", "--listen"});
+        m_process.waitForStarted(10000);
+        WaitFor("started");
+    }
+    ~Node() {
+        Send("quit");
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+    void Send(const std::string& line) {
+        m_process.write((line + "\n").c_str());
+        m_process.waitForBytesWritten(1000);
+    }
+    bool WaitFor(const QString& kind, double seconds = 60) {
+        double end = Now() + seconds;
+        while (Now() < end) {
+            Read();
+            for (; m_seen < m_events.size(); ++m_seen) {
+                if (m_events[m_seen]["event"].toString() == kind) {
+                    last = m_events[m_seen++];
+                    return true;
+                }
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            m_process.waitForReadyRead(20);
+        }
+        return false;
+    }
+    // Positions of downloads (index -> bytes).
+    std::vector<std::int64_t> Positions() {
+        Send("downloads");
+        std::vector<std::int64_t> positions;
+        double end = Now() + 10;
+        while (Now() < end) {
+            Read();
+            for (; m_seen < m_events.size(); ++m_seen) {
+                const QJsonObject& e = m_events[m_seen];
+                if (e["event"] == "download")
+                    positions.push_back(static_cast<std::int64_t>(e["position"].toDouble()));
+                if (e["event"] == "end" && e["table"] == "download")
+                    return ++m_seen, positions;
+            }
+            m_process.waitForReadyRead(20);
+        }
+        return positions;
+    }
+    void Share(const std::string& file, std::int64_t size) {
+        ::mkdir((m_folder + "/share").c_str(), 0755);
+        MakeFile(m_folder + "/share/" + file, size);
+        Send("share " + m_folder + "/share");
+        WaitFor("share");
+    }
+    // Registers `other`, fetches its list and searches it for `word`.
+    void Find(const Node& other, const std::string& word) {
+        Send("add-node 127.0.0.1 " + std::to_string(other.m_port) + " x");
+        Send("lists all");
+        WaitFor("list-arrived");
+        Send("search " + word);
+        WaitFor("end");
+    }
+    qint64 Pid() const { return m_process.processId(); }
+    const std::string& Folder() const { return m_folder; }
+    QJsonObject last;
+
+private:
+    void Read() {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            m_events.push_back(QJsonDocument::fromJson(m_buffer.left(nl)).object());
+            m_buffer.remove(0, nl + 1);
+        }
+    }
+    std::string m_folder;
+    int m_port;
+    QProcess m_process;
+    QByteArray m_buffer;
+    std::vector<QJsonObject> m_events;
+    std::size_t m_seen = 0;
+};
+
+// Bytes per second of the downloads of `down` from the first byte to `total`.
+double MeasureRate(Node& down, std::int64_t total) {
+    double first = 0;
+    std::int64_t firstBytes = 0;
+    double end = Now() + 600;
+    while (Now() < end) {
+        std::int64_t sum = 0;
+        for (std::int64_t p : down.Positions())
+            sum += p;
+        if (!first && sum > 0) {
+            first = Now();
+            firstBytes = sum;
+        }
+        if (first && sum >= total)
+            return static_cast<double>(sum - firstBytes) / (Now() - first);
+        Pump(50);
+    }
+    return 0;
+}
+
+// The plain copy: one sender and one receiver thread over loopback, no pacing.
+struct PlainCopy {
+    double bytesPerSecond = 0;
+    double cpuPerGb = 0;
+};
+
+PlainCopy MeasurePlainCopy(std::int64_t bytes) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    double start = Now();
+    std::thread sender([&] {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        std::vector<char> chunk(1 << 20, 'x');
+        for (std::int64_t left = bytes; left > 0;) {
+            ssize_t w = ::send(s, chunk.data(),
+                               static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 20)), 0);
+            if (w <= 0)
+                break;
+            left -= w;
+        }
+        ::close(s);
+    });
+    int r = ::accept(listener, nullptr, nullptr);
+    std::vector<char> buffer(1 << 20);
+    while (::recv(r, buffer.data(), buffer.size(), 0) > 0) {
+    }
+    sender.join();
+    double seconds = Now() - start;
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    ::close(r);
+    ::close(listener);
+    auto cpu = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    PlainCopy result;
+    result.bytesPerSecond = static_cast<double>(bytes) / seconds;
+    result.cpuPerGb = (cpu(after) - cpu(before)) / (static_cast<double>(bytes) / 1e9);
+    return result;
+}
+
+void OneLine(int bandwidth, int seconds) {
+    Node up("up", bandwidth);
+    Node down("down", bandwidth);
+    const std::int64_t size = static_cast<std::int64_t>(bandwidth) * seconds;
+    up.Share("file.bin", size);
+    down.Find(up, "file.bin");
+    down.Send("download 0");
+    double rate = MeasureRate(down, size);
+    Row("one line at " + std::to_string(bandwidth) + " B/s over " + std::to_string(seconds) +
+            " s (B/s)",
+        rate, bandwidth, "B/s", "0.95 .. 1.02");
+}
+
+void FiveLines(std::int64_t size, const PlainCopy& plain) {
+    const int bandwidth = 100000000;
+    Node up("up", bandwidth);
+    Node down("down", bandwidth);
+    up.Share("big.bin", size);
+    down.Find(up, "big.bin");
+    double cpuBefore = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid());
+    down.Send("download 0");
+    for (int i = 0; i < 4; ++i)
+        down.Send("download 0 resume");
+    double rate = MeasureRate(down, size);
+    double cpu = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid()) - cpuBefore;
+    double reference = std::min(5.0 * bandwidth, plain.bytesPerSecond);
+    Row("five lines on one " + std::to_string(size / 1000000) + " MB file, 100 MB/s each (B/s)",
+        rate, reference, "B/s", ">= 0.90");
+    Row("CPU seconds of both nodes per GB moved", cpu / (static_cast<double>(size) / 1e9),
+        plain.cpuPerGb, "s/GB", "<= 3");
+}
+
+void ThirtyUploads(int seconds) {
+    const int bandwidth = 1000000;
+    Node up("up", bandwidth, 30);
+    Pump(500);
+    const long idleKb = PeakKb(up.Pid());
+    const std::int64_t size = static_cast<std::int64_t>(bandwidth) * seconds;
+    up.Share("file.bin", size);
+    std::vector<std::unique_ptr<Node>> downs;
+    for (int i = 0; i < 30; ++i)
+        downs.push_back(std::make_unique<Node>("d" + std::to_string(i), bandwidth));
+    for (auto& d : downs)
+        d->Find(up, "file.bin");
+    for (auto& d : downs)
+        d->Send("download 0");
+    // Each line's rate from its first byte to its last.
+    std::vector<double> first(30, 0), last(30, 0);
+    std::vector<std::int64_t> firstBytes(30, 0);
+    double end = Now() + seconds * 4 + 60;
+    int done = 0;
+    while (done < 30 && Now() < end) {
+        done = 0;
+        for (std::size_t i = 0; i < downs.size(); ++i) {
+            if (last[i]) {
+                ++done;
+                continue;
+            }
+            auto positions = downs[i]->Positions();
+            std::int64_t p = positions.empty() ? 0 : positions[0];
+            if (!first[i] && p > 0) {
+                first[i] = Now();
+                firstBytes[i] = p;
+            }
+            if (first[i] && p >= size)
+                last[i] = Now();
+        }
+        Pump(20);
+    }
+    const long servingKb = PeakKb(up.Pid());
+    double worst = 1e18;
+    for (std::size_t i = 0; i < 30; ++i) {
+        double rate = last[i] > first[i]
+                          ? static_cast<double>(size - firstBytes[i]) / (last[i] - first[i])
+                          : 0;
+        worst = std::min(worst, rate);
+    }
+    Row("peak resident memory serving 30 uploads, above idle (MB)", (servingKb - idleKb) / 1024.0,
+        64, "MB", "<= 64 MB above idle", (servingKb - idleKb) / 1024.0 / 64.0);
+    Row("30 uploads to 30 nodes at 1000000 B/s: slowest line (B/s)", worst, bandwidth, "B/s",
+        "every line >= 0.95");
+}
+
+void SharedListBuild() {
+    const std::string root = TempFolder() + "/";
+    MakeDirs(root + "share");
+    for (int i = 0; i < 5000; ++i) {
+        std::string folder = root + "share/album" + std::to_string(i / 100);
+        if (i % 100 == 0)
+            MakeDirs(folder);
+        std::ofstream(folder + "/track" + std::to_string(i) + ".ogg") << "x";
+    }
+    CIniFileData settings(root);
+    CCSVServerFolderList folders(root);
+    folders.AddFolder(root + "share");
+    folders.Save();
+    CCSVServerFileList list(root, &settings);
+    list.Rebuild(folders); // warm the cache
+    std::vector<double> ours, reference;
+    const std::string find = "find " + root + "share -type f -printf '%p %s %T@\\n' > /dev/null";
+    for (int run = 0; run < 7; ++run) {
+        double t = Now();
+        list.Rebuild(folders);
+        ours.push_back(Now() - t);
+        t = Now();
+        (void)std::system(find.c_str());
+        reference.push_back(Now() - t);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(reference.begin(), reference.end());
+    Row("shared list of 5000 files built and written, warm cache (s)", ours[3], reference[3], "s",
+        "<= 3, and < 0.2 s");
+    ShellDelete(root.substr(0, root.size() - 1));
+}
+
+void SearchAndLoad() {
+    BenchNode node("search", 100000000);
+    // One list file of 5000 rows, loaded 100 times as 100 fetched lists.
+    CCSVWriteHandle rows;
+    rows.push_back({"0"});
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({"Artist " + std::to_string(i % 97) + " - Song " + std::to_string(i) +
+                            (i % 7 ? ".mp3" : " live.mp3"),
+                        "4000000", "/share/music/f" + std::to_string(i) + ".mp3", "1197600000",
+                        "100", "peer"});
+    const std::string text = rows.FormatRows();
+    double loadSeconds = 0;
+    for (int i = 0; i < 100; ++i) {
+        const std::string path = node.Folder() + "list" + std::to_string(i);
+        std::ofstream(path) << text;
+        auto* receiver = new CReceiveDownNodeSock(*node);
+        receiver->SetPeerAddress("10.0.0." + std::to_string(i), 100, "peer");
+        node->theListReceiveList.Add(new CBaseSockOpe(nullptr, receiver));
+        double t = Now();
+        receiver->GetNodeList().StartLoad(path, "10.0.0." + std::to_string(i));
+        while (!receiver->IsListLoaded())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        loadSeconds = i == 0 ? Now() - t : std::min(loadSeconds, Now() - t);
+    }
+    CNodeActions actions(*node);
+    std::size_t hits = 0;
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        double t = Now();
+        hits = actions.ShowMatches("artist mp3 -live").size();
+        times.push_back(Now() - t);
+    }
+    std::sort(times.begin(), times.end());
+    Row("search of 100 lists x 5000 rows, 2 words + 1 excluded (ms), " + std::to_string(hits) +
+            " hits",
+        times[2] * 1000, 50, "ms", "< 50 ms");
+    Row("loading a received list of 5000 rows on the worker (ms)", loadSeconds * 1000, 50, "ms",
+        "< 50 ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_suite TOVREL-NODE [--quick]\n");
+        return 2;
+    }
+    g_nodeProgram = argv[1];
+    const bool quick = argc > 2 && std::string(argv[2]) == "--quick";
+    const int seconds = quick ? 5 : 6;
+    std::printf("| %-62s | %14s | %14s | %-6s | %7s | %-22s |\n", "figure", "measured", "reference",
+                "unit", "ratio", "target");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(64, '-').c_str(), std::string(16, '-').c_str(),
+                std::string(16, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(24, '-').c_str());
+    for (int bandwidth : {1000000, 10000000, 100000000})
+        OneLine(bandwidth, seconds);
+    const std::int64_t big = quick ? 300000000 : 1000000000;
+    PlainCopy plain = MeasurePlainCopy(big);
+    FiveLines(big, plain);
+    ThirtyUploads(seconds);
+    SharedListBuild();
+    SearchAndLoad();
+    return 0;
+}
