@@ -4,9 +4,14 @@
 #include "app/CNode.h"
 #include "store/FileUtil.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 class BenchNode {
 public:
@@ -36,3 +41,19 @@ private:
     std::string m_folder;
     std::unique_ptr<CNode> m_node;
 };
+
+// A file of `size` bytes of a fixed pattern, written in 1 MB pieces.
+inline void MakeFile(const std::string& path, std::int64_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> chunk(1 << 20);
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (std::int64_t left = size; left > 0;) {
+        auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+        if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n))
+            break;
+        left -= static_cast<std::int64_t>(n);
+    }
+    ::close(fd);
+}

@@ -14,25 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-void MakeFile(const std::string& path, std::int64_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char> chunk(1 << 20);
-    for (std::size_t i = 0; i < chunk.size(); ++i)
-        chunk[i] = static_cast<char>(i * 2654435761u >> 24);
-    for (std::int64_t left = size; left > 0;) {
-        auto n = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
-        if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n))
-            break;
-        left -= static_cast<std::int64_t>(n);
-    }
-    ::close(fd);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 6;

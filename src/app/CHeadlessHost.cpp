@@ -43,6 +43,17 @@ bool ToInt(const std::string& text, int& value) {
     return true;
 }
 
+// Every argument that is an index (a whole number from 0).
+std::vector<std::size_t> Indices(const std::vector<std::string>& args) {
+    std::vector<std::size_t> indices;
+    for (const std::string& word : args) {
+        int v = -1;
+        if (ToInt(word, v) && v >= 0)
+            indices.push_back(static_cast<std::size_t>(v));
+    }
+    return indices;
+}
+
 } // namespace
 
 CHeadlessHost::CHeadlessHost(CNode& node, bool json) : m_node(node), m_actions(node), m_out(json) {
@@ -453,12 +464,7 @@ void CHeadlessHost::DefineCommands() {
          }},
         {"clear-fetched", "clear-fetched [N ...]", "let go fetched lists N and those incomplete",
          [this](Args a, Rest) {
-             std::vector<std::size_t> chosen;
-             for (const std::string& word : a) {
-                 int v = -1;
-                 if (ToInt(word, v) && v >= 0)
-                     chosen.push_back(static_cast<std::size_t>(v));
-             }
+             std::vector<std::size_t> chosen = Indices(a);
              m_actions.ClearDoneLists(chosen);
          }},
         // Search.
@@ -595,12 +601,7 @@ void CHeadlessHost::DefineCommands() {
          }},
         {"unshare", "unshare N ...", "stop sharing folders N",
          [this](Args a, Rest) {
-             std::vector<std::size_t> chosen;
-             for (const std::string& word : a) {
-                 int v = -1;
-                 if (ToInt(word, v) && v >= 0)
-                     chosen.push_back(static_cast<std::size_t>(v));
-             }
+             std::vector<std::size_t> chosen = Indices(a);
              m_actions.RemoveShareFolders(chosen);
              Execute("shares");
          }},

@@ -132,36 +132,37 @@ void CNodeActions::ConnectDownload(std::size_t index) {
     }
 }
 
-std::string CNodeActions::RebuildDown(std::size_t index) {
+CBaseSockOpe* CNodeActions::DownloadRequest(std::size_t index, std::size_t fields,
+                                            CItemSockInfo& item) const {
     CReceiveFileSockList& list = m_node.theFileReceiveList;
     if (index >= list.GetSize())
-        return {};
+        return nullptr;
     CBaseSockOpe* ope = list.GetAt(index);
     CBaseSock* data = ope->GetDataSock();
     if (!data || !data->IsFileReceiver())
+        return nullptr;
+    item = data->GetItemInfo();
+    return item.GetRow().size() < fields ? nullptr : ope;
+}
+
+std::string CNodeActions::RebuildDown(std::size_t index) {
+    CItemSockInfo item;
+    CBaseSockOpe* ope = DownloadRequest(index, 5, item);
+    if (!ope)
         return {};
-    const CItemSockInfo item = data->GetItemInfo();
     const CStringArrayData row = item.GetRow();
-    if (row.size() < 5)
-        return {};
     if (ReadNumber32(row[4]) == 0)
         return Text("ポート0です。アップ依頼モードを利用してください");
-    list.StartDownload(row, item.GetPath(), ope);
+    m_node.theFileReceiveList.StartDownload(row, item.GetPath(), ope);
     return {};
 }
 
 std::string CNodeActions::RebuildUp(std::size_t index) {
-    CReceiveFileSockList& list = m_node.theFileReceiveList;
-    if (index >= list.GetSize())
+    CItemSockInfo item;
+    CBaseSockOpe* ope = DownloadRequest(index, 7, item);
+    if (!ope)
         return {};
-    CBaseSockOpe* ope = list.GetAt(index);
-    CBaseSock* data = ope->GetDataSock();
-    if (!data || !data->IsFileReceiver())
-        return {};
-    const CItemSockInfo item = data->GetItemInfo();
     const CStringArrayData row = item.GetRow();
-    if (row.size() < 7)
-        return {};
     CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(row[6]);
     if (!ctrlList)
         return Text("制御モードで接続されていません");
@@ -171,7 +172,7 @@ std::string CNodeActions::RebuildUp(std::size_t index) {
     receiver->SetRequest(row, item.GetPath());
     ope->SetDataSock(receiver);
     ope->SetCtrlSock(nullptr);
-    list.Add(ope);
+    m_node.theFileReceiveList.Add(ope);
     receiver->SetState(kStateRegistered);
     return {};
 }

@@ -19,6 +19,8 @@ class CNode;
 class CBaseSockOpeList;
 class CCtrlMsgSockList;
 class CConnectIPData;
+class CBaseSockOpe;
+class CItemSockInfo;
 
 class CNodeActions {
 public:
@@ -109,6 +111,9 @@ public:
     std::string UploadText() const;
 
 private:
+    // Download `index` when it is a file receiver whose request row has at
+    // least `fields` fields (its record copied into `item`), else null.
+    CBaseSockOpe* DownloadRequest(std::size_t index, std::size_t fields, CItemSockInfo& item) const;
     std::string PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
                                  std::string& cachePath) const;
     std::string StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,

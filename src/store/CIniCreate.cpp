@@ -171,26 +171,31 @@ bool CIniCreate::WriteString(const std::string& section, const std::string& key,
     return WriteFileReplacing(m_path, bytes);
 }
 
-int CIniCreate::GetInt(const std::string& section, const std::string& key, int def) const {
+std::optional<std::string> CIniCreate::Lookup(const std::string& section,
+                                              const std::string& key) const {
     auto bytes = ReadWholeFile(m_path);
     if (!bytes)
-        return def;
+        return std::nullopt;
     Located at = Locate(SplitLines(*bytes), section, key);
     if (at.keyLine < 0)
+        return std::nullopt;
+    return at.value;
+}
+
+int CIniCreate::GetInt(const std::string& section, const std::string& key, int def) const {
+    auto value = Lookup(section, key);
+    if (!value)
         return def;
     return static_cast<int>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(ParseInt64(at.value))));
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(ParseInt64(*value))));
 }
 
 std::string CIniCreate::GetString(const std::string& section, const std::string& key,
                                   const std::string& def) const {
-    auto bytes = ReadWholeFile(m_path);
-    if (!bytes)
+    auto found = Lookup(section, key);
+    if (!found)
         return def;
-    Located at = Locate(SplitLines(*bytes), section, key);
-    if (at.keyLine < 0)
-        return def;
-    std::string value = at.value;
+    std::string value = *found;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);

@@ -7,6 +7,7 @@
 //
 // Every write replaces the whole file through a temporary file in the same
 // folder and a rename, so a crash or a full disk never leaves it half-written.
+#include <optional>
 #include <string>
 
 class CIniCreate {
@@ -35,5 +36,8 @@ public:
     static constexpr std::size_t kMaxValueBytes = 259;
 
 private:
+    // The value of `key` in `section`, or nothing when the file or key is missing.
+    std::optional<std::string> Lookup(const std::string& section, const std::string& key) const;
+
     std::string m_path;
 };
