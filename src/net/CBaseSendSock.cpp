@@ -154,7 +154,12 @@ void CBaseSendSock::Run(int) {
             SetState(kStateTransferring);
             int r = SendBytes(buffer + sent, static_cast<int>(n - sent));
             if (r > 0) {
+                // Every byte taken is progress: a large slice on a slow link
+                // is no stall.
                 sent += r;
+                GetItemInfo().SetPosition(GetItemInfo().GetPosition() + r);
+                CountBytes(r);
+                stall.Reset();
                 continue;
             }
             if (stall.IntervalPassed()) {
@@ -166,8 +171,5 @@ void CBaseSendSock::Run(int) {
         }
         if (sent < n)
             break;
-        GetItemInfo().SetPosition(GetItemInfo().GetPosition() + n);
-        CountBytes(n);
-        stall.Reset();
     }
 }

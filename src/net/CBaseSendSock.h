@@ -9,7 +9,8 @@
 // it. A line that falls more than a slice behind (its socket stalled) starts
 // its schedule again instead of bursting to catch up. After a partial send
 // it waits for the socket to take more, looking at its stop flag at least
-// every 100 ms.
+// every 100 ms. Progress (position, rate, stall timers) counts every byte the
+// socket takes, so only a line that moves nothing for 30 s is stalled.
 #include "manage/CThreadBase.h"
 #include "net/CBaseSock.h"
 #include "store/CFileTry.h"

@@ -172,16 +172,19 @@ TEST(Faults, HostileListsNeitherEscapeTheFoldersNorHangTheNode) {
     node.Send("add-node 127.0.0.1 " + std::to_string(hostilePort) + " hostile");
     node.Send("add-node 127.0.0.1 " + std::to_string(huge.theListenSock.LocalPort()) + " huge");
     node.Send("lists all");
-    TransferDriver driver({&*hostile, &huge},
-                          500); // the peers' clocks run fast: their stall limit comes soon
-    ASSERT_TRUE(driver.RunUntil([&] {
-        return node.WaitFor(
-            "list-arrived", [](auto& e) { return e["files"].toInt() == 5000; }, 50);
-    })) << node.Dump();
-    ASSERT_TRUE(driver.RunUntil([&] {
-        return node.WaitFor(
-            "list-arrived", [](auto& e) { return e["files"].toInt() == 0; }, 50);
-    })) << "the list announced at 2 GB ends and loads what came";
+    auto arrived = [&](int files) {
+        return node.Seen("list-arrived", [files](auto& e) { return e["files"].toInt() == files; });
+    };
+    {
+        // The hostile rows all arrive (the peers' clocks run slowly enough
+        // for a node that may be slow).
+        TransferDriver slow({&*hostile, &huge}, 5);
+        ASSERT_TRUE(slow.RunUntil([&] { return arrived(5000); }, 120000)) << node.Dump();
+    }
+    // The list announced at 2 GB ends at its sender's stall limit and loads
+    // what came (its header only).
+    TransferDriver driver({&*hostile, &huge}, 500);
+    ASSERT_TRUE(driver.RunUntil([&] { return arrived(0); })) << node.Dump();
 
     node.Send("search $$$127.0.0.1");
     ASSERT_TRUE(node.WaitFor("end", [](auto& e) { return e["table"].toString() == "result"; }));

@@ -122,7 +122,28 @@ TEST(Download, TwoLinesOnOneFileShareItsBlocksAndOnlyTheLastMovesIt) {
         return Receiver(*a, 0)->GetState() == kStateComplete &&
                Receiver(*a, 1)->GetState() == kStateComplete &&
                PathExists(a.Dir() / "Output/big.bin");
-    }));
+    })) <<
+        [&] {
+            std::string text;
+            for (std::size_t i = 0; i < 2; ++i) {
+                CBaseReceiveSock* r = Receiver(*a, i);
+                text += "line " + std::to_string(i) + ": state " + std::to_string(r->GetState()) +
+                        " phase " + std::to_string(r->GetPhase()) + " error " +
+                        std::to_string(r->GetError()) + " position " +
+                        std::to_string(r->GetItemInfo().GetPosition()) + " open " +
+                        std::to_string(r->IsOpen()) + "\n";
+            }
+            for (CBaseSockOpe* ope : up.b->theFileSendList) {
+                CBaseSock* s = ope->GetDataSock();
+                text += "sender: " +
+                        (s ? "state " + std::to_string(s->GetState()) + " error " +
+                                 std::to_string(s->GetError()) + " position " +
+                                 std::to_string(s->GetItemInfo().GetPosition())
+                           : std::string("none")) +
+                        "\n";
+            }
+            return text;
+        }();
     EXPECT_EQ(mostUsers, 2) << "both lines worked on the file";
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
     EXPECT_FALSE(PathExists(a.Dir() / "Output/big(2).bin")) << "moved once";

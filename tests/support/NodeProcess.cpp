@@ -103,3 +103,12 @@ std::string NodeProcess::Dump() {
         text += QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString() + "\n";
     return text;
 }
+
+bool NodeProcess::Seen(const QString& kind, const std::function<bool(const QJsonObject&)>& match) {
+    Read();
+    for (const QJsonObject& e : m_events) {
+        if (kind.split('|').contains(e["event"].toString()) && (!match || match(e)))
+            return true;
+    }
+    return false;
+}

@@ -21,6 +21,8 @@ public:
     bool WaitFor(const QString& kind,
                  const std::function<bool(const QJsonObject&)>& match = nullptr,
                  int timeoutMs = 30000);
+    // Whether any event so far (in any order) is of `kind` and satisfies `match`.
+    bool Seen(const QString& kind, const std::function<bool(const QJsonObject&)>& match = nullptr);
     // The node still answers a command.
     bool Answers();
     bool Quit(int& exitCode);
