@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 TransferDriver::TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs)
     : m_nodes(std::move(nodes)), m_stepMs(stepMs) {}
@@ -10,14 +11,21 @@ TransferDriver::TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs)
 bool TransferDriver::RunUntil(const std::function<bool()>& done, int realTimeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    QElapsedTimer round;
+    round.start();
     std::uint32_t sinceTick = 0;
     while (!done()) {
         if (timer.elapsed() > realTimeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(500);
-        m_clock.Advance(m_stepMs);
-        sinceTick += m_stepMs;
+        // At most `stepMs` a round and never more than ten times real time,
+        // so a slow machine is not taken for a stalled peer.
+        auto realMs = static_cast<std::uint32_t>(round.restart());
+        std::uint32_t step =
+            std::min<std::uint32_t>(m_stepMs, std::max<std::uint32_t>(1, realMs * kMaxSpeedUp));
+        m_clock.Advance(step);
+        sinceTick += step;
         if (sinceTick >= 1000) {
             sinceTick = 0;
             for (CNode* node : m_nodes)

@@ -10,6 +10,9 @@
 
 class TransferDriver {
 public:
+    // The engine clock runs at most this many times faster than real time.
+    static constexpr std::uint32_t kMaxSpeedUp = 10;
+
     // `stepMs` of engine time pass per round.
     explicit TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs = 100);
 
