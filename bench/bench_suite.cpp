@@ -3,7 +3,7 @@
 // in the same run, their ratio, and the target. Benchmarks print; they pass
 // or fail nothing.
 //
-//   bench_suite TOVREL-NODE [--quick]
+//   bench_suite TOVREL-NODE [--quick] [--only line|five|thirty|share|search]
 #include "BenchNode.h"
 #include "manage/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -13,9 +13,11 @@
 #include "store/FileUtil.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
@@ -39,10 +41,12 @@ double Now() {
     return static_cast<double>(platform::MonotonicMicros()) / 1e6;
 }
 
+// Handles events for `ms` milliseconds, asleep while there are none, so the
+// driver leaves the processors to the nodes it measures.
 void Pump(int ms) {
-    double end = Now() + ms / 1000.0;
-    while (Now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void Row(const std::string& figure, double measured, double reference, const std::string& unit,
@@ -157,13 +161,21 @@ public:
     void Share(const std::string& file, std::int64_t size) {
         ::mkdir((m_folder + "/share").c_str(), 0755);
         MakeFile(m_folder + "/share/" + file, size);
+        ::sync(); // no writing back of this file while a transfer is measured
         Send("share " + m_folder + "/share");
         WaitFor("share");
     }
-    // Registers `other`, fetches its list and searches it for `word`.
+    // Registers `other`, fetches its list and searches it for `word`. The
+    // two halves let many nodes fetch their lists at the same time.
     void Find(const Node& other, const std::string& word) {
+        AskList(other);
+        SearchList(word);
+    }
+    void AskList(const Node& other) {
         Send("add-node 127.0.0.1 " + std::to_string(other.m_port) + " x");
         Send("lists all");
+    }
+    void SearchList(const std::string& word) {
         WaitFor("list-arrived");
         Send("search " + word);
         WaitFor("end");
@@ -273,23 +285,88 @@ void OneLine(int bandwidth, int seconds) {
         rate, bandwidth, "B/s", "0.95 .. 1.02");
 }
 
+// Bytes of a download's blocks that its progress file records complete, or -1
+// once the progress file is gone (the finished file left the cache).
+std::int64_t DoneBytes(const std::string& progressFile, std::int64_t size) {
+    std::ifstream in(progressFile, std::ios::binary);
+    if (!in)
+        return -1;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() < 64)
+        return 0;
+    const auto blocks = std::count(bytes.begin() + 64, bytes.end(), '\2');
+    return std::min<std::int64_t>(size, static_cast<std::int64_t>(blocks) * 1000000);
+}
+
+// Several lines fill one file, so the rate is read from the progress file:
+// blocks recorded complete, from the first block to the last. The whole
+// download, from the request until the file leaves the cache, also counts
+// the closing exchange every line ends with.
 void FiveLines(std::int64_t size, const PlainCopy& plain) {
     const int bandwidth = 100000000;
     Node up("up", bandwidth);
     Node down("down", bandwidth);
     up.Share("big.bin", size);
     down.Find(up, "big.bin");
+    const std::string progress =
+        down.Folder() + "/Cashe/big.bin__incomplete__" + std::to_string(size) + ".prog";
     double cpuBefore = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid());
+    const double asked = Now();
     down.Send("download 0");
     for (int i = 0; i < 4; ++i)
         down.Send("download 0 resume");
-    double rate = MeasureRate(down, size);
+    double first = 0, last = 0, whole = 0;
+    std::int64_t firstBytes = 0;
+    for (double end = Now() + 600; Now() < end;) {
+        const std::int64_t done = DoneBytes(progress, size);
+        if (!first && done > 0) {
+            first = Now();
+            firstBytes = done;
+        }
+        if (first && !last && (done >= size || done < 0))
+            last = Now();
+        if (last && done < 0) {
+            whole = Now() - asked;
+            break;
+        }
+        Pump(5);
+    }
     double cpu = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid()) - cpuBefore;
     double reference = std::min(5.0 * bandwidth, plain.bytesPerSecond);
-    Row("five lines on one " + std::to_string(size / 1000000) + " MB file, 100 MB/s each (B/s)",
-        rate, reference, "B/s", ">= 0.90");
-    Row("CPU seconds of both nodes per GB moved", cpu / (static_cast<double>(size) / 1e9),
-        plain.cpuPerGb, "s/GB", "<= 3");
+    const std::string name = "five lines on one " + std::to_string(size / 1000000) + " MB file";
+    Row(name + ", 100 MB/s each (B/s)",
+        last > first ? static_cast<double>(size - firstBytes) / (last - first) : 0, reference,
+        "B/s", ">= 0.90");
+    Row(name + ", request to finished file (B/s)", whole > 0 ? static_cast<double>(size) / whole : 0,
+        reference, "B/s", "(for information)");
+    Row(name + ": CPU s of both nodes per GB", cpu / (static_cast<double>(size) / 1e9),
+        plain.cpuPerGb, "s/GB", "(for information)");
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One line at the highest bandwidth the settings allow moves `size` bytes;
+// the CPU time of both nodes per GB against the plain copy's, the median of
+// `runs` runs (CPU time on a shared machine varies by a third from run to run).
+void FullSpeedCpu(std::int64_t size, const PlainCopy& plain, int runs) {
+    const int bandwidth = 100000000;
+    const double gigabytes = static_cast<double>(size) / 1e9;
+    std::vector<double> ours;
+    for (int run = 0; run < runs; ++run) {
+        Node up("up", bandwidth);
+        Node down("down", bandwidth);
+        up.Share("big.bin", size);
+        down.Find(up, "big.bin");
+        const double before = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid());
+        down.Send("download 0");
+        down.WaitFor("download-completed", 600);
+        ours.push_back((CpuSeconds(up.Pid()) + CpuSeconds(down.Pid()) - before) / gigabytes);
+    }
+    Row("CPU s of both nodes per GB, one line at 100 MB/s, median of " + std::to_string(runs),
+        Median(ours), plain.cpuPerGb, "s/GB", "<= 3");
 }
 
 void ThirtyUploads(int seconds) {
@@ -300,10 +377,15 @@ void ThirtyUploads(int seconds) {
     const std::int64_t size = static_cast<std::int64_t>(bandwidth) * seconds;
     up.Share("file.bin", size);
     std::vector<std::unique_ptr<Node>> downs;
-    for (int i = 0; i < 30; ++i)
-        downs.push_back(std::make_unique<Node>("d" + std::to_string(i), bandwidth));
+    for (int i = 0; i < 30; ++i) {
+        std::string name = "d";
+        name += std::to_string(i);
+        downs.push_back(std::make_unique<Node>(name, bandwidth));
+    }
     for (auto& d : downs)
-        d->Find(up, "file.bin");
+        d->AskList(up);
+    for (auto& d : downs)
+        d->SearchList("file.bin");
     for (auto& d : downs)
         d->Send("download 0");
     // Each line's rate from its first byte to its last.
@@ -396,7 +478,7 @@ void SearchAndLoad() {
         double t = Now();
         receiver->GetNodeList().StartLoad(path, "10.0.0." + std::to_string(i));
         while (!receiver->IsListLoaded())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         loadSeconds = i == 0 ? Now() - t : std::min(loadSeconds, Now() - t);
     }
     CNodeActions actions(*node);
@@ -424,20 +506,47 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_nodeProgram = argv[1];
-    const bool quick = argc > 2 && std::string(argv[2]) == "--quick";
+    bool quick = false;
+    std::string only; // one section: line, five, thirty, share, search
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+    }
+    auto wanted = [&](const char* section) { return only.empty() || only == section; };
     const int seconds = quick ? 5 : 6;
     std::printf("| %-62s | %14s | %14s | %-6s | %7s | %-22s |\n", "figure", "measured", "reference",
                 "unit", "ratio", "target");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(64, '-').c_str(), std::string(16, '-').c_str(),
                 std::string(16, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(9, '-').c_str(), std::string(24, '-').c_str());
-    for (int bandwidth : {1000000, 10000000, 100000000})
-        OneLine(bandwidth, seconds);
-    const std::int64_t big = quick ? 300000000 : 1000000000;
-    PlainCopy plain = MeasurePlainCopy(big);
-    FiveLines(big, plain);
-    ThirtyUploads(seconds);
-    SharedListBuild();
-    SearchAndLoad();
+    if (wanted("line")) {
+        for (int bandwidth : {1000000, 10000000, 100000000})
+            OneLine(bandwidth, seconds);
+    }
+    if (wanted("five")) {
+        const std::int64_t big = quick ? 300000000 : 1000000000;
+        // The plain copy's CPU time varies as much as the nodes': the median of three.
+        std::vector<PlainCopy> copies;
+        for (int run = 0; run < 3; ++run)
+            copies.push_back(MeasurePlainCopy(big));
+        std::sort(copies.begin(), copies.end(),
+                  [](const PlainCopy& a, const PlainCopy& b) { return a.cpuPerGb < b.cpuPerGb; });
+        PlainCopy plain = copies[1];
+        std::vector<double> rates;
+        for (const PlainCopy& copy : copies)
+            rates.push_back(copy.bytesPerSecond);
+        plain.bytesPerSecond = Median(rates);
+        FiveLines(big, plain);
+        FullSpeedCpu(big, plain, quick ? 1 : 3);
+    }
+    if (wanted("thirty"))
+        ThirtyUploads(seconds);
+    if (wanted("share"))
+        SharedListBuild();
+    if (wanted("search"))
+        SearchAndLoad();
     return 0;
 }

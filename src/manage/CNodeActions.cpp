@@ -201,11 +201,17 @@ void CNodeActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
 }
 
 std::string CNodeActions::PrepareKeyword(const std::string& typed) {
-    std::string text = platform::LowerAscii(typed);
+    const std::string lower = platform::LowerAscii(typed);
     const std::string wide = platform::Cp932("　");
-    for (std::size_t at = platform::FindText(text, wide); at != std::string::npos;
-         at = platform::FindText(text, wide, at))
-        text.replace(at, wide.size(), " ");
+    std::string text; // every full-width blank made a plain one
+    std::size_t from = 0;
+    for (std::size_t at = platform::FindText(lower, wide, from); at != std::string::npos;
+         at = platform::FindText(lower, wide, from)) {
+        text.append(lower, from, at - from);
+        text += ' ';
+        from = at + wide.size();
+    }
+    text.append(lower, from, std::string::npos);
     std::size_t begin = 0;
     while (begin < text.size() && IsWhite(text[begin]))
         ++begin;

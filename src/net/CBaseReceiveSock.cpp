@@ -13,6 +13,7 @@
 
 CBaseReceiveSock::CBaseReceiveSock(CNode& node, const std::string& protocolName)
     : CBaseSock(node, protocolName) {
+    SetBulkReads(true); // a data connection carries nothing but file bytes
     MakeDirs(TrimSeparators(CacheFolder(node.ProgramFolder())));
 }
 
@@ -184,11 +185,11 @@ void CBaseReceiveSock::OnReceive(int error) {
         return;
     unsigned char* buffer = Buffer().Reserve(kReadBytes);
     int n = buffer ? ReceiveBytes(buffer, kReadBytes) : -1;
+    if (n <= 0)
+        return; // nothing, or the end of the stream (OnClose follows)
     SetState(kStateTransferring);
     if (!m_files.IsOpen() || m_phase != kReceiving)
         return; // bytes outside a run are dropped
-    if (n <= 0)
-        return;
     CountBytes(n);
     const std::int64_t pos = GetItemInfo().GetPosition();
     bool more = m_files.Write(buffer, pos, n);

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,6 +18,10 @@
 namespace platform {
 
 namespace {
+
+// Read events handled one after another for a bulk reader before the event
+// loop gets its turn again.
+constexpr int kBulkRounds = 4;
 
 void SetNoDelay(int fd) {
     int on = 1;
@@ -141,6 +146,7 @@ int AsyncSocket::Receive(void* buffer, std::size_t size) {
     do {
         n = ::recv(fd, buffer, size, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
+    m_lastReadFull = m_bulkReads && size > 0 && n == static_cast<ssize_t>(size);
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
@@ -216,6 +222,7 @@ void AsyncSocket::OnClose(int) {}
 
 void AsyncSocket::Watch(Role role) {
     m_role = role;
+    m_lastReadFull = false;
     int fd = m_fd.load();
     if (!m_read) {
         m_read = new QSocketNotifier(fd, QSocketNotifier::Read, m_context.get());
@@ -249,6 +256,20 @@ void AsyncSocket::ReadReady() {
     }
     if (m_role != Role::Connected)
         return;
+    if (m_lastReadFull) {
+        // Bytes are all but sure to wait: read without looking first, and
+        // go on with the next read events while each read fills its buffer,
+        // a few at a time so other connections get their turn. Had the
+        // stream ended instead, the next event finds that end.
+        QPointer<QObject> alive(m_context.get());
+        for (int round = 0; round < kBulkRounds && m_lastReadFull; ++round) {
+            m_lastReadFull = false;
+            OnReceive(0);
+            if (!alive || m_role != Role::Connected)
+                return;
+        }
+        return;
+    }
     char probe;
     ssize_t n = ::recv(m_fd.load(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) {

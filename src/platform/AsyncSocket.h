@@ -9,6 +9,16 @@
 // A closed socket delivers nothing more, and an event never comes twice for
 // the same readiness without the handler having had a chance to act.
 //
+// A read event looks at the stream first (one byte, peeked) to tell bytes
+// from its end, so OnReceive always has bytes to read. A socket that carries
+// a stream of bytes may ask for bulk reads (SetBulkReads): after a read that
+// filled the reader's whole buffer, more bytes are almost certainly waiting,
+// and the next event goes to OnReceive without the look, at once and without
+// a round through the event loop, a few times in a row. Should that read
+// meet the end of the stream instead (Receive returns 0), the event after it
+// looks and reports OnClose. This saves a system call for every read of a
+// busy transfer.
+//
 // Every connection gets TCP_NODELAY: all of them carry messages, and each
 // message must leave as its own segment.
 //
@@ -49,6 +59,9 @@ public:
     int Send(const void* data, std::size_t length);
     // Bytes read, 0 when the peer closed, -1 on error or when nothing waits.
     int Receive(void* buffer, std::size_t size);
+    // See above: OnReceive may then be called without a look at the stream,
+    // and must take a Receive of 0 or -1 as nothing read (OnClose follows).
+    void SetBulkReads(bool on) { m_bulkReads = on; }
     enum class WriteWait { Ready, Timeout, Broken };
     // Waits until the socket can take more bytes (Ready), `ms` passed
     // (Timeout), or the connection is closed or broken (Broken).
@@ -85,6 +98,8 @@ private:
     void WriteReady();
 
     std::atomic<int> m_fd{-1};
+    bool m_bulkReads = false;
+    bool m_lastReadFull = false; // bulk reads: the last Receive filled its buffer
     Role m_role = Role::Closed;
     std::thread::id m_owner;
     unsigned m_generation = 0;

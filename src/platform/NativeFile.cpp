@@ -81,6 +81,33 @@ bool NativeFile::Write(const void* buffer, std::size_t count) {
     return true;
 }
 
+std::int64_t NativeFile::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
+    if (m_fd < 0 || position < 0)
+        return -1;
+    ssize_t n;
+    do {
+        n = ::pread(m_fd, buffer, count, position);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool NativeFile::WriteAt(std::int64_t position, const void* buffer, std::size_t count) {
+    if (m_fd < 0 || position < 0)
+        return false;
+    const char* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::pwrite(m_fd, p, count, position);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        position += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::int64_t NativeFile::Seek(std::int64_t position) {
     if (m_fd < 0 || position < 0)
         return -1;

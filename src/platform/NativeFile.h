@@ -30,6 +30,10 @@ public:
     std::int64_t Read(void* buffer, std::size_t count);
     // Writes all `count` bytes; false when any could not be written.
     bool Write(const void* buffer, std::size_t count);
+    // The same at `position`, leaving the file position where it was (one
+    // system call instead of a seek and a transfer).
+    std::int64_t ReadAt(std::int64_t position, void* buffer, std::size_t count);
+    bool WriteAt(std::int64_t position, const void* buffer, std::size_t count);
     // New position from the start, or -1.
     std::int64_t Seek(std::int64_t position);
     std::int64_t Length() const;

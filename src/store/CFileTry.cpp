@@ -6,11 +6,9 @@ int CFileTry::ReadByte() {
 }
 
 std::int64_t CFileTry::ReadAt(std::int64_t pos, void* buffer, std::size_t count) {
-    if (!IsOpen() || !SeekTo(pos))
-        return -1;
-    return m_file.Read(buffer, count);
+    return m_file.ReadAt(pos, buffer, count);
 }
 
 bool CFileTry::WriteAt(std::int64_t pos, const void* buffer, std::size_t count) {
-    return IsOpen() && SeekTo(pos) && m_file.Write(buffer, count);
+    return m_file.WriteAt(pos, buffer, count);
 }

@@ -28,7 +28,8 @@ public:
     int ReadByte();
     // True only when the position reached is `pos`.
     bool SeekTo(std::int64_t pos) { return pos >= 0 && m_file.Seek(pos) == pos; }
-    // Reads up to `count` bytes at `pos`: the count read, or -1.
+    // Reads up to `count` bytes at `pos`: the count read, or -1. These two
+    // leave the current position alone.
     std::int64_t ReadAt(std::int64_t pos, void* buffer, std::size_t count);
     bool WriteAt(std::int64_t pos, const void* buffer, std::size_t count);
     bool SetLength(std::int64_t length) { return m_file.SetLength(length); }

@@ -16,6 +16,29 @@ protected:
     void OnReceive(int) override { texts.push_back(ReceiveText()); }
 };
 
+// Reads a byte stream in buffers of 1000 bytes, as a data connection does.
+class BulkReader : public CConnectSock {
+public:
+    BulkReader() { SetBulkReads(true); }
+    std::string bytes;
+    int emptyReads = 0;
+    int closes = 0;
+
+protected:
+    void OnReceive(int) override {
+        char buffer[1000];
+        int n = ReceiveBytes(buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        else
+            ++emptyReads;
+    }
+    void OnClose(int) override {
+        ++closes;
+        Close();
+    }
+};
+
 } // namespace
 
 TEST(SocketLayer, ListenAcceptConnectAndExchangeBytes) {
@@ -129,4 +152,31 @@ TEST(SocketLayer, ThePeersCloseIsReportedOnceAndNothingFollows) {
     ASSERT_TRUE(WaitUntil([&] { return client.closedByPeer; }));
     EXPECT_FALSE(client.IsOpen());
     EXPECT_EQ(client.SendBytes("x", 1), -1);
+}
+
+// A stream that ends on a buffer boundary is met by a read without the look
+// first; its end must still be reported once, after every byte.
+TEST(SocketLayer, BulkReadsDeliverEveryByteAndTheEndOnce) {
+    for (std::size_t length : {3000u, 2500u, 1000u, 0u}) {
+        SCOPED_TRACE(length);
+        Acceptor acceptor;
+        BulkReader reader;
+        acceptor.onAccept = [&](int handle) { reader.Attach(handle); };
+        RawPeer client;
+        ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+        ASSERT_TRUE(WaitUntil([&] { return reader.IsOpen() && client.connectError == 0; }));
+        std::string sent;
+        for (std::size_t i = 0; i < length; ++i)
+            sent += static_cast<char>('a' + i % 26);
+        if (!sent.empty()) {
+            ASSERT_TRUE(client.SendString(sent));
+        }
+        client.Close();
+        ASSERT_TRUE(WaitUntil([&] { return reader.closes > 0; }));
+        PumpEvents(50);
+        EXPECT_EQ(reader.bytes, sent);
+        EXPECT_EQ(reader.closes, 1);
+        EXPECT_LE(reader.emptyReads, 1); // only the read that met the end
+        EXPECT_FALSE(reader.IsOpen());
+    }
 }
