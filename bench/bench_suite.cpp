@@ -382,43 +382,52 @@ void ThirtyUploads(int seconds) {
         name += std::to_string(i);
         downs.push_back(std::make_unique<Node>(name, bandwidth));
     }
-    for (auto& d : downs)
+    // The lists are fetched a tenth of a second apart: each exchange opens
+    // five connections, and the listening socket's backlog of 5 drops the
+    // connection requests of a larger burst until their senders retry.
+    for (auto& d : downs) {
         d->AskList(up);
+        Pump(100);
+    }
     for (auto& d : downs)
         d->SearchList("file.bin");
     for (auto& d : downs)
         d->Send("download 0");
-    // Each line's rate from its first byte to its last.
+    // Each line's rate from its first complete block to its last, read from
+    // its progress file.
     std::vector<double> first(30, 0), last(30, 0);
     std::vector<std::int64_t> firstBytes(30, 0);
-    double end = Now() + seconds * 4 + 60;
-    int done = 0;
-    while (done < 30 && Now() < end) {
-        done = 0;
+    for (double end = Now() + seconds * 4 + 60; Now() < end;) {
+        int done = 0;
         for (std::size_t i = 0; i < downs.size(); ++i) {
-            if (last[i]) {
-                ++done;
-                continue;
-            }
-            auto positions = downs[i]->Positions();
-            std::int64_t p = positions.empty() ? 0 : positions[0];
-            if (!first[i] && p > 0) {
+            const std::int64_t bytes = DoneBytes(
+                downs[i]->Folder() + "/Cashe/file.bin__incomplete__" + std::to_string(size) + ".prog",
+                size);
+            if (!first[i] && bytes > 0) {
                 first[i] = Now();
-                firstBytes[i] = p;
+                firstBytes[i] = bytes;
             }
-            if (first[i] && p >= size)
+            if (first[i] && !last[i] && (bytes >= size || bytes < 0))
                 last[i] = Now();
+            done += last[i] > 0;
         }
-        Pump(20);
+        if (done == 30)
+            break;
+        Pump(10);
     }
     const long servingKb = PeakKb(up.Pid());
     double worst = 1e18;
+    int unfinished = 0;
     for (std::size_t i = 0; i < 30; ++i) {
         double rate = last[i] > first[i]
                           ? static_cast<double>(size - firstBytes[i]) / (last[i] - first[i])
                           : 0;
+        unfinished += rate == 0;
+
         worst = std::min(worst, rate);
     }
+    if (unfinished)
+        std::fprintf(stderr, "%d of the 30 downloads did not finish\n", unfinished);
     Row("peak resident memory serving 30 uploads, above idle (MB)", (servingKb - idleKb) / 1024.0,
         64, "MB", "<= 64 MB above idle", (servingKb - idleKb) / 1024.0 / 64.0);
     Row("30 uploads to 30 nodes at 1000000 B/s: slowest line (B/s)", worst, bandwidth, "B/s",
@@ -543,7 +552,7 @@ int main(int argc, char** argv) {
         FullSpeedCpu(big, plain, quick ? 1 : 3);
     }
     if (wanted("thirty"))
-        ThirtyUploads(seconds);
+        ThirtyUploads(quick ? 5 : 10);
     if (wanted("share"))
         SharedListBuild();
     if (wanted("search"))

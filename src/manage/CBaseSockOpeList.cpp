@@ -22,18 +22,25 @@ void CBaseSockOpeList::AttachCtrlSock(CFileCtrlComSock* ctrl) {
 }
 
 bool CBaseSockOpeList::AttachDataSock(CBaseSock* sock) {
+    // Among the operations of the same number and host, the best has the
+    // same nickname (several nodes behind one address draw the same numbers)
+    // and no data connection yet; the first of equal ones wins.
     CBaseSockOpe* match = nullptr;
+    int best = -1;
+    const CConnectIPData peer = sock->GetPeer();
     for (CBaseSockOpe* entry : *this) {
         CFileCtrlComSock* ctrl = entry->GetCtrlSock();
-        if (!ctrl || !ctrl->IsOpen() || ctrl->GetOperationNumber() != sock->GetOperationNumber() ||
-            ctrl->GetPeer().GetHost() != sock->GetPeer().GetHost())
+        if (!ctrl || !ctrl->IsOpen() || ctrl->GetOperationNumber() != sock->GetOperationNumber())
             continue;
-        if (!entry->GetDataSock()) {
+        const CConnectIPData ctrlPeer = ctrl->GetPeer();
+        if (ctrlPeer.GetHost() != peer.GetHost())
+            continue;
+        const int score = (ctrlPeer.GetNickname() == peer.GetNickname() ? 2 : 0) +
+                          (entry->GetDataSock() ? 0 : 1);
+        if (score > best) {
+            best = score;
             match = entry;
-            break;
         }
-        if (!match)
-            match = entry;
     }
     if (match) {
         match->SetDataSock(sock);

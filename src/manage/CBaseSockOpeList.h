@@ -29,9 +29,9 @@ public:
     // to use the same number are never mixed up.
     virtual void AttachCtrlSock(CFileCtrlComSock* ctrl);
     // A data connection arrived: it joins the operation whose open companion
-    // has its number and the same peer host (preferring one that has no data
-    // connection yet), or else starts an operation of its own. True when it
-    // joined one.
+    // has its number and the same peer host, preferring one whose companion
+    // has the same nickname and then one that has no data connection yet, or
+    // else starts an operation of its own. True when it joined one.
     virtual bool AttachDataSock(CBaseSock* sock);
     // Ticks every entry, drops dead ones, then starts startable entries in
     // list order while fewer than the line limit are busy. Never nested.

@@ -21,5 +21,9 @@ void CSendSockList::StartSend(CBaseSockOpe* ope) {
     if (!data || !data->IsSender() || data->GetState() != kStateWaiting)
         return;
     data->SetState(kStateTransferring);
+    // The stall limit counts from the moment the line is given, not from the
+    // queuing: an upload that waited long must not be ended as slow by the
+    // next pass before its thread has sent a byte.
+    data->GetTimer().Reset();
     data->StartSending();
 }

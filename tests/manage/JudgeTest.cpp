@@ -102,3 +102,34 @@ TEST(Judge, TwoPeersWithTheSameOperationNumberGetAnOperationEach) {
     EXPECT_TRUE(first->GetCtrlSock()->IsOpen());
     EXPECT_TRUE(second->GetCtrlSock()->IsOpen());
 }
+
+// Two nodes behind one address draw the same operation number. Each data
+// connection must join its own node's operation (told apart by the nickname
+// in the opening messages), whatever order the connections arrive in;
+// otherwise one node's stop would end the other's bytes.
+TEST(Judge, DataConnectionsOfTwoNodesOnOneAddressJoinTheirOwnOperations) {
+    TestNode b{"nodeB"};
+    int port = b.Listen();
+    const std::string P = kPrtListDown;
+    RawPeer ctrlA, ctrlB, dataA, dataB;
+    for (auto [p, name] : {std::pair{&ctrlA, "peerA"}, std::pair{&ctrlB, "peerB"}}) {
+        ASSERT_TRUE(p->ConnectLoopback(port));
+        ASSERT_TRUE(WaitUntil([&] { return p->connectError == 0; }));
+        ASSERT_TRUE(p->SendString(P + "_CTRL@0@" + name + "@"));
+        ASSERT_TRUE(WaitUntil([&] { return p->received == P + "_CNT_CTRL@4294967295@nodeB@"; }));
+    }
+    for (auto [p, name] : {std::pair{&dataB, "peerB"}, std::pair{&dataA, "peerA"}}) {
+        ASSERT_TRUE(p->ConnectLoopback(port));
+        ASSERT_TRUE(WaitUntil([&] { return p->connectError == 0; }));
+        ASSERT_TRUE(p->SendString(P + "_FILE@0@" + name + "@"));
+        RawPeer* own = p == &dataA ? &ctrlA : &ctrlB;
+        ASSERT_TRUE(WaitUntil([&] { return own->received.find("_CNT_FILE") != std::string::npos; }))
+            << name << "'s own control connection is answered";
+    }
+    ASSERT_EQ(b->theListSendList.GetSize(), 2u);
+    for (CBaseSockOpe* ope : b->theListSendList) {
+        ASSERT_TRUE(ope->GetCtrlSock() && ope->GetDataSock());
+        EXPECT_EQ(ope->GetCtrlSock()->GetPeer().GetNickname(),
+                  ope->GetDataSock()->GetPeer().GetNickname());
+    }
+}

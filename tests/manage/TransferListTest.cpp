@@ -4,6 +4,7 @@
 #include "manage/CSendSockList.h"
 #include "protocol/MessageNames.h"
 #include "support/LoopbackPeers.h"
+#include "platform/Clock.h"
 #include "support/NodeFixture.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,36 @@ TEST(Totals, SumOfRatesOfTransferringEntries) {
     list.GetTotals(rate, count);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(rate, 0);
+}
+
+// An upload that waited in the queue longer than the stall limit gets its
+// line and must not be ended at once as slow: the limit counts from the
+// moment the line is given, before its thread has sent a byte.
+TEST(Scheduling, AnUploadThatQueuedPastTheStallLimitIsNotEndedWhenItStarts) {
+    platform::ManualClock clock;
+    TestNode a;
+    CSendSockList uploads;
+    uploads.SetLineLimit(1);
+    auto* first = new FakeUpload(*a);
+    auto* second = new FakeUpload(*a);
+    uploads.Add(new CBaseSockOpe(nullptr, first));
+    uploads.Add(new CBaseSockOpe(nullptr, second));
+    first->SetState(kStateWaiting);
+    second->SetState(kStateWaiting);
+    uploads.Schedule();
+    ASSERT_EQ(first->GetState(), kStateTransferring);
+    for (int second_ = 0; second_ < 40; ++second_) {
+        clock.Advance(1000);
+        first->GetTimer().Reset(); // the first line moves bytes all along
+        uploads.Schedule();
+    }
+    ASSERT_EQ(second->GetState(), kStateWaiting);
+    first->SetState(kStateComplete);
+    uploads.Schedule(); // the line goes to the second upload
+    ASSERT_EQ(second->GetState(), kStateTransferring);
+    uploads.Schedule(); // an immediate next pass, before any byte went out
+    EXPECT_EQ(second->GetError(), 0);
+    clock.Advance(30001);
+    uploads.Schedule();
+    EXPECT_EQ(second->GetError(), 1013) << "a line that then moves nothing still stalls";
 }
