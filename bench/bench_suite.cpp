@@ -490,18 +490,21 @@ void SearchAndLoad() {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         loadSeconds = i == 0 ? Now() - t : std::min(loadSeconds, Now() - t);
     }
+    // A search as a user types one, and one that nearly every row matches
+    // (its time is mostly the copies of the rows it lists).
     CNodeActions actions(*node);
-    std::size_t hits = 0;
-    std::vector<double> times;
-    for (int run = 0; run < 5; ++run) {
-        double t = Now();
-        hits = actions.ShowMatches("artist mp3 -live").size();
-        times.push_back(Now() - t);
+    for (const char* keyword : {"song 12 -live", "artist mp3 -live"}) {
+        std::size_t hits = 0;
+        std::vector<double> times;
+        for (int run = 0; run < 5; ++run) {
+            double t = Now();
+            hits = actions.ShowMatches(keyword).size();
+            times.push_back(Now() - t);
+        }
+        Row("search of 100 lists x 5000 rows for \"" + std::string(keyword) + "\", " +
+                std::to_string(hits) + " hits (ms)",
+            Median(times) * 1000, 50, "ms", "< 50 ms");
     }
-    std::sort(times.begin(), times.end());
-    Row("search of 100 lists x 5000 rows, 2 words + 1 excluded (ms), " + std::to_string(hits) +
-            " hits",
-        times[2] * 1000, 50, "ms", "< 50 ms");
     Row("loading a received list of 5000 rows on the worker (ms)", loadSeconds * 1000, 50, "ms",
         "< 50 ms");
 }

@@ -221,6 +221,32 @@ std::string CNodeActions::PrepareKeyword(const std::string& typed) {
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// Whether `text` holds `word` anywhere, boundaries or not, with every byte
+// of a capital letter taken as small on both sides (a trail byte of a
+// double-byte character may have that value). A quick test that never says
+// no where the exact test (lower-cased text, character boundaries) says yes,
+// and needs no copy of the text.
+char FoldByte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool MayContain(std::string_view text, std::string_view word) {
+    if (word.size() > text.size())
+        return false;
+    for (std::size_t i = 0, last = text.size() - word.size(); i <= last; ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && FoldByte(text[i + k]) == FoldByte(word[k]))
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keyword) const {
     std::vector<CStringArrayData> rows;
     if (keyword.empty())
@@ -230,6 +256,10 @@ std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keywo
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     SplitKeywords(keyword, include, exclude);
+    std::string name; // the lower-cased file name, one buffer for every row
+    auto contains = [&](const std::string& word) {
+        return platform::FindText(name, word) != std::string::npos;
+    };
     for (CBaseSockOpe* ope : m_node.theListReceiveList) {
         auto* receiver = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
         if (!receiver || receiver->GetState() == kStateDead || !receiver->IsListLoaded())
@@ -240,10 +270,12 @@ std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keywo
             if (row.size() < 7)
                 continue;
             if (!byHost) {
-                const std::string name = platform::LowerAscii(row[0]);
-                auto contains = [&](const std::string& word) {
-                    return platform::FindText(name, word) != std::string::npos;
-                };
+                if (!std::all_of(include.begin(), include.end(), [&](const std::string& word) {
+                        return MayContain(row[0], word);
+                    }))
+                    continue;
+                name.assign(row[0]);
+                platform::LowerAsciiInPlace(name);
                 if (!std::all_of(include.begin(), include.end(), contains) ||
                     std::any_of(exclude.begin(), exclude.end(), contains))
                     continue;

@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace platform {
@@ -25,9 +26,16 @@ std::size_t FindLastChar(std::string_view text, char c) {
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty())
         return from <= text.size() ? from : std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= text.size(); i += CharLength(text, i)) {
-        if (text.compare(i, needle.size(), needle) == 0)
-            return i;
+    // Find a candidate with the library's fast search, then make sure it
+    // starts at a character boundary: the boundaries are walked forward
+    // once, from `from`, so the whole scan stays linear.
+    std::size_t boundary = from;
+    for (std::size_t at = text.find(needle, from); at != std::string_view::npos;
+         at = text.find(needle, at + 1)) {
+        while (boundary < at)
+            boundary += CharLength(text, boundary);
+        if (boundary == at)
+            return at;
     }
     return std::string_view::npos;
 }
@@ -99,11 +107,15 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
-    for (std::size_t i = 0; i < out.size(); i += CharLength(out, i)) {
-        if (out[i] >= 'A' && out[i] <= 'Z')
-            out[i] = static_cast<char>(out[i] - 'A' + 'a');
-    }
+    LowerAsciiInPlace(out);
     return out;
+}
+
+void LowerAsciiInPlace(std::string& text) {
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+        if (text[i] >= 'A' && text[i] <= 'Z')
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
 }
 
 } // namespace platform

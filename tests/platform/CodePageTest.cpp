@@ -30,6 +30,29 @@ TEST(CodePage, ScansNeverTakeATrailByteForASeparator) {
     EXPECT_EQ(FindText("ab" + kHyou + "__incomplete__1", "__incomplete__"), 4u);
 }
 
+// A text search matches only at character boundaries: a match that begins on
+// the second byte of a double-byte character is passed over.
+TEST(CodePage, FindTextMatchesOnlyAtCharacterBoundaries) {
+    struct Case {
+        std::string text;
+        std::string needle;
+        std::size_t from;
+        std::size_t found;
+    } cases[] = {
+        {kHyou + "x", "\\x", 0, std::string::npos}, // only on the trail byte
+        {kHyou + "x\\x", "\\x", 0, 3},            // the next one is whole
+        {kHyou + kHyou + "\\", "\\", 0, 4},
+        {"song 12 live", "12", 0, 5},
+        {"abcabc", "abc", 1, 3},
+        {"abc", "", 1, 1},
+        {"abc", "abcd", 0, std::string::npos},
+        {kFullWidthSpace + "b", "@b", 0, std::string::npos},
+        {kFullWidthSpace + "@b", "@b", 0, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindText(c.text, c.needle, c.from), c.found) << c.text << " / " << c.needle;
+}
+
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatHasNoForm) {
     const std::string utf8 = "共有フォルダ";
     auto cp932 = Utf8ToCp932(utf8);
