@@ -337,8 +337,8 @@ void FiveLines(std::int64_t size, const PlainCopy& plain) {
     Row(name + ", 100 MB/s each (B/s)",
         last > first ? static_cast<double>(size - firstBytes) / (last - first) : 0, reference,
         "B/s", ">= 0.90");
-    Row(name + ", request to finished file (B/s)", whole > 0 ? static_cast<double>(size) / whole : 0,
-        reference, "B/s", "(for information)");
+    Row(name + ", request to finished file (B/s)",
+        whole > 0 ? static_cast<double>(size) / whole : 0, reference, "B/s", "(for information)");
     Row(name + ": CPU s of both nodes per GB", cpu / (static_cast<double>(size) / 1e9),
         plain.cpuPerGb, "s/GB", "(for information)");
 }
@@ -400,9 +400,10 @@ void ThirtyUploads(int seconds) {
     for (double end = Now() + seconds * 4 + 60; Now() < end;) {
         int done = 0;
         for (std::size_t i = 0; i < downs.size(); ++i) {
-            const std::int64_t bytes = DoneBytes(
-                downs[i]->Folder() + "/Cashe/file.bin__incomplete__" + std::to_string(size) + ".prog",
-                size);
+            const std::int64_t bytes =
+                DoneBytes(downs[i]->Folder() + "/Cashe/file.bin__incomplete__" +
+                              std::to_string(size) + ".prog",
+                          size);
             if (!first[i] && bytes > 0) {
                 first[i] = Now();
                 firstBytes[i] = bytes;

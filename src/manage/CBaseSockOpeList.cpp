@@ -35,8 +35,8 @@ bool CBaseSockOpeList::AttachDataSock(CBaseSock* sock) {
         const CConnectIPData ctrlPeer = ctrl->GetPeer();
         if (ctrlPeer.GetHost() != peer.GetHost())
             continue;
-        const int score = (ctrlPeer.GetNickname() == peer.GetNickname() ? 2 : 0) +
-                          (entry->GetDataSock() ? 0 : 1);
+        const int score =
+            (ctrlPeer.GetNickname() == peer.GetNickname() ? 2 : 0) + (entry->GetDataSock() ? 0 : 1);
         if (score > best) {
             best = score;
             match = entry;

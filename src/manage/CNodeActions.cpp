@@ -232,7 +232,14 @@ char FoldByte(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool MayContain(std::string_view text, std::string_view word) {
+bool HasLetter(std::string_view word) {
+    return std::any_of(word.begin(), word.end(),
+                       [](char c) { return FoldByte(c) != c || (c >= 'a' && c <= 'z'); });
+}
+
+bool MayContain(std::string_view text, std::string_view word, bool hasLetter) {
+    if (!hasLetter) // folding changes nothing on either side
+        return text.find(word) != std::string_view::npos;
     if (word.size() > text.size())
         return false;
     for (std::size_t i = 0, last = text.size() - word.size(); i <= last; ++i) {
@@ -256,6 +263,13 @@ std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keywo
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     SplitKeywords(keyword, include, exclude);
+    // The quick test takes the words without letters first: they need no
+    // folding, and most rows fail on some word.
+    std::vector<std::pair<std::string, bool>> quick;
+    for (const std::string& word : include)
+        quick.emplace_back(word, HasLetter(word));
+    std::stable_sort(quick.begin(), quick.end(),
+                     [](const auto& x, const auto& y) { return !x.second && y.second; });
     std::string name; // the lower-cased file name, one buffer for every row
     auto contains = [&](const std::string& word) {
         return platform::FindText(name, word) != std::string::npos;
@@ -270,8 +284,8 @@ std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keywo
             if (row.size() < 7)
                 continue;
             if (!byHost) {
-                if (!std::all_of(include.begin(), include.end(), [&](const std::string& word) {
-                        return MayContain(row[0], word);
+                if (!std::all_of(quick.begin(), quick.end(), [&](const auto& word) {
+                        return MayContain(row[0], word.first, word.second);
                     }))
                     continue;
                 name.assign(row[0]);

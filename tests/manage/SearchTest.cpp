@@ -48,7 +48,8 @@ TEST(Search, KeywordsMatchLowerCasedNamesAtCharacterBoundaries) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const CStringArrayData& row : actions.ShowMatches(CNodeActions::PrepareKeyword(c.typed)))
+        for (const CStringArrayData& row :
+             actions.ShowMatches(CNodeActions::PrepareKeyword(c.typed)))
             names.push_back(row[0]);
         EXPECT_EQ(names, c.names) << c.typed;
     }

@@ -2,9 +2,9 @@
 // pairing connections, dropping finished operations.
 #include "manage/CReceiveFileSockList.h"
 #include "manage/CSendSockList.h"
+#include "platform/Clock.h"
 #include "protocol/MessageNames.h"
 #include "support/LoopbackPeers.h"
-#include "platform/Clock.h"
 #include "support/NodeFixture.h"
 
 #include <gtest/gtest.h>

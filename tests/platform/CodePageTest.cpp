@@ -40,7 +40,7 @@ TEST(CodePage, FindTextMatchesOnlyAtCharacterBoundaries) {
         std::size_t found;
     } cases[] = {
         {kHyou + "x", "\\x", 0, std::string::npos}, // only on the trail byte
-        {kHyou + "x\\x", "\\x", 0, 3},            // the next one is whole
+        {kHyou + "x\\x", "\\x", 0, 3},              // the next one is whole
         {kHyou + kHyou + "\\", "\\", 0, 4},
         {"song 12 live", "12", 0, 5},
         {"abcabc", "abc", 1, 3},
