@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "store/CCSVServerFileList.h"
 #include "store/CCSVWriteHandle.h"
+#include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 
 #include <QCoreApplication>
@@ -285,10 +286,11 @@ void OneLine(int bandwidth, int seconds) {
         rate, bandwidth, "B/s", "0.95 .. 1.02");
 }
 
-// Bytes of a download's blocks that its progress file records complete, or -1
-// once the progress file is gone (the finished file left the cache).
-std::int64_t DoneBytes(const std::string& progressFile, std::int64_t size) {
-    std::ifstream in(progressFile, std::ios::binary);
+// Bytes of the download of `file` (`size` bytes) on `node` whose blocks its
+// progress file records complete, or -1 once the progress file is gone (the
+// finished file left the cache).
+std::int64_t DoneBytes(const Node& node, const std::string& file, std::int64_t size) {
+    std::ifstream in(CachePath(node.Folder() + "/", file, size) + ".prog", std::ios::binary);
     if (!in)
         return -1;
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -308,8 +310,6 @@ void FiveLines(std::int64_t size, const PlainCopy& plain) {
     Node down("down", bandwidth);
     up.Share("big.bin", size);
     down.Find(up, "big.bin");
-    const std::string progress =
-        down.Folder() + "/Cashe/big.bin__incomplete__" + std::to_string(size) + ".prog";
     double cpuBefore = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid());
     const double asked = Now();
     down.Send("download 0");
@@ -318,7 +318,7 @@ void FiveLines(std::int64_t size, const PlainCopy& plain) {
     double first = 0, last = 0, whole = 0;
     std::int64_t firstBytes = 0;
     for (double end = Now() + 600; Now() < end;) {
-        const std::int64_t done = DoneBytes(progress, size);
+        const std::int64_t done = DoneBytes(down, "big.bin", size);
         if (!first && done > 0) {
             first = Now();
             firstBytes = done;
@@ -400,10 +400,7 @@ void ThirtyUploads(int seconds) {
     for (double end = Now() + seconds * 4 + 60; Now() < end;) {
         int done = 0;
         for (std::size_t i = 0; i < downs.size(); ++i) {
-            const std::int64_t bytes =
-                DoneBytes(downs[i]->Folder() + "/Cashe/file.bin__incomplete__" +
-                              std::to_string(size) + ".prog",
-                          size);
+            const std::int64_t bytes = DoneBytes(*downs[i], "file.bin", size);
             if (!first[i] && bytes > 0) {
                 first[i] = Now();
                 firstBytes[i] = bytes;
@@ -542,16 +539,13 @@ int main(int argc, char** argv) {
     if (wanted("five")) {
         const std::int64_t big = quick ? 300000000 : 1000000000;
         // The plain copy's CPU time varies as much as the nodes': the median of three.
-        std::vector<PlainCopy> copies;
-        for (int run = 0; run < 3; ++run)
-            copies.push_back(MeasurePlainCopy(big));
-        std::sort(copies.begin(), copies.end(),
-                  [](const PlainCopy& a, const PlainCopy& b) { return a.cpuPerGb < b.cpuPerGb; });
-        PlainCopy plain = copies[1];
-        std::vector<double> rates;
-        for (const PlainCopy& copy : copies)
+        std::vector<double> rates, cpus;
+        for (int run = 0; run < 3; ++run) {
+            const PlainCopy copy = MeasurePlainCopy(big);
             rates.push_back(copy.bytesPerSecond);
-        plain.bytesPerSecond = Median(rates);
+            cpus.push_back(copy.cpuPerGb);
+        }
+        const PlainCopy plain{Median(rates), Median(cpus)};
         FiveLines(big, plain);
         FullSpeedCpu(big, plain, quick ? 1 : 3);
     }

@@ -223,20 +223,22 @@ std::string CNodeActions::PrepareKeyword(const std::string& typed) {
 
 namespace {
 
-// Whether `text` holds `word` anywhere, boundaries or not, with every byte
-// of a capital letter taken as small on both sides (a trail byte of a
-// double-byte character may have that value). A quick test that never says
-// no where the exact test (lower-cased text, character boundaries) says yes,
-// and needs no copy of the text.
 char FoldByte(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool HasLetter(std::string_view word) {
-    return std::any_of(word.begin(), word.end(),
-                       [](char c) { return FoldByte(c) != c || (c >= 'a' && c <= 'z'); });
+    return std::any_of(word.begin(), word.end(), [](char c) {
+        c = FoldByte(c);
+        return c >= 'a' && c <= 'z';
+    });
 }
 
+// Whether `text` holds `word` anywhere, boundaries or not, with every byte
+// of a capital letter taken as small on both sides (a trail byte of a
+// double-byte character may have that value). A quick test that never says
+// no where the exact test (lower-cased text, character boundaries) says yes,
+// and needs no copy of the text. `hasLetter` is HasLetter(word).
 bool MayContain(std::string_view text, std::string_view word, bool hasLetter) {
     if (!hasLetter) // folding changes nothing on either side
         return text.find(word) != std::string_view::npos;

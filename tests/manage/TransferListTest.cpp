@@ -45,6 +45,18 @@ CBaseSockOpe* RegisterDownload(CNode& node, CReceiveFileSockList& list, int port
     return ope;
 }
 
+// Two uploads queued in a list of one line.
+std::pair<FakeUpload*, FakeUpload*> QueueTwoUploads(CNode& node, CSendSockList& uploads) {
+    uploads.SetLineLimit(1);
+    auto* first = new FakeUpload(node);
+    auto* second = new FakeUpload(node);
+    uploads.Add(new CBaseSockOpe(nullptr, first));
+    uploads.Add(new CBaseSockOpe(nullptr, second));
+    first->SetState(kStateWaiting);
+    second->SetState(kStateWaiting);
+    return {first, second};
+}
+
 } // namespace
 
 TEST(Scheduling, ALimitOfTwoStartsTheFirstTwoInOrder) {
@@ -80,13 +92,7 @@ TEST(Scheduling, AQueuedDownloadOccupiesALineAndAQueuedUploadDoesNot) {
     EXPECT_EQ(downloads.CountBusy(), 1);
 
     CSendSockList uploads;
-    uploads.SetLineLimit(1);
-    auto* first = new FakeUpload(*a);
-    auto* second = new FakeUpload(*a);
-    uploads.Add(new CBaseSockOpe(nullptr, first));
-    uploads.Add(new CBaseSockOpe(nullptr, second));
-    first->SetState(kStateWaiting);
-    second->SetState(kStateWaiting);
+    auto [first, second] = QueueTwoUploads(*a, uploads);
     EXPECT_EQ(uploads.CountBusy(), 0);
     uploads.Schedule();
     EXPECT_EQ(first->GetState(), kStateTransferring);
@@ -196,13 +202,7 @@ TEST(Scheduling, AnUploadThatQueuedPastTheStallLimitIsNotEndedWhenItStarts) {
     platform::ManualClock clock;
     TestNode a;
     CSendSockList uploads;
-    uploads.SetLineLimit(1);
-    auto* first = new FakeUpload(*a);
-    auto* second = new FakeUpload(*a);
-    uploads.Add(new CBaseSockOpe(nullptr, first));
-    uploads.Add(new CBaseSockOpe(nullptr, second));
-    first->SetState(kStateWaiting);
-    second->SetState(kStateWaiting);
+    auto [first, second] = QueueTwoUploads(*a, uploads);
     uploads.Schedule();
     ASSERT_EQ(first->GetState(), kStateTransferring);
     for (int second_ = 0; second_ < 40; ++second_) {
