@@ -483,13 +483,12 @@ void SearchAndLoad() {
         receiver->SetPeerAddress("10.0.0." + std::to_string(i), 100, "peer");
         node->theListReceiveList.Add(new CBaseSockOpe(nullptr, receiver));
         double t = Now();
-        receiver->GetNodeList().StartLoad(path, "10.0.0." + std::to_string(i));
+        receiver->LoadListFile(path);
         while (!receiver->IsListLoaded())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         loadSeconds = i == 0 ? Now() - t : std::min(loadSeconds, Now() - t);
     }
-    // A search as a user types one, and one that nearly every row matches
-    // (its time is mostly the copies of the rows it lists).
+    // A search as a user types one, and one that nearly every row matches.
     CNodeActions actions(*node);
     for (const char* keyword : {"song 12 -live", "artist mp3 -live"}) {
         std::size_t hits = 0;

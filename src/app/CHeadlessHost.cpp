@@ -183,7 +183,7 @@ void CHeadlessHost::PrintTransfers(const char* table, CBaseSockOpeList& list) {
 
 void CHeadlessHost::PrintResults() {
     for (std::size_t i = 0; i < m_results.size(); ++i) {
-        const CStringArrayData& row = m_results[i];
+        const CStringArrayData& row = *m_results[i];
         m_out.Emit("result",
                    {Out::Number("index", static_cast<std::int64_t>(i)), Out::Text("file", row[0]),
                     Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
@@ -215,7 +215,7 @@ void CHeadlessHost::Download(const std::vector<std::string>& args) {
         else
             return Error("unknown download option: " + args[i]);
     }
-    const CStringArrayData& row = m_results[index];
+    const CStringArrayData& row = *m_results[index];
     std::string message =
         up ? m_actions.DownloadUpRequest(row, choice) : m_actions.DownloadDirect(row, choice);
     if (message.empty())
@@ -230,7 +230,7 @@ void CHeadlessHost::Continue(const std::vector<std::string>& args) {
     std::size_t k = 0;
     if (!Index(args, 0, m_results.size(), index))
         return;
-    const CStringArrayData& row = m_results[index];
+    const CStringArrayData& row = *m_results[index];
     auto candidates = m_actions.ResumeCandidates(row[1]);
     if (!Index(args, 1, candidates.size(), k))
         return;
@@ -513,7 +513,7 @@ void CHeadlessHost::DefineCommands() {
              std::size_t i = 0;
              if (!Index(a, 0, m_results.size(), i))
                  return;
-             auto candidates = m_actions.ResumeCandidates(m_results[i][1]);
+             auto candidates = m_actions.ResumeCandidates((*m_results[i])[1]);
              for (std::size_t k = 0; k < candidates.size(); ++k)
                  m_out.Emit("candidate", {Out::Number("index", static_cast<std::int64_t>(k)),
                                           Out::Text("file", candidates[k].name),

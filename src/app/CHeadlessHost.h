@@ -65,7 +65,7 @@ private:
     CNodeActions m_actions;
     CConsoleOutput m_out;
     std::vector<Command> m_commands;
-    std::vector<CStringArrayData> m_results;
+    std::vector<CNodeActions::SearchHit> m_results;
     std::unique_ptr<platform::LineReader> m_input;
     std::function<void()> m_onQuit;
     QObject m_context;

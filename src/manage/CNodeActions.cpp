@@ -221,43 +221,8 @@ std::string CNodeActions::PrepareKeyword(const std::string& typed) {
     return text.substr(begin, end - begin);
 }
 
-namespace {
-
-char FoldByte(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool HasLetter(std::string_view word) {
-    return std::any_of(word.begin(), word.end(), [](char c) {
-        c = FoldByte(c);
-        return c >= 'a' && c <= 'z';
-    });
-}
-
-// Whether `text` holds `word` anywhere, boundaries or not, with every byte
-// of a capital letter taken as small on both sides (a trail byte of a
-// double-byte character may have that value). A quick test that never says
-// no where the exact test (lower-cased text, character boundaries) says yes,
-// and needs no copy of the text. `hasLetter` is HasLetter(word).
-bool MayContain(std::string_view text, std::string_view word, bool hasLetter) {
-    if (!hasLetter) // folding changes nothing on either side
-        return text.find(word) != std::string_view::npos;
-    if (word.size() > text.size())
-        return false;
-    for (std::size_t i = 0, last = text.size() - word.size(); i <= last; ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && FoldByte(text[i + k]) == FoldByte(word[k]))
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keyword) const {
-    std::vector<CStringArrayData> rows;
+std::vector<CNodeActions::SearchHit> CNodeActions::ShowMatches(const std::string& keyword) const {
+    std::vector<SearchHit> rows;
     if (keyword.empty())
         return rows;
     const bool byHost = keyword.rfind("$$$", 0) == 0;
@@ -265,40 +230,38 @@ std::vector<CStringArrayData> CNodeActions::ShowMatches(const std::string& keywo
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     SplitKeywords(keyword, include, exclude);
-    // The quick test takes the words without letters first: they need no
-    // folding, and most rows fail on some word.
-    std::vector<std::pair<std::string, bool>> quick;
-    for (const std::string& word : include)
-        quick.emplace_back(word, HasLetter(word));
-    std::stable_sort(quick.begin(), quick.end(),
-                     [](const auto& x, const auto& y) { return !x.second && y.second; });
-    std::string name; // the lower-cased file name, one buffer for every row
-    auto contains = [&](const std::string& word) {
-        return platform::FindText(name, word) != std::string::npos;
-    };
+    std::vector<CReceiveDownNodeSock*> searched;
+    std::size_t most = 0; // room for every row, so the results never move
     for (CBaseSockOpe* ope : m_node.theListReceiveList) {
         auto* receiver = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
         if (!receiver || receiver->GetState() == kStateDead || !receiver->IsListLoaded())
             continue;
         if (byHost && receiver->GetPeer().GetHost() != host)
             continue;
-        for (const CStringArrayData& row : receiver->GetNodeList()) {
+        searched.push_back(receiver);
+        most += receiver->GetNodeList().size();
+    }
+    rows.reserve(most);
+    for (CReceiveDownNodeSock* receiver : searched) {
+        const std::shared_ptr<const CCSVServerFileList::Received>& list = receiver->GetReceived();
+        for (std::size_t i = 0; i < list->rows.size(); ++i) {
+            const CStringArrayData& row = list->rows[i];
             if (row.size() < 7)
                 continue;
             if (!byHost) {
-                if (!std::all_of(quick.begin(), quick.end(), [&](const auto& word) {
-                        return MayContain(row[0], word.first, word.second);
-                    }))
-                    continue;
-                name.assign(row[0]);
-                platform::LowerAsciiInPlace(name);
+                const std::string_view name = list->LowerName(i);
+                auto contains = [name](const std::string& word) {
+                    return platform::FindText(name, word) != std::string::npos;
+                };
                 if (!std::all_of(include.begin(), include.end(), contains) ||
                     std::any_of(exclude.begin(), exclude.end(), contains))
                     continue;
             }
-            rows.push_back(row);
+            rows.emplace_back(list, &row); // shares the list, copies nothing
         }
     }
+    if (rows.size() < most / 2)
+        rows.shrink_to_fit();
     return rows;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,12 @@ public:
 
     // Search.
     static std::string PrepareKeyword(const std::string& typed);
+    // A row a search lists. It shares the fetched list it came from, which
+    // never changes once loaded, so it stays valid after that list is gone.
+    using SearchHit = std::shared_ptr<const CStringArrayData>;
     // Rows of the fetched lists that match a prepared keyword ("$$$host":
     // every row fetched from that host).
-    std::vector<CStringArrayData> ShowMatches(const std::string& keyword) const;
+    std::vector<SearchHit> ShowMatches(const std::string& keyword) const;
     // The keyword that lists a fetched list's rows (browse).
     std::string BrowseKeyword(std::size_t index) const;
     std::string DownloadDirect(const CStringArrayData& row, CacheChoice choice);

@@ -42,9 +42,13 @@ bool CReceiveDownNodeSock::CloseCachePair() {
     return true;
 }
 
+void CReceiveDownNodeSock::LoadListFile(const std::string& path) {
+    m_nodeList.StartLoad(path, GetPeer().GetHost());
+}
+
 void CReceiveDownNodeSock::Close() {
     const std::string path = GetFiles().GetPath();
     if (CloseCachePair())
-        m_nodeList.StartLoad(path, GetPeer().GetHost());
+        LoadListFile(path);
     CReceiveDownFileSock::Close();
 }

@@ -12,8 +12,15 @@ public:
     ~CReceiveDownNodeSock() override;
 
     // The rows received (seven fields each), once loaded.
-    CCSVServerFileList& GetNodeList() { return m_nodeList; }
+    const std::vector<CStringArrayData>& GetNodeList() const { return GetReceived()->rows; }
+    // The same rows shared, with their names ready for search.
+    const std::shared_ptr<const CCSVServerFileList::Received>& GetReceived() const {
+        return m_nodeList.GetReceived();
+    }
     bool IsListLoaded() const { return m_loaded; }
+    // Loads a received list file on the list's worker (the peer's host as
+    // each row's seventh field), as when the connection closes.
+    void LoadListFile(const std::string& path);
 
     // The cache path from the peer's host and port; any old file there goes.
     void SetRequest(const CStringArrayData& row, const std::string& cachePath) override;

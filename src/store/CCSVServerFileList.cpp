@@ -32,20 +32,26 @@ void CCSVServerFileList::Run(int) {
     bool ok = Read(m_loadPath, kMaxRows);
     DeleteFileForce(m_loadPath);
     DeleteFileForce(m_loadPath + ".prog");
+    auto list = std::make_shared<Received>();
     if (ok) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < size(); ++i) {
-            CStringArrayData& row = (*this)[i];
+        list->rows.reserve(size());
+        list->nameStarts.reserve(size() + 1);
+        std::string name;
+        for (CStringArrayData& row : *this) {
             if (row.size() != 6)
                 continue;
             row.push_back(m_peerHost);
-            if (kept != i)
-                (*this)[kept] = std::move(row);
-            ++kept;
+            name = row[0];
+            platform::LowerAsciiInPlace(name);
+            list->lowerNames += name;
+            list->nameStarts.push_back(list->lowerNames.size());
+            list->rows.push_back(std::move(row));
         }
-        resize(kept);
     }
-    m_mailbox.Post([this] {
+    clear(); // the table was only the reader's buffer
+    shrink_to_fit();
+    m_mailbox.Post([this, list = std::shared_ptr<const Received>(std::move(list))] {
+        m_received = list;
         if (m_notify)
             m_notify();
     });

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 class CIniFileData;
 
@@ -32,12 +33,32 @@ public:
     explicit CCSVServerFileList(const std::string& programFolder, CIniFileData* settings = nullptr);
     ~CCSVServerFileList() override;
 
+    // A received list once loaded. It never changes, so search results share
+    // its rows instead of copying them, and they stay valid after the list is
+    // let go.
+    struct Received {
+        std::vector<CStringArrayData> rows;
+        // Each row's file name with its ASCII letters lower-cased (double-byte
+        // aware), made on the loading worker so a search needs no copies:
+        // name i is lowerNames[nameStarts[i], nameStarts[i + 1]).
+        std::string lowerNames;
+        std::vector<std::size_t> nameStarts{0};
+
+        std::string_view LowerName(std::size_t i) const {
+            return std::string_view(lowerNames)
+                .substr(nameStarts[i], nameStarts[i + 1] - nameStarts[i]);
+        }
+    };
+
     // Loads a received list file on a worker thread: the rows of six fields,
-    // each with `host` as a seventh; then deletes the file and its ".prog" and
-    // calls the notification (on the engine thread).
+    // each with `host` as a seventh; then deletes the file and its ".prog",
+    // and on the engine thread installs them as GetReceived() and calls the
+    // notification.
     void StartLoad(const std::string& path, const std::string& host);
     // Called on the engine thread when a StartLoad has finished.
     void SetNotify(std::function<void()> notify) { m_notify = std::move(notify); }
+    // The last finished load (empty before one); engine thread.
+    const std::shared_ptr<const Received>& GetReceived() const { return m_received; }
 
     // Rebuilds the list from the shared folders of `folders` (loaded from
     // UpFolder.txt first) and writes a new list file. The counts of files each
@@ -74,6 +95,7 @@ private:
     std::string m_loadPath;
     std::string m_peerHost;
     std::function<void()> m_notify;
+    std::shared_ptr<const Received> m_received = std::make_shared<const Received>();
     platform::EngineMailbox m_mailbox; // runs the notification on the engine thread
     // During a rebuild: the real shared folders, and the folders scanned.
     std::vector<std::string> m_realShares;

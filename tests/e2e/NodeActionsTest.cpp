@@ -93,7 +93,7 @@ TEST(NodeActions, RegisterFetchSearchAndDownload) {
     EXPECT_EQ(a.actions->ShowMatches("$$$127.0.0.1").size(), 1u);
     EXPECT_EQ(a.actions->ShowMatches("r").size(), 1u) << "one letter matches everything";
 
-    const CStringArrayData row = a.actions->ShowMatches(keyword)[0];
+    const CStringArrayData row = *a.actions->ShowMatches(keyword)[0];
     EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask), "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/Report 2026.pdf"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/Report 2026.pdf"), bytes);
@@ -110,7 +110,7 @@ TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
     b.actions->RequestLists(b.node->theCtrlDownList, 0);
     TransferDriver driver({a.node.get(), b.node.get()});
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("big").size() == 1; }));
-    const CStringArrayData row = a.actions->ShowMatches("big")[0];
+    const CStringArrayData row = *a.actions->ShowMatches("big")[0];
     EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask),
               platform::Cp932("ポート0です。アップ依頼モードを利用してください"));
     EXPECT_EQ(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Ask), "");
@@ -132,7 +132,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     {
         TransferDriver driver({a.node.get(), b.node.get()}, 10);
         ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
-        EXPECT_EQ(a.actions->DownloadDirect(a.actions->ShowMatches("r.bin")[0],
+        EXPECT_EQ(a.actions->DownloadDirect(*a.actions->ShowMatches("r.bin")[0],
                                             CNodeActions::CacheChoice::Ask),
                   "");
         ASSERT_TRUE(driver.RunUntil(
@@ -151,7 +151,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     a.actions->RequestLists(a.node->theCtrlDownList, 0);
     TransferDriver driver({a.node.get(), b.node.get()});
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
-    const CStringArrayData row = a.actions->ShowMatches("r.bin")[0];
+    const CStringArrayData row = *a.actions->ShowMatches("r.bin")[0];
     EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask),
               platform::Cp932("r.bin\nレジュームしますか?"))
         << "the unfinished file is found and the user is asked";
@@ -171,10 +171,10 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     a.actions->RequestLists(a.node->theCtrlDownList, 0);
     TransferDriver driver({a.node.get(), b.node.get()});
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("ok").size() == 1; }));
-    CStringArrayData outside = a.actions->ShowMatches("ok")[0];
+    CStringArrayData outside = *a.actions->ShowMatches("ok")[0];
     outside[0] = "secret.txt";
     outside[2] = b.Dir() / "secret.txt";
-    CStringArrayData missing = a.actions->ShowMatches("ok")[0];
+    CStringArrayData missing = *a.actions->ShowMatches("ok")[0];
     missing[0] = "gone.txt";
     missing[2] = b.Dir() / "share/gone.txt";
     EXPECT_EQ(a.actions->DownloadDirect(outside, CNodeActions::CacheChoice::New), "");
@@ -192,13 +192,13 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     EXPECT_FALSE(PathExists(a.Dir() / "Output/secret.txt"));
 
     // A name that would leave the cache is refused before anything starts.
-    CStringArrayData hostile = a.actions->ShowMatches("ok")[0];
+    CStringArrayData hostile = *a.actions->ShowMatches("ok")[0];
     hostile[0] = "..";
     EXPECT_EQ(a.actions->DownloadDirect(hostile, CNodeActions::CacheChoice::New),
               platform::Cp932("不正なファイル名なのでダウンロードできません"));
 
     // An up request needs a control connection to the host.
-    CStringArrayData elsewhere = a.actions->ShowMatches("ok")[0];
+    CStringArrayData elsewhere = *a.actions->ShowMatches("ok")[0];
     elsewhere[6] = "10.9.9.9";
     EXPECT_EQ(a.actions->DownloadUpRequest(elsewhere, CNodeActions::CacheChoice::New),
               platform::Cp932("制御モードで接続されていません"));

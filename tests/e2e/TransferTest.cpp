@@ -260,12 +260,12 @@ TEST(ListTransfer, ASizeAnswerExchangesTheListsBothWays) {
         return nullptr;
     };
     ASSERT_TRUE(driver.RunUntil([&] { return loaded(*a) && loaded(*up.b); }));
-    const CCSVServerFileList& atA = loaded(*a)->GetNodeList();
+    const auto& atA = loaded(*a)->GetNodeList();
     ASSERT_EQ(atA.size(), 1u);
     EXPECT_EQ(atA[0][0], "fromB.txt");
     EXPECT_EQ(atA[0][5], "nodeB");
     EXPECT_EQ(atA[0][6], "127.0.0.1") << "the host the list came from";
-    const CCSVServerFileList& atB = loaded(*up.b)->GetNodeList();
+    const auto& atB = loaded(*up.b)->GetNodeList();
     ASSERT_EQ(atB.size(), 1u);
     EXPECT_EQ(atB[0][0], "fromA.txt");
     EXPECT_EQ(atB[0][4], std::to_string(a->GetFilePort()));

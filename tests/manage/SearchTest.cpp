@@ -21,7 +21,7 @@ void LoadList(CNode& node, const std::vector<std::string>& names) {
     auto* receiver = new CReceiveDownNodeSock(node);
     receiver->SetPeerAddress("10.0.0.1", 100, "peer");
     node.theListReceiveList.Add(new CBaseSockOpe(nullptr, receiver));
-    receiver->GetNodeList().StartLoad(path, "10.0.0.1");
+    receiver->LoadListFile(path);
     ASSERT_TRUE(WaitUntil([&] { return receiver->IsListLoaded(); }));
 }
 
@@ -48,9 +48,21 @@ TEST(Search, KeywordsMatchLowerCasedNamesAtCharacterBoundaries) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const CStringArrayData& row :
-             actions.ShowMatches(CNodeActions::PrepareKeyword(c.typed)))
-            names.push_back(row[0]);
+        for (const auto& row : actions.ShowMatches(CNodeActions::PrepareKeyword(c.typed)))
+            names.push_back((*row)[0]);
         EXPECT_EQ(names, c.names) << c.typed;
     }
+}
+
+TEST(Search, ResultsStayValidAfterTheirListIsLetGo) {
+    TestNode a;
+    LoadList(*a, {"keep.txt", "other.txt"});
+    CNodeActions actions(*a);
+    auto hits = actions.ShowMatches("keep");
+    ASSERT_EQ(hits.size(), 1u);
+    a->theListReceiveList.RemoveAll(); // the list's connection and its rows go
+    EXPECT_TRUE(actions.ShowMatches("keep").empty());
+    const CStringArrayData& row = *hits[0];
+    EXPECT_EQ(row, (CStringArrayData{"keep.txt", "100", "/share/keep.txt", "1197600000", "100",
+                                     "peer", "10.0.0.1"}));
 }

@@ -187,7 +187,7 @@ TEST(ReceivedList, KeepsSixFieldRowsWithTheHostAndDeletesTheFile) {
     TempFolder dir;
     MakeDirs(dir / "Cashe");
     const std::string path = dir / "Cashe/127.0.0.1_100__incomplete__0";
-    WriteBytes(path, "\"0\"\r\n\"a.txt\",\"5\",\"/s/a.txt\",\"1197600000\",\"2000\",\"nick\"\r\n"
+    WriteBytes(path, "\"0\"\r\n\"Ab.TXT\",\"5\",\"/s/a.txt\",\"1197600000\",\"2000\",\"nick\"\r\n"
                      "\"five\",\"1\",\"2\",\"3\",\"4\"\r\n"
                      "\"seven\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\"\r\n");
     WriteBytes(path + ".prog", "p");
@@ -196,9 +196,11 @@ TEST(ReceivedList, KeepsSixFieldRowsWithTheHostAndDeletesTheFile) {
     received.SetNotify([&] { ++notified; });
     received.StartLoad(path, "10.0.0.9");
     ASSERT_TRUE(WaitUntil([&] { return notified == 1; }));
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], (CStringArrayData{"a.txt", "5", "/s/a.txt", "1197600000", "2000", "nick",
-                                             "10.0.0.9"}));
+    const CCSVServerFileList::Received& list = *received.GetReceived();
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows[0], (CStringArrayData{"Ab.TXT", "5", "/s/a.txt", "1197600000", "2000",
+                                              "nick", "10.0.0.9"}));
+    EXPECT_EQ(list.LowerName(0), "ab.txt") << "the name as searches see it";
     EXPECT_FALSE(PathExists(path));
     EXPECT_FALSE(PathExists(path + ".prog"));
 }
@@ -213,7 +215,7 @@ TEST(ReceivedList, OnlyFiveOrSevenFieldRowsLoadsAsEmptyAndAMissingFileNotifiesNo
     received.SetNotify([&] { ++notified; });
     received.StartLoad(dir / "l", "h");
     ASSERT_TRUE(WaitUntil([&] { return notified == 1; }));
-    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(received.GetReceived()->rows.empty());
     received.StartLoad(dir / "missing", "h");
     received.EndThread();
     PumpEvents(50);
