@@ -3,7 +3,7 @@
 // in the same run, their ratio, and the target. Benchmarks print; they pass
 // or fail nothing.
 //
-//   bench_suite TOVREL-NODE [--quick] [--only line|five|thirty|share|search]
+//   bench_suite TOVREL-NODE [--quick] [--only line|five|cpu|thirty|share|search]
 #include "BenchNode.h"
 #include "manage/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -228,7 +229,18 @@ struct PlainCopy {
     double cpuPerGb = 0;
 };
 
-PlainCopy MeasurePlainCopy(std::int64_t bytes) {
+// A copy over loopback without pacing: one sender thread and one receiver
+// thread in this process, 1 MB per call. With `throughFiles` the sender reads
+// the bytes from a file (written and synced first, so warm like a shared
+// file) and the receiver writes them into another one, as the nodes must.
+PlainCopy MeasurePlainCopy(std::int64_t bytes, bool throughFiles = false) {
+    const std::string folder = throughFiles ? TempFolder() : std::string();
+    const std::string source = folder + "/source";
+    const std::string target = folder + "/target";
+    if (throughFiles) {
+        MakeFile(source, bytes);
+        ::sync();
+    }
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -243,26 +255,43 @@ PlainCopy MeasurePlainCopy(std::int64_t bytes) {
     std::thread sender([&] {
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
         ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        int in = throughFiles ? ::open(source.c_str(), O_RDONLY) : -1;
         std::vector<char> chunk(1 << 20, 'x');
         for (std::int64_t left = bytes; left > 0;) {
-            ssize_t w = ::send(s, chunk.data(),
-                               static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 20)), 0);
-            if (w <= 0)
+            std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 20));
+            if (in >= 0 && ::read(in, chunk.data(), size) != static_cast<ssize_t>(size))
                 break;
-            left -= w;
+            for (std::size_t sent = 0; sent < size;) {
+                ssize_t w = ::send(s, chunk.data() + sent, size - sent, 0);
+                if (w <= 0) {
+                    left = 0;
+                    break;
+                }
+                sent += static_cast<std::size_t>(w);
+            }
+            left -= static_cast<std::int64_t>(size);
         }
+        if (in >= 0)
+            ::close(in);
         ::close(s);
     });
     int r = ::accept(listener, nullptr, nullptr);
+    int out = throughFiles ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     std::vector<char> buffer(1 << 20);
-    while (::recv(r, buffer.data(), buffer.size(), 0) > 0) {
+    for (ssize_t got; (got = ::recv(r, buffer.data(), buffer.size(), 0)) > 0;) {
+        if (out >= 0 && ::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
+            break;
     }
     sender.join();
     double seconds = Now() - start;
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
+    if (out >= 0)
+        ::close(out);
     ::close(r);
     ::close(listener);
+    if (throughFiles)
+        std::system(("rm -rf '" + folder + "'").c_str());
     auto cpu = [](const rusage& u) {
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
@@ -354,19 +383,33 @@ double Median(std::vector<double> values) {
 void FullSpeedCpu(std::int64_t size, const PlainCopy& plain, int runs) {
     const int bandwidth = 100000000;
     const double gigabytes = static_cast<double>(size) / 1e9;
-    std::vector<double> ours;
+    std::vector<double> ours, uploader, downloader;
     for (int run = 0; run < runs; ++run) {
         Node up("up", bandwidth);
         Node down("down", bandwidth);
         up.Share("big.bin", size);
         down.Find(up, "big.bin");
-        const double before = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid());
+        const double upBefore = CpuSeconds(up.Pid());
+        const double downBefore = CpuSeconds(down.Pid());
         down.Send("download 0");
         down.WaitFor("download-completed", 600);
-        ours.push_back((CpuSeconds(up.Pid()) + CpuSeconds(down.Pid()) - before) / gigabytes);
+        uploader.push_back((CpuSeconds(up.Pid()) - upBefore) / gigabytes);
+        downloader.push_back((CpuSeconds(down.Pid()) - downBefore) / gigabytes);
+        ours.push_back(uploader.back() + downloader.back());
     }
     Row("CPU s of both nodes per GB, one line at 100 MB/s, median of " + std::to_string(runs),
         Median(ours), plain.cpuPerGb, "s/GB", "<= 3");
+    Row("  of which the uploader's (median)", Median(uploader), plain.cpuPerGb, "s/GB",
+        "(for information)");
+    Row("  of which the downloader's (median)", Median(downloader), plain.cpuPerGb, "s/GB",
+        "(for information)");
+    // The same plain copy, reading a file and writing one as the nodes must:
+    // the floor that the copies through the page cache set on this machine.
+    std::vector<double> throughFiles;
+    for (int run = 0; run < runs; ++run)
+        throughFiles.push_back(MeasurePlainCopy(size, true).cpuPerGb);
+    Row("  against a plain copy from a file into a file (median)", Median(ours),
+        Median(throughFiles), "s/GB", "(for information)");
 }
 
 void ThirtyUploads(int seconds) {
@@ -516,7 +559,7 @@ int main(int argc, char** argv) {
     }
     g_nodeProgram = argv[1];
     bool quick = false;
-    std::string only; // one section: line, five, thirty, share, search
+    std::string only; // one section: line, five, cpu, thirty, share, search
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick")
@@ -535,19 +578,26 @@ int main(int argc, char** argv) {
         for (int bandwidth : {1000000, 10000000, 100000000})
             OneLine(bandwidth, seconds);
     }
-    if (wanted("five")) {
-        const std::int64_t big = quick ? 300000000 : 1000000000;
-        // The plain copy's CPU time varies as much as the nodes': the median of three.
-        std::vector<double> rates, cpus;
-        for (int run = 0; run < 3; ++run) {
-            const PlainCopy copy = MeasurePlainCopy(big);
-            rates.push_back(copy.bytesPerSecond);
-            cpus.push_back(copy.cpuPerGb);
+    // The plain copy's CPU time varies as much as the nodes': the median of
+    // three, measured once for the sections that compare with it.
+    std::optional<PlainCopy> plain;
+    auto plainCopy = [&](std::int64_t size) {
+        if (!plain) {
+            std::vector<double> rates, cpus;
+            for (int run = 0; run < 3; ++run) {
+                const PlainCopy copy = MeasurePlainCopy(size);
+                rates.push_back(copy.bytesPerSecond);
+                cpus.push_back(copy.cpuPerGb);
+            }
+            plain = PlainCopy{Median(rates), Median(cpus)};
         }
-        const PlainCopy plain{Median(rates), Median(cpus)};
-        FiveLines(big, plain);
-        FullSpeedCpu(big, plain, quick ? 1 : 3);
-    }
+        return *plain;
+    };
+    const std::int64_t big = quick ? 300000000 : 1000000000;
+    if (wanted("five"))
+        FiveLines(big, plainCopy(big));
+    if (wanted("five") || wanted("cpu"))
+        FullSpeedCpu(big, plainCopy(big), quick ? 1 : 3);
     if (wanted("thirty"))
         ThirtyUploads(quick ? 5 : 10);
     if (wanted("share"))
