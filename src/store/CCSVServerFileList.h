@@ -1,8 +1,8 @@
 #pragma once
 // A list of shared files. This node's own list (theSharedFileList) is built
 // from the shared folders and written as the list file that other nodes
-// fetch; a list received from another node is loaded into the same class on a
-// worker thread.
+// fetch; a list received from another node is read by the same class on a
+// worker thread into a Received, which the engine thread then shares.
 //
 // The list file: UpList/UpFile0001, UpFile0002, ... (a new number each
 // rebuild), CSV, first row "0", then one row per shared file (at most 5000):

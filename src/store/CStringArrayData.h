@@ -1,6 +1,7 @@
 #pragma once
 // One row of text fields (CP932 byte strings): the row of every CSV table and
-// of fetched lists. Rows are copied by value.
+// of fetched lists. Rows are values; only the rows of a loaded fetched list
+// are shared, read-only, with the search results that list them.
 #include <string>
 #include <string_view>
 #include <vector>
