@@ -229,6 +229,17 @@ struct PlainCopy {
     double cpuPerGb = 0;
 };
 
+bool SendAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t w = ::send(fd, data, size, 0);
+        if (w <= 0)
+            return false;
+        data += w;
+        size -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 // A copy over loopback without pacing: one sender thread and one receiver
 // thread in this process, 1 MB per call. With `throughFiles` the sender reads
 // the bytes from a file (written and synced first, so warm like a shared
@@ -261,14 +272,8 @@ PlainCopy MeasurePlainCopy(std::int64_t bytes, bool throughFiles = false) {
             std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 20));
             if (in >= 0 && ::read(in, chunk.data(), size) != static_cast<ssize_t>(size))
                 break;
-            for (std::size_t sent = 0; sent < size;) {
-                ssize_t w = ::send(s, chunk.data() + sent, size - sent, 0);
-                if (w <= 0) {
-                    left = 0;
-                    break;
-                }
-                sent += static_cast<std::size_t>(w);
-            }
+            if (!SendAll(s, chunk.data(), size))
+                break;
             left -= static_cast<std::int64_t>(size);
         }
         if (in >= 0)

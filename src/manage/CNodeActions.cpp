@@ -246,8 +246,6 @@ std::vector<CNodeActions::SearchHit> CNodeActions::ShowMatches(const std::string
         const std::shared_ptr<const CCSVServerFileList::Received>& list = receiver->GetReceived();
         for (std::size_t i = 0; i < list->rows.size(); ++i) {
             const CStringArrayData& row = list->rows[i];
-            if (row.size() < 7)
-                continue;
             if (!byHost) {
                 const std::string_view name = list->LowerName(i);
                 auto contains = [name](const std::string& word) {

@@ -106,15 +106,11 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
-    LowerAsciiInPlace(out);
-    return out;
-}
-
-void LowerAsciiInPlace(std::string& text) {
-    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
-        if (text[i] >= 'A' && text[i] <= 'Z')
-            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    for (std::size_t i = 0; i < out.size(); i += CharLength(out, i)) {
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = static_cast<char>(out[i] - 'A' + 'a');
     }
+    return out;
 }
 
 } // namespace platform

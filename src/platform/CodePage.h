@@ -34,8 +34,6 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
 // ASCII letters to lower case, leaving both bytes of double-byte characters alone.
 std::string LowerAscii(std::string_view text);
-// The same, in place: for scans that reuse one buffer.
-void LowerAsciiInPlace(std::string& text);
 
 } // namespace platform
 

@@ -36,14 +36,11 @@ void CCSVServerFileList::Run(int) {
     if (ok) {
         list->rows.reserve(size());
         list->nameStarts.reserve(size() + 1);
-        std::string name;
         for (CStringArrayData& row : *this) {
             if (row.size() != 6)
                 continue;
             row.push_back(m_peerHost);
-            name = row[0];
-            platform::LowerAsciiInPlace(name);
-            list->lowerNames += name;
+            list->lowerNames += platform::LowerAscii(row[0]);
             list->nameStarts.push_back(list->lowerNames.size());
             list->rows.push_back(std::move(row));
         }

@@ -37,7 +37,7 @@ public:
     // its rows instead of copying them, and they stay valid after the list is
     // let go.
     struct Received {
-        std::vector<CStringArrayData> rows;
+        std::vector<CStringArrayData> rows; // seven fields each
         // Each row's file name with its ASCII letters lower-cased (double-byte
         // aware), made on the loading worker so a search needs no copies:
         // name i is lowerNames[nameStarts[i], nameStarts[i + 1]).
