@@ -3,6 +3,7 @@
 #include "store/FileUtil.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 int CFileShareProg::GetUserCount() {
@@ -34,7 +35,9 @@ int CFileShareProg::DecUserCount() {
 
 int CFileShareProg::IncUserCount() {
     int count = GetUserCount();
-    if (count < 0)
+    // An unreadable count stays as it is, and so does the largest one a
+    // damaged header can hold: the count never wraps round to negative.
+    if (count < 0 || count == std::numeric_limits<int>::max())
         return count;
     WriteCount(*this, count + 1);
     return count + 1;

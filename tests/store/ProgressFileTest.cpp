@@ -147,6 +147,15 @@ TEST(ProgressFile, DamagedFilesAreReadWithoutReachingOutside) {
     EXPECT_EQ(cut.BlockCount(), 0);
     EXPECT_EQ(cut.FindStart(), -1);
     EXPECT_EQ(cut.GetUserCount(), 0x7f7f7f7f);
+    cut.Close();
+
+    // A header that holds the largest count: taking the file leaves it there.
+    WriteBytes(dir / "f.prog", std::string("\xff\xff\xff\x7f", 4) + std::string(60, '\0') + '\0');
+    CFileShareProg full;
+    ASSERT_TRUE(full.Open(dir / "f", kBlock));
+    EXPECT_EQ(full.IncUserCount(), 0x7fffffff);
+    EXPECT_EQ(full.GetUserCount(), 0x7fffffff);
+    EXPECT_EQ(full.DecUserCount(), 0x7ffffffe);
 }
 
 TEST(CacheNames, PathsAndUniqueNames) {
