@@ -92,6 +92,8 @@ bool CFileShareProg::Open(const std::string& path, std::int64_t size) {
     m_dataPath = path;
     m_totalSize = size;
     m_holding = false;
+    if (size > kMaxSize)
+        return false;
     const std::string progPath = path + ".prog";
     bool ok;
     if (PathExists(progPath)) {

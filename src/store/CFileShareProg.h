@@ -19,6 +19,11 @@ class CFileShareProg : public CFileTry {
 public:
     static constexpr std::int64_t kBlockSize = 1000000;
     static constexpr int kHeaderSize = 64;
+    // The largest download the cache takes: 16 TiB, the most a common Linux
+    // file system (ext4) holds in one file. A size a peer announces beyond it
+    // is refused before any file is made, so a wild size can neither overflow
+    // the block count nor ask for a progress file of billions of blocks.
+    static constexpr std::int64_t kMaxSize = std::int64_t{1} << 44;
     enum BlockState : int { kFree = 0, kTaken = 1, kComplete = 2, kUnreadable = 16 };
     // WriteProgress results.
     enum Progress : int {
@@ -41,7 +46,7 @@ public:
     void ResetAll();
     // Opens the progress file of the data file `path`, creating it for `size`
     // bytes when missing (size -1: no blocks). Then the done position is the
-    // first free block.
+    // first free block. False for a size above kMaxSize.
     bool Open(const std::string& path, std::int64_t size);
     // Records that `len` bytes were received at `pos`; see the results.
     int WriteProgress(std::int64_t pos, std::int64_t len) { return Progress(pos, len, true); }

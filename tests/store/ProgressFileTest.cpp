@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 constexpr std::int64_t kBlock = 1000000;
@@ -156,6 +158,17 @@ TEST(ProgressFile, DamagedFilesAreReadWithoutReachingOutside) {
     EXPECT_EQ(full.IncUserCount(), 0x7fffffff);
     EXPECT_EQ(full.GetUserCount(), 0x7fffffff);
     EXPECT_EQ(full.DecUserCount(), 0x7ffffffe);
+}
+
+TEST(ProgressFile, ASizeBeyondWhatAFileCanHoldIsRefusedBeforeAnyFileIsMade) {
+    TempFolder dir;
+    for (std::int64_t size :
+         {CFileShareProg::kMaxSize + 1, std::numeric_limits<std::int64_t>::max()}) {
+        CFileShareOpe pair;
+        EXPECT_FALSE(pair.Open(dir / "huge", size)) << size;
+        EXPECT_FALSE(PathExists(dir / "huge.prog")) << size;
+        EXPECT_FALSE(PathExists(dir / "huge")) << size;
+    }
 }
 
 TEST(CacheNames, PathsAndUniqueNames) {
