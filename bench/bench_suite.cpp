@@ -121,7 +121,7 @@ public:
         Send("quit");
         if (!m_process.waitForFinished(10000))
             m_process.kill();
-        std::system(("rm -rf '" + m_folder + "'").c_str());
+        ShellDelete(m_folder);
     }
     void Send(const std::string& line) {
         m_process.write((line + "\n").c_str());
@@ -296,7 +296,7 @@ PlainCopy MeasurePlainCopy(std::int64_t bytes, bool throughFiles = false) {
     ::close(r);
     ::close(listener);
     if (throughFiles)
-        std::system(("rm -rf '" + folder + "'").c_str());
+        ShellDelete(folder);
     auto cpu = [](const rusage& u) {
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
