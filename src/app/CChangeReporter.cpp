@@ -21,20 +21,18 @@ void CChangeReporter::Report() {
     Nodes("connected-node", m_node.theCtrlUpList, m_connected);
 }
 
-void CChangeReporter::Transfers(const char* kind, CBaseSockOpeList& list, SeenMap& seen) {
+void CChangeReporter::Transfers(const char* kind, CBaseSockOpeList& list, CRowTracker& rows) {
     for (CBaseSockOpe* ope : list) {
         CBaseSock* data = ope->GetDataSock();
         if (!data)
             continue;
         const int state = data->GetState();
         const int error = data->GetError();
-        auto found = seen.find(data->GetId());
-        const bool isNew = found == seen.end();
-        const Seen before = isNew ? Seen{kStateDead - 1, 0, true} : found->second;
-        seen[data->GetId()] = {state, error, true};
-        if (!isNew && before.state == state && before.error == error)
+        const auto change = rows.See(data->GetId(), state, error);
+        if (!change)
             continue;
-        const bool stateChanged = before.state != state;
+        const bool stateChanged = change->isNew || change->stateBefore != state;
+        const bool errorChanged = change->isNew ? error != 0 : change->errorBefore != error;
         std::string what;
         if (state == kStateTransferring && stateChanged)
             what = "started";
@@ -42,9 +40,9 @@ void CChangeReporter::Transfers(const char* kind, CBaseSockOpeList& list, SeenMa
             what = "completed";
         else if (state == kStateIncomplete && stateChanged)
             what = "incomplete";
-        else if (error != 0 && before.error != error)
+        else if (error != 0 && errorChanged)
             what = "failed";
-        else if (isNew)
+        else if (change->isNew)
             what = "added";
         if (what.empty())
             continue;
@@ -56,35 +54,25 @@ void CChangeReporter::Transfers(const char* kind, CBaseSockOpeList& list, SeenMa
                     Out::Text("message", data->GetErrorText()),
                     Out::Number("id", IdNumber(data->GetId()))});
     }
-    Gone(kind, seen);
+    Gone(kind, rows);
 }
 
-void CChangeReporter::Nodes(const char* kind, CCtrlMsgSockList& list, SeenMap& seen) {
+void CChangeReporter::Nodes(const char* kind, CCtrlMsgSockList& list, CRowTracker& rows) {
     for (CCtrlMsgSock* conn : list) {
         const int state = conn->IsOpen() ? 1 : 0;
         const int error = conn->GetError();
-        auto found = seen.find(conn->GetId());
-        const bool isNew = found == seen.end();
-        const bool same = !isNew && found->second.state == state && found->second.error == error;
-        seen[conn->GetId()] = {state, error, true};
-        if (same || (isNew && !state && !error))
+        const auto change = rows.See(conn->GetId(), state, error);
+        if (!change || (change->isNew && !state && !error))
             continue; // unchanged, or a registered node that was never connected
         m_out.Emit(std::string(kind) + (state ? "-open" : "-closed"),
                    {Out::Text("node", conn->GetDisplayName()), Out::Number("error", error),
                     Out::Text("message", conn->GetErrorText()),
                     Out::Number("id", IdNumber(conn->GetId()))});
     }
-    Gone(kind, seen);
+    Gone(kind, rows);
 }
 
-void CChangeReporter::Gone(const char* kind, SeenMap& seen) {
-    for (auto it = seen.begin(); it != seen.end();) {
-        if (it->second.present) {
-            it->second.present = false;
-            ++it;
-            continue;
-        }
-        m_out.Emit(std::string(kind) + "-gone", {Out::Number("id", IdNumber(it->first))});
-        it = seen.erase(it);
-    }
+void CChangeReporter::Gone(const char* kind, CRowTracker& rows) {
+    for (std::uint64_t id : rows.Sweep())
+        m_out.Emit(std::string(kind) + "-gone", {Out::Number("id", IdNumber(id))});
 }

@@ -1,14 +1,9 @@
 #pragma once
 // Tells what changed in a node's transfers and connections since the last
 // look: a transfer started, completed, ended incomplete or failed, a row
-// added, a connection opened or closed, and rows that went. Rows are known by
-// their connection's id, which is never reused, so an object freed and a new
-// one at the same address are two rows.
+// added, a connection opened or closed, and rows that went (CRowTracker).
 #include "app/CConsoleOutput.h"
-
-#include <cstdint>
-#include <map>
-#include <string>
+#include "app/CRowTracker.h"
 
 class CNode;
 class CBaseSockOpeList;
@@ -22,24 +17,17 @@ public:
     void Report();
 
 private:
-    struct Seen {
-        int state;
-        int error;
-        bool present; // found in this look
-    };
-    using SeenMap = std::map<std::uint64_t, Seen>;
-
-    void Transfers(const char* kind, CBaseSockOpeList& list, SeenMap& seen);
-    void Nodes(const char* kind, CCtrlMsgSockList& list, SeenMap& seen);
-    // Prints "KIND-gone" for every row not found in this look and forgets it.
-    void Gone(const char* kind, SeenMap& seen);
+    void Transfers(const char* kind, CBaseSockOpeList& list, CRowTracker& rows);
+    void Nodes(const char* kind, CCtrlMsgSockList& list, CRowTracker& rows);
+    // Prints "KIND-gone" for every row that went.
+    void Gone(const char* kind, CRowTracker& rows);
 
     CNode& m_node;
     CConsoleOutput& m_out;
-    SeenMap m_downloads;
-    SeenMap m_uploads;
-    SeenMap m_fetched;
-    SeenMap m_pushed;
-    SeenMap m_nodes;
-    SeenMap m_connected;
+    CRowTracker m_downloads;
+    CRowTracker m_uploads;
+    CRowTracker m_fetched;
+    CRowTracker m_pushed;
+    CRowTracker m_nodes;
+    CRowTracker m_connected;
 };

@@ -1,9 +1,10 @@
 // The headless node's parts in one process: the outcome events and texts,
-// numbers typed at the command line, and the change reporter's ids.
+// numbers typed at the command line, and the change reporter and its row ids.
 #include "app/CChangeReporter.h"
 #include "app/CConsoleOutput.h"
 #include "app/CHeadlessCommands.h"
 #include "app/CHeadlessPrinter.h"
+#include "app/CRowTracker.h"
 #include "app/OutcomeText.h"
 #include "manage/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"
@@ -214,4 +215,25 @@ TEST(ChangeReporter, AnObjectFreedAndANewOneAtTheSameAddressAreTwoRows) {
     EXPECT_EQ(events[1]["id"].toInteger(), static_cast<qint64>(secondId));
     EXPECT_EQ(events[2]["event"].toString(), "upload-gone");
     EXPECT_EQ(events[2]["id"].toInteger(), static_cast<qint64>(firstId));
+}
+
+TEST(RowTracker, NewChangedUnchangedAndGone) {
+    CRowTracker rows;
+    auto first = rows.See(7, 3, 0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isNew);
+    EXPECT_TRUE(rows.Sweep().empty());
+    EXPECT_FALSE(rows.See(7, 3, 0)) << "unchanged";
+    EXPECT_TRUE(rows.Sweep().empty());
+    auto failed = rows.See(7, 3, 1013);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->isNew);
+    EXPECT_EQ(failed->stateBefore, 3);
+    EXPECT_EQ(failed->errorBefore, 0);
+    ASSERT_TRUE(rows.See(8, 1, 0));
+    EXPECT_TRUE(rows.Sweep().empty());
+    EXPECT_FALSE(rows.See(8, 1, 0));
+    EXPECT_EQ(rows.Sweep(), std::vector<std::uint64_t>{7}) << "7 was not seen in this look";
+    EXPECT_EQ(rows.Sweep(), std::vector<std::uint64_t>{8});
+    EXPECT_TRUE(rows.See(7, 3, 1013)->isNew) << "a row that went is forgotten";
 }
