@@ -2,39 +2,11 @@
 
 #include "platform/CodePage.h"
 
-namespace {
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
 
-std::string JsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+namespace {
 
 std::string TextValue(const std::string& value) {
     bool plain = !value.empty() && value.find_first_of(" \t\"=\n\r") == std::string::npos;
@@ -47,6 +19,10 @@ std::string TextValue(const std::string& value) {
         out += c == '\n' ? ' ' : c;
     }
     return out + "\"";
+}
+
+QString Q(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 } // namespace
@@ -65,20 +41,25 @@ std::string CConsoleOutput::ToUtf8(const std::string& cp932) {
 }
 
 CConsoleOutput::Field CConsoleOutput::Text(std::string key, const std::string& cp932) {
-    return {std::move(key), ToUtf8(cp932), false};
+    return {std::move(key), ToUtf8(cp932)};
 }
 
 void CConsoleOutput::Emit(const std::string& kind, const Fields& fields) {
     std::string line;
     if (m_json) {
-        line = "{\"event\":" + JsonString(kind);
-        for (const Field& f : fields)
-            line += "," + JsonString(f.key) + ":" + (f.number ? f.value : JsonString(f.value));
-        line += "}";
+        QJsonObject object;
+        object.insert(QStringLiteral("event"), Q(kind));
+        for (const Field& f : fields) {
+            if (f.isNumber)
+                object.insert(Q(f.key), static_cast<qint64>(f.number));
+            else
+                object.insert(Q(f.key), Q(f.value));
+        }
+        line = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
     } else {
         line = kind;
         for (const Field& f : fields)
-            line += " " + f.key + "=" + (f.number ? f.value : TextValue(f.value));
+            line += " " + f.key + "=" + (f.isNumber ? f.value : TextValue(f.value));
     }
     std::fprintf(m_out, "%s\n", line.c_str());
     std::fflush(m_out);

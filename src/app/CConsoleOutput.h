@@ -15,13 +15,15 @@ public:
     struct Field {
         std::string key;
         std::string value; // UTF-8
-        bool number = false;
+        bool isNumber = false;
+        std::int64_t number = 0;
     };
     using Fields = std::vector<Field>;
 
     explicit CConsoleOutput(bool json, std::FILE* out = stdout) : m_json(json), m_out(out) {}
 
     void Emit(const std::string& kind, const Fields& fields = {});
+    bool IsJson() const { return m_json; }
 
     // Field helpers: a CP932 engine text, a UTF-8 text, a number.
     static Field Text(std::string key, const std::string& cp932);
@@ -29,7 +31,7 @@ public:
         return {std::move(key), std::move(utf8), false};
     }
     static Field Number(std::string key, std::int64_t value) {
-        return {std::move(key), std::to_string(value), true};
+        return {std::move(key), std::to_string(value), true, value};
     }
     // CP932 to UTF-8, with bytes that are no CP932 character shown as "?".
     static std::string ToUtf8(const std::string& cp932);

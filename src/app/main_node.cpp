@@ -1,17 +1,20 @@
 // tovrel-node: one node without a screen.
 //
-//   tovrel-node [--data-dir DIR] [--listen] [--json]
+//   tovrel-node [--data-dir DIR] [--listen] [--json] | --help | --version
 //
 // Commands come from standard input, one per line (`help` lists them); what
 // happens is printed, one event per line (JSON objects with --json). The end
 // of input leaves the node running; `quit`, SIGINT or SIGTERM stop it in the
 // node's normal order (settings and lists saved, list folder removed) with
-// exit code 0.
+// exit code 0. A wrong command line ends it with exit code 2.
 #include "app/CHeadlessHost.h"
 #include "app/CNode.h"
 #include "app/DataFolder.h"
+#include "app/ProgramVersion.h"
+#include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
@@ -21,11 +24,53 @@
 
 namespace {
 
-int Usage(std::FILE* to, const char* error) {
-    if (error)
-        std::fprintf(stderr, "tovrel-node: %s\n", error);
-    std::fprintf(to, "usage: tovrel-node [--data-dir DIR] [--listen] [--json]\n");
-    return error ? 2 : 0;
+enum class Parsed { Run, Exit };
+
+// Reads the command line into `dataDir`, `listen` and `json`. On --help or
+// --version the text is printed and `code` is 0; on a mistake it is reported
+// and `code` is 2.
+Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& listen, bool& json,
+                      int& code) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "One node without a screen: commands from standard input, one event per line out.");
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption dataDirOption(
+        "data-dir", "The node's data folder (made when missing); by default the program's folder.",
+        "DIR");
+    const QCommandLineOption listenOption("listen", "Wait for other nodes from the start.");
+    const QCommandLineOption jsonOption("json", "Print every event as one JSON object.");
+    parser.addOptions({dataDirOption, listenOption, jsonOption});
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "tovrel-node: %s\n%s", qPrintable(parser.errorText()),
+                     qPrintable(parser.helpText()));
+        code = 2;
+        return Parsed::Exit;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(versionOption)) {
+        std::fputs(qPrintable(parser.isSet(helpOption)
+                                  ? parser.helpText()
+                                  : app.applicationName() + " " + app.applicationVersion() + "\n"),
+                   stdout);
+        code = 0;
+        return Parsed::Exit;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "tovrel-node: unexpected argument: %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        code = 2;
+        return Parsed::Exit;
+    }
+    dataDir = parser.value(dataDirOption).toStdString();
+    if (parser.isSet(dataDirOption) && dataDir.empty()) {
+        std::fprintf(stderr, "tovrel-node: --data-dir needs a folder\n");
+        code = 2;
+        return Parsed::Exit;
+    }
+    listen = parser.isSet(listenOption);
+    json = parser.isSet(jsonOption);
+    return Parsed::Run;
 }
 
 } // namespace
@@ -42,22 +87,15 @@ int main(int argc, char** argv) {
     QObject::connect(&stopSignals, &platform::SignalWatcher::Received, &app,
                      [] { QCoreApplication::quit(); });
 
+    QCoreApplication::setApplicationName("tovrel-node");
+    QCoreApplication::setApplicationVersion(
+        QString::fromStdString(GetFileVersionText(platform::ProgramFilePath())));
     std::string dataDir;
     bool listen = false;
     bool json = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--data-dir" && i + 1 < argc)
-            dataDir = argv[++i];
-        else if (arg == "--listen")
-            listen = true;
-        else if (arg == "--json")
-            json = true;
-        else if (arg == "--help" || arg == "-h")
-            return Usage(stdout, nullptr);
-        else
-            return Usage(stderr, ("unknown argument: " + arg).c_str());
-    }
+    int code = 0;
+    if (ParseArguments(app, dataDir, listen, json, code) == Parsed::Exit)
+        return code;
     std::string error;
     auto folder = ResolveDataFolder(dataDir, error);
     if (!folder) {
@@ -67,7 +105,7 @@ int main(int argc, char** argv) {
     auto node = std::make_unique<CNode>(*folder);
     auto host = std::make_unique<CHeadlessHost>(*node, json);
     host->Start(listen, STDIN_FILENO, [] { QCoreApplication::quit(); });
-    int code = app.exec();
+    code = app.exec();
     host->Stop();
     host.reset();
     node.reset();

@@ -16,10 +16,6 @@
 
 namespace {
 
-std::string Text(const char* utf8) {
-    return platform::Cp932(utf8);
-}
-
 std::string Format3(const char* label, int count, int rate) {
     char text[64];
     std::snprintf(text, sizeof text, "%s: %3d / %3dK", label, count, rate);
@@ -34,12 +30,13 @@ bool IsWhite(char c) {
 
 CNodeActions::CNodeActions(CNode& node) : m_node(node) {}
 
-void CNodeActions::Start(bool listen, bool runTimers) {
+ActionOutcome CNodeActions::Start(bool listen, bool runTimers) {
     m_node.Hub().Start(runTimers);
     ResetStaleProgress(CacheFolder(m_node.ProgramFolder()));
     m_node.theCtrlDownList.LoadHostList();
+    ActionOutcome outcome;
     if (listen || m_node.theIniFileData.Server().GetAutoListen() != 0)
-        SetListening(true);
+        outcome = SetListening(true);
     RebuildShare();
     CCSVHandle keywords;
     if (keywords.Read(m_node.ProgramFolder() + "KeyWord.txt", CCSVHandle::kNoLimit)) {
@@ -48,62 +45,81 @@ void CNodeActions::Start(bool listen, bool runTimers) {
                 m_keywords.push_back(row[0]);
         }
     }
+    return outcome;
 }
 
 void CNodeActions::Stop() {
-    m_node.theCtrlDownList.SaveHostList();
+    SaveNodes();
     m_node.theIniFileData.Server().SetAutoListen(m_listening ? 1 : 0);
+    SaveKeywords();
+}
+
+void CNodeActions::SaveNodes() {
+    m_node.theCtrlDownList.SaveHostList();
+}
+
+void CNodeActions::SaveKeywords() {
     CCSVWriteHandle keywords;
     for (const std::string& keyword : m_keywords)
         keywords.push_back(CStringArrayData{keyword});
     keywords.WriteFile(m_node.ProgramFolder() + "KeyWord.txt");
 }
 
-std::string CNodeActions::AddNode(const std::string& host, int port, const std::string& nickname) {
+ActionOutcome CNodeActions::AddNode(const std::string& host, int port,
+                                    const std::string& nickname) {
     if (port == 0)
-        return Text("Port0なので追加できません");
+        return OutcomeCode::NodePortZero;
     m_node.theCtrlDownList.AddNode(host, port, nickname);
-    return {};
+    SaveNodes();
+    return OutcomeCode::Done;
 }
 
-void CNodeActions::DeleteNode(std::size_t index) {
+ActionOutcome CNodeActions::DeleteNode(std::size_t index) {
     CCtrlMsgSockList& list = m_node.theCtrlDownList;
     if (index >= list.GetSize())
-        return;
+        return OutcomeCode::NoSuchEntry;
     list.GetAt(index)->Disconnect();
     list.GetAt(index)->SetState(kStateDead);
+    SaveNodes();
+    return OutcomeCode::Done;
 }
 
-void CNodeActions::EditNode(std::size_t index, const CConnectIPData& peer) {
-    if (index < m_node.theCtrlDownList.GetSize())
-        m_node.theCtrlDownList.GetAt(index)->SetPeer(peer);
+ActionOutcome CNodeActions::EditNode(std::size_t index, const CConnectIPData& peer) {
+    if (index >= m_node.theCtrlDownList.GetSize())
+        return OutcomeCode::NoSuchEntry;
+    m_node.theCtrlDownList.GetAt(index)->SetPeer(peer);
+    SaveNodes();
+    return OutcomeCode::Done;
 }
 
-void CNodeActions::RequestLists(CCtrlMsgSockList& list, std::size_t index) {
-    if (index < list.GetSize())
-        list.GetAt(index)->Refresh();
+ActionOutcome CNodeActions::RequestLists(CCtrlMsgSockList& list, std::size_t index) {
+    if (index >= list.GetSize())
+        return OutcomeCode::NoSuchEntry;
+    list.GetAt(index)->Refresh();
+    return OutcomeCode::Done;
 }
 
-std::string CNodeActions::SetListening(bool on) {
+ActionOutcome CNodeActions::SetListening(bool on) {
     if (!on) {
         m_node.theListenSock.Close();
         m_listening = false;
-        return {};
+        return OutcomeCode::Done;
     }
     m_listening = m_node.theListenSock.Listen(m_node.theIniFileData.Server().GetFilePort());
-    return m_listening ? std::string() : Text("サーバファイル待ち失敗");
+    return m_listening ? OutcomeCode::Done : OutcomeCode::ListenFailed;
 }
 
-std::string CNodeActions::RegisterConnected(std::size_t index) {
+ActionOutcome CNodeActions::RegisterConnected(std::size_t index) {
     if (index >= m_node.theCtrlUpList.GetSize())
-        return {};
+        return OutcomeCode::NoSuchEntry;
     const CConnectIPData peer = m_node.theCtrlUpList.GetAt(index)->GetPeer();
     if (peer.IsPortZero())
-        return peer.GetHost() + Text("\nポート0なので追加できません");
+        return {OutcomeCode::ConnectedPortZero, peer.GetHost()};
     auto* conn = new CCtrlMsgSock(m_node);
     conn->SetPeer(peer);
     m_node.theCtrlDownList.Add(conn);
-    return {};
+    SaveNodes();
+    return OutcomeCode::Done;
 }
 
 void CNodeActions::ClearClosedConnections() {
@@ -113,23 +129,25 @@ void CNodeActions::ClearClosedConnections() {
     }
 }
 
-void CNodeActions::Disconnect(CBaseSockOpeList& list, std::size_t index) {
-    if (index < list.GetSize()) {
-        if (CBaseSock* data = list.GetAt(index)->GetDataSock())
-            data->SetError(kErrUserDisconnect, true);
-    }
+ActionOutcome CNodeActions::Disconnect(CBaseSockOpeList& list, std::size_t index) {
+    if (index >= list.GetSize())
+        return OutcomeCode::NoSuchEntry;
+    if (CBaseSock* data = list.GetAt(index)->GetDataSock())
+        data->SetError(kErrUserDisconnect, true);
+    return OutcomeCode::Done;
 }
 
-void CNodeActions::ConnectDownload(std::size_t index) {
+ActionOutcome CNodeActions::ConnectDownload(std::size_t index) {
     CReceiveFileSockList& list = m_node.theFileReceiveList;
     if (index >= list.GetSize())
-        return;
+        return OutcomeCode::NoSuchEntry;
     CBaseSockOpe* ope = list.GetAt(index);
     CBaseSock* data = ope->GetDataSock();
-    if (data && data->IsFileReceiver()) {
-        data->SetState(kStateRegistered);
-        list.ConnectEntry(ope);
-    }
+    if (!data || !data->IsFileReceiver())
+        return OutcomeCode::NoSuchEntry;
+    data->SetState(kStateRegistered);
+    list.ConnectEntry(ope);
+    return OutcomeCode::Done;
 }
 
 CBaseSockOpe* CNodeActions::DownloadRequest(std::size_t index, std::size_t fields,
@@ -145,27 +163,27 @@ CBaseSockOpe* CNodeActions::DownloadRequest(std::size_t index, std::size_t field
     return item.GetRow().size() < fields ? nullptr : ope;
 }
 
-std::string CNodeActions::RebuildDown(std::size_t index) {
+ActionOutcome CNodeActions::RebuildDown(std::size_t index) {
     CItemSockInfo item;
     CBaseSockOpe* ope = DownloadRequest(index, 5, item);
     if (!ope)
-        return {};
+        return OutcomeCode::NoSuchEntry;
     const CStringArrayData row = item.GetRow();
     if (ReadNumber32(row[4]) == 0)
-        return Text("ポート0です。アップ依頼モードを利用してください");
+        return OutcomeCode::PeerPortZero;
     m_node.theFileReceiveList.StartDownload(row, item.GetPath(), ope);
-    return {};
+    return OutcomeCode::Queued;
 }
 
-std::string CNodeActions::RebuildUp(std::size_t index) {
+ActionOutcome CNodeActions::RebuildUp(std::size_t index) {
     CItemSockInfo item;
     CBaseSockOpe* ope = DownloadRequest(index, 7, item);
     if (!ope)
-        return {};
+        return OutcomeCode::NoSuchEntry;
     const CStringArrayData row = item.GetRow();
     CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(row[6]);
     if (!ctrlList)
-        return Text("制御モードで接続されていません");
+        return OutcomeCode::NoControlConnection;
     auto* receiver = new CReceiveUpFileSock(m_node);
     receiver->SetOperationNumber(m_node.NextOperationNumber());
     receiver->SetCtrlList(ctrlList);
@@ -174,12 +192,14 @@ std::string CNodeActions::RebuildUp(std::size_t index) {
     ope->SetCtrlSock(nullptr);
     m_node.theFileReceiveList.Add(ope);
     receiver->SetState(kStateRegistered);
-    return {};
+    return OutcomeCode::Queued;
 }
 
-void CNodeActions::StartUpload(std::size_t index) {
-    if (index < m_node.theFileSendList.GetSize())
-        m_node.theFileSendList.StartSend(m_node.theFileSendList.GetAt(index));
+ActionOutcome CNodeActions::StartUpload(std::size_t index) {
+    if (index >= m_node.theFileSendList.GetSize())
+        return OutcomeCode::NoSuchEntry;
+    m_node.theFileSendList.StartSend(m_node.theFileSendList.GetAt(index));
+    return OutcomeCode::Done;
 }
 
 void CNodeActions::ClearDone(CBaseSockOpeList& list) {
@@ -198,6 +218,20 @@ void CNodeActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
         if (data && (chosen || data->GetState() == kStateIncomplete))
             data->SetState(kStateDead);
     }
+}
+
+ActionOutcome CNodeActions::AddKeyword(const std::string& keyword) {
+    m_keywords.push_back(keyword);
+    SaveKeywords();
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CNodeActions::RemoveKeyword(std::size_t index) {
+    if (index >= m_keywords.size())
+        return OutcomeCode::NoSuchEntry;
+    m_keywords.erase(m_keywords.begin() + static_cast<std::ptrdiff_t>(index));
+    SaveKeywords();
+    return OutcomeCode::Done;
 }
 
 std::string CNodeActions::PrepareKeyword(const std::string& typed) {
@@ -270,71 +304,71 @@ std::string CNodeActions::BrowseKeyword(std::size_t index) const {
     return data ? "$$$" + data->GetPeer().GetHost() : std::string();
 }
 
-std::string CNodeActions::PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
-                                           std::string& cachePath) const {
+ActionOutcome CNodeActions::PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
+                                             std::string& cachePath) const {
     auto path = CachePathForRow(m_node.ProgramFolder(), row);
     if (!path)
-        return Text("不正なファイル名なのでダウンロードできません");
+        return OutcomeCode::BadFileName;
     cachePath = *path;
     if (IsResumable(cachePath)) {
         if (choice == CacheChoice::Ask)
-            return GetPathFileName(StripIncomplete(cachePath)) + Text("\nレジュームしますか?");
+            return {OutcomeCode::ResumeChoiceNeeded, GetPathFileName(StripIncomplete(cachePath))};
         if (choice == CacheChoice::New)
             cachePath = MakeUniqueName(cachePath);
     }
-    return {};
+    return OutcomeCode::Done;
 }
 
-std::string CNodeActions::DownloadDirect(const CStringArrayData& row, CacheChoice choice) {
+ActionOutcome CNodeActions::DownloadDirect(const CStringArrayData& row, CacheChoice choice) {
     std::string cachePath;
     if (row.size() < 7)
-        return {};
+        return OutcomeCode::NoSuchEntry;
     if (ReadNumber32(row[4]) == 0)
-        return Text("ポート0です。アップ依頼モードを利用してください");
-    std::string message = PrepareLocalName(row, choice, cachePath);
-    return message.empty() ? DownloadDirectInto(row, cachePath) : message;
+        return OutcomeCode::PeerPortZero;
+    ActionOutcome named = PrepareLocalName(row, choice, cachePath);
+    return named.Succeeded() ? DownloadDirectInto(row, cachePath) : named;
 }
 
-std::string CNodeActions::DownloadDirectInto(const CStringArrayData& row,
-                                             const std::string& cachePath) {
+ActionOutcome CNodeActions::DownloadDirectInto(const CStringArrayData& row,
+                                               const std::string& cachePath) {
     if (row.size() < 7)
-        return {};
+        return OutcomeCode::NoSuchEntry;
     if (ReadNumber32(row[4]) == 0)
-        return Text("ポート0です。アップ依頼モードを利用してください");
+        return OutcomeCode::PeerPortZero;
     m_node.theFileReceiveList.StartDownload(row, cachePath);
-    return {};
+    return OutcomeCode::Queued;
 }
 
-std::string CNodeActions::DownloadUpRequest(const CStringArrayData& row, CacheChoice choice) {
+ActionOutcome CNodeActions::DownloadUpRequest(const CStringArrayData& row, CacheChoice choice) {
     if (row.size() < 7)
-        return {};
+        return OutcomeCode::NoSuchEntry;
     CCtrlMsgSockList* list = m_node.Hub().FindControlList(row[6]);
     if (!list)
-        return Text("制御モードで接続されていません");
+        return OutcomeCode::NoControlConnection;
     std::string cachePath;
-    std::string message = PrepareLocalName(row, choice, cachePath);
-    return message.empty() ? StartUpRequest(row, list, cachePath) : message;
+    ActionOutcome named = PrepareLocalName(row, choice, cachePath);
+    return named.Succeeded() ? StartUpRequest(row, list, cachePath) : named;
 }
 
-std::string CNodeActions::DownloadUpRequestInto(const CStringArrayData& row,
-                                                const std::string& cachePath) {
+ActionOutcome CNodeActions::DownloadUpRequestInto(const CStringArrayData& row,
+                                                  const std::string& cachePath) {
     if (row.size() < 7)
-        return {};
+        return OutcomeCode::NoSuchEntry;
     CCtrlMsgSockList* list = m_node.Hub().FindControlList(row[6]);
     if (!list)
-        return Text("制御モードで接続されていません");
+        return OutcomeCode::NoControlConnection;
     return StartUpRequest(row, list, cachePath);
 }
 
-std::string CNodeActions::StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,
-                                         const std::string& cachePath) {
+ActionOutcome CNodeActions::StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,
+                                           const std::string& cachePath) {
     auto* receiver = new CReceiveUpFileSock(m_node);
     receiver->SetOperationNumber(m_node.NextOperationNumber());
     receiver->SetCtrlList(list);
     receiver->SetRequest(row, cachePath);
     m_node.theFileReceiveList.AttachDataSock(receiver);
     receiver->SetState(kStateRegistered);
-    return {};
+    return OutcomeCode::Queued;
 }
 
 std::vector<CNodeActions::ResumeCandidate>
@@ -403,7 +437,7 @@ CNodeActions::Settings CNodeActions::CurrentSettings() const {
     return s;
 }
 
-std::string CNodeActions::ApplySettings(const Settings& values) {
+ActionOutcome CNodeActions::ApplySettings(const Settings& values) {
     CIniFileData& ini = m_node.theIniFileData;
     const int portBefore = ini.Server().GetFilePort();
     ini.Server().SetFilePort(values.port);
@@ -415,11 +449,9 @@ std::string CNodeActions::ApplySettings(const Settings& values) {
     ini.Client().SetLineNum(values.downloadLines);
     ini.Client().SetLineSpeed(values.downloadSpeed);
     ini.Save();
-    std::string message;
-    if (ini.Server().GetFilePort() != portBefore)
-        message = Text("ポート番号が変更されたので、再起動が必要です");
+    const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();
-    return message;
+    return portChanged ? OutcomeCode::RestartNeeded : OutcomeCode::Done;
 }
 
 std::string CNodeActions::PortText() const {

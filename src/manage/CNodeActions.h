@@ -6,8 +6,11 @@
 // call them from their buttons and menus. Questions a page would ask (resume
 // or not, which unfinished file to continue) are arguments here.
 //
-// Texts returned for the user are CP932, like every engine string; an empty
-// text means there is nothing to tell.
+// Each action returns what it came to (ActionOutcome); the text the user
+// sees is made from that at the edge (OutcomeText). Registered nodes and
+// search keywords are written to their files whenever they change, so a node
+// that ends without its close-down work keeps them.
+#include "app/ActionOutcome.h"
 #include "store/CStringArrayData.h"
 
 #include <cstddef>
@@ -51,29 +54,31 @@ public:
     // (settings to the lists, notifications, timers), stale blocks freed,
     // the registered nodes loaded, listening when it was on at the last
     // stop (or `listen`), the shared list rebuilt, the search keywords read.
-    void Start(bool listen = false, bool runTimers = true);
+    // ListenFailed when listening was asked for and cannot start.
+    [[nodiscard]] ActionOutcome Start(bool listen = false, bool runTimers = true);
     // The close-down work: registered nodes, listen toggle and keywords saved.
     void Stop();
 
     // Registered nodes.
-    std::string AddNode(const std::string& host, int port, const std::string& nickname);
-    void DeleteNode(std::size_t index);
-    void EditNode(std::size_t index, const CConnectIPData& peer);
+    [[nodiscard]] ActionOutcome AddNode(const std::string& host, int port,
+                                        const std::string& nickname);
+    [[nodiscard]] ActionOutcome DeleteNode(std::size_t index);
+    [[nodiscard]] ActionOutcome EditNode(std::size_t index, const CConnectIPData& peer);
     // Connect a closed connection, or ask an open one again.
-    void RequestLists(CCtrlMsgSockList& list, std::size_t index);
+    [[nodiscard]] ActionOutcome RequestLists(CCtrlMsgSockList& list, std::size_t index);
 
     // Connected nodes.
-    std::string SetListening(bool on);
+    [[nodiscard]] ActionOutcome SetListening(bool on);
     bool IsListening() const { return m_listening; }
-    std::string RegisterConnected(std::size_t index);
+    [[nodiscard]] ActionOutcome RegisterConnected(std::size_t index);
     void ClearClosedConnections();
 
     // Transfers.
-    void Disconnect(CBaseSockOpeList& list, std::size_t index);
-    void ConnectDownload(std::size_t index);
-    std::string RebuildDown(std::size_t index);
-    std::string RebuildUp(std::size_t index);
-    void StartUpload(std::size_t index);
+    [[nodiscard]] ActionOutcome Disconnect(CBaseSockOpeList& list, std::size_t index);
+    [[nodiscard]] ActionOutcome ConnectDownload(std::size_t index);
+    [[nodiscard]] ActionOutcome RebuildDown(std::size_t index);
+    [[nodiscard]] ActionOutcome RebuildUp(std::size_t index);
+    [[nodiscard]] ActionOutcome StartUpload(std::size_t index);
     // File pages: finished rows (complete or incomplete) are let go.
     void ClearDone(CBaseSockOpeList& list);
     // The down-list page: the rows named and those incomplete are let go.
@@ -89,14 +94,19 @@ public:
     std::vector<SearchHit> ShowMatches(const std::string& keyword) const;
     // The keyword that lists a fetched list's rows (browse).
     std::string BrowseKeyword(std::size_t index) const;
-    std::string DownloadDirect(const CStringArrayData& row, CacheChoice choice);
-    std::string DownloadUpRequest(const CStringArrayData& row, CacheChoice choice);
+    [[nodiscard]] ActionOutcome DownloadDirect(const CStringArrayData& row, CacheChoice choice);
+    [[nodiscard]] ActionOutcome DownloadUpRequest(const CStringArrayData& row, CacheChoice choice);
     // The unfinished downloads whose cache path holds `sizeText`.
     std::vector<ResumeCandidate> ResumeCandidates(const std::string& sizeText) const;
     // Continue a chosen unfinished cache file.
-    std::string DownloadDirectInto(const CStringArrayData& row, const std::string& cachePath);
-    std::string DownloadUpRequestInto(const CStringArrayData& row, const std::string& cachePath);
-    std::vector<std::string>& Keywords() { return m_keywords; }
+    [[nodiscard]] ActionOutcome DownloadDirectInto(const CStringArrayData& row,
+                                                   const std::string& cachePath);
+    [[nodiscard]] ActionOutcome DownloadUpRequestInto(const CStringArrayData& row,
+                                                      const std::string& cachePath);
+    // The saved searches (KeyWord.txt).
+    const std::vector<std::string>& Keywords() const { return m_keywords; }
+    [[nodiscard]] ActionOutcome AddKeyword(const std::string& keyword);
+    [[nodiscard]] ActionOutcome RemoveKeyword(std::size_t index);
 
     // Shared folders: each returns the file count of every folder.
     std::vector<int> RebuildShare();
@@ -107,7 +117,8 @@ public:
 
     // Settings: the values shown, and the effects of OK.
     Settings CurrentSettings() const;
-    std::string ApplySettings(const Settings& values);
+    // RestartNeeded when the port changed.
+    [[nodiscard]] ActionOutcome ApplySettings(const Settings& values);
 
     // Status texts: "Port:%d", "DL: %3d / %3dK", "UL: %3d / %3dK".
     std::string PortText() const;
@@ -118,10 +129,12 @@ private:
     // Download `index` when it is a file receiver whose request row has at
     // least `fields` fields (its record copied into `item`), else null.
     CBaseSockOpe* DownloadRequest(std::size_t index, std::size_t fields, CItemSockInfo& item) const;
-    std::string PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
-                                 std::string& cachePath) const;
-    std::string StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,
-                               const std::string& cachePath);
+    ActionOutcome PrepareLocalName(const CStringArrayData& row, CacheChoice choice,
+                                   std::string& cachePath) const;
+    ActionOutcome StartUpRequest(const CStringArrayData& row, CCtrlMsgSockList* list,
+                                 const std::string& cachePath);
+    void SaveNodes();
+    void SaveKeywords();
 
     CNode& m_node;
     bool m_listening = false;

@@ -12,6 +12,7 @@
 #include "net/SockState.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +27,11 @@ public:
     ~CConnectIPSock() override;
 
     CNode& Node() const { return m_node; }
+    // This connection's number: counted up in the process and never reused,
+    // so a host can tell a new connection from one freed before it, even at
+    // the same address. (Operation numbers cannot serve: a connection that
+    // arrives carries the peer's number, and a peer's numbers repeat.)
+    std::uint64_t GetId() const { return m_id; }
 
     virtual void Disconnect() { Close(); }
     // Takes over an accepted connection, then reads the peer's address.
@@ -81,6 +87,8 @@ protected:
 private:
     void CheckDeferral();
 
+    static inline std::atomic<std::uint64_t> s_lastId{0};
+    const std::uint64_t m_id = ++s_lastId;
     CNode& m_node;
     CConnectIPData m_peer;
     std::atomic<bool> m_changed{false};

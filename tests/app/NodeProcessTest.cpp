@@ -60,3 +60,29 @@ TEST(NodeProcess, RefusesUnknownArguments) {
     ASSERT_TRUE(node.waitForFinished(10000));
     EXPECT_EQ(node.exitCode(), 2);
 }
+
+TEST(NodeProcess, CommandLineMistakesAreReportedAndHelpAndVersionAnswer) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* out;    // in standard output
+        const char* errors; // in standard error
+    };
+    const Case cases[] = {
+        {{"--data-dir"}, 2, "", "Missing value after '--data-dir'"},
+        {{"--data-dir", ""}, 2, "", "--data-dir needs a folder"},
+        {{"--listen", "stray"}, 2, "", "unexpected argument: stray"},
+        {{"--help"}, 0, "--listen", ""},
+        {{"--version"}, 0, "tovrel-node 1.00", ""},
+    };
+    for (const Case& c : cases) {
+        QProcess node;
+        node.start(TOVREL_NODE_PATH, c.args);
+        ASSERT_TRUE(node.waitForFinished(10000)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(node.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_NE(node.readAllStandardOutput().toStdString().find(c.out), std::string::npos)
+            << c.args.join(' ').toStdString();
+        EXPECT_NE(node.readAllStandardError().toStdString().find(c.errors), std::string::npos)
+            << c.args.join(' ').toStdString();
+    }
+}

@@ -58,3 +58,50 @@ TEST(HeadlessNodes, ShareRegisterFetchSearchDownloadQuit) {
     EXPECT_EQ(ReadBytes(dir / "a/KeyWord.txt"), "\"song -live\"\r\n");
     EXPECT_FALSE(PathExists(dir / "a/UpList"));
 }
+
+TEST(HeadlessNodes, APortTakenAtStartIsReported) {
+    Acceptor holder; // holds the node's port
+    for (bool asked : {true, false}) {
+        TempFolder dir;
+        MakeDirs(dir / "n");
+        WriteBytes(dir / "n/Setting.ini",
+                   "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(holder.Port()) +
+                       "\r\nINTICNT=" + (asked ? "0" : "1") + "\r\n");
+        // Listening is asked for with --listen, or comes back from the last stop.
+        NodeProcess node(dir / "n", asked);
+        ASSERT_TRUE(node.WaitFor("started", [](auto& e) { return e["listening"].toInt() == 0; }))
+            << node.Dump();
+        ASSERT_TRUE(node.WaitFor("listen-failed")) << node.Dump();
+        EXPECT_EQ(node.last["text"].toString().toStdString(), "サーバファイル待ち失敗");
+    }
+}
+
+TEST(HeadlessNodes, RegisteredNodesAndSavedSearchesSurviveAKill) {
+    TempFolder dir;
+    {
+        NodeProcess node(dir / "n", false);
+        ASSERT_TRUE(node.WaitFor("started"));
+        node.Send("add-node 127.0.0.1 4321 kept");
+        ASSERT_TRUE(node.WaitFor("node-added"));
+        node.Send("search song -live");
+        ASSERT_TRUE(node.WaitFor("end", [](auto& e) { return e["table"].toString() == "result"; }));
+        node.Kill(); // SIGKILL: no close-down work
+    }
+    EXPECT_EQ(ReadBytes(dir / "n/HostList.txt"), "\"127.0.0.1\",\"4321\",\"kept\"\r\n");
+    EXPECT_EQ(ReadBytes(dir / "n/KeyWord.txt"), "\"song -live\"\r\n");
+    NodeProcess again(dir / "n", false);
+    ASSERT_TRUE(again.WaitFor("started"));
+    again.Send("nodes");
+    ASSERT_TRUE(again.WaitFor("node"));
+    EXPECT_EQ(again.last["node"].toString(), "kept ( 127.0.0.1:4321 )");
+    again.Send("tabs");
+    ASSERT_TRUE(again.WaitFor("tab"));
+    EXPECT_EQ(again.last["keyword"].toString(), "song -live");
+    // A deleted node and a closed search are gone after a kill too.
+    again.Send("delete-node 0");
+    again.Send("close-tab 0");
+    ASSERT_TRUE(again.Answers());
+    again.Kill();
+    EXPECT_EQ(ReadBytes(dir / "n/HostList.txt"), "");
+    EXPECT_EQ(ReadBytes(dir / "n/KeyWord.txt"), "");
+}

@@ -1,5 +1,6 @@
 // Whole nodes driven only through the hub and the page actions, as a user
 // would drive them: register, fetch lists, search, download, resume.
+#include "app/OutcomeText.h"
 #include "manage/CNodeActions.h"
 #include "net/CBaseReceiveSock.h"
 #include "platform/CodePage.h"
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr std::int64_t kBlock = 1000000;
+
+// The text the user is shown for an outcome.
+std::string Said(const ActionOutcome& outcome) {
+    return OutcomeText(outcome);
+}
 
 // A node on a data folder that survives restarts of the node.
 class Peer {
@@ -40,7 +46,7 @@ public:
         }
         if (m_port)
             node->theIniFileData.Server().SetFilePort(m_port);
-        actions->Start(!node->theIniFileData.Server().GetPort0(), false);
+        EXPECT_TRUE(actions->Start(!node->theIniFileData.Server().GetPort0(), false).Succeeded());
     }
     void Shut() {
         if (!node)
@@ -77,10 +83,10 @@ TEST(NodeActions, RegisterFetchSearchAndDownload) {
     const std::string bytes = TestBytes(2 * kBlock + 4321, 11);
     b.Share("Report 2026.PDF", bytes);
     a.Share("mine.txt", "mine");
-    EXPECT_EQ(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB"), "");
-    EXPECT_EQ(a.actions->AddNode("127.0.0.1", 0, "x"),
+    EXPECT_EQ(Said(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB")), "");
+    EXPECT_EQ(Said(a.actions->AddNode("127.0.0.1", 0, "x")),
               platform::Cp932("Port0なので追加できません"));
-    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
 
     TransferDriver driver({a.node.get(), b.node.get()});
     const std::string keyword = CNodeActions::PrepareKeyword(platform::Cp932("　Report　"));
@@ -94,7 +100,7 @@ TEST(NodeActions, RegisterFetchSearchAndDownload) {
     EXPECT_EQ(a.actions->ShowMatches("r").size(), 1u) << "one letter matches everything";
 
     const CStringArrayData row = *a.actions->ShowMatches(keyword)[0];
-    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask), "");
+    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)), "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/Report 2026.pdf"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/Report 2026.pdf"), bytes);
     EXPECT_EQ(a.actions->DownloadText(), "DL:   0 /   0K");
@@ -106,18 +112,18 @@ TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
     Peer b("nodeB", true);
     const std::string bytes = TestBytes(13 * kBlock + 99, 12);
     b.Share("big.bin", bytes);
-    EXPECT_EQ(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA"), "");
-    b.actions->RequestLists(b.node->theCtrlDownList, 0);
+    EXPECT_EQ(Said(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA")), "");
+    EXPECT_TRUE(b.actions->RequestLists(b.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver({a.node.get(), b.node.get()});
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("big").size() == 1; }));
     const CStringArrayData row = *a.actions->ShowMatches("big")[0];
-    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask),
+    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)),
               platform::Cp932("ポート0です。アップ依頼モードを利用してください"));
-    EXPECT_EQ(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Ask), "");
+    EXPECT_EQ(Said(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Ask)), "");
     ASSERT_TRUE(
         driver.RunUntil([&] { return Download(*a.node, 0)->GetState() == kStateTransferring; }));
     // A second line on the same cache file.
-    EXPECT_EQ(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Resume), "");
+    EXPECT_EQ(Said(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Resume)), "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/big.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
 }
@@ -127,17 +133,18 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     Peer b("nodeB", false, 10000000);
     const std::string bytes = TestBytes(6 * kBlock + 17, 13);
     b.Share("r.bin", bytes);
-    a.actions->AddNode("127.0.0.1", b.Port(), "nodeB");
-    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
+    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     {
         TransferDriver driver({a.node.get(), b.node.get()}, 10);
         ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
-        EXPECT_EQ(a.actions->DownloadDirect(*a.actions->ShowMatches("r.bin")[0],
-                                            CNodeActions::CacheChoice::Ask),
+        EXPECT_EQ(Said(a.actions->DownloadDirect(*a.actions->ShowMatches("r.bin")[0],
+                                                 CNodeActions::CacheChoice::Ask)),
                   "");
         ASSERT_TRUE(driver.RunUntil(
             [&] { return Download(*a.node, 0)->GetItemInfo().GetPosition() > 2 * kBlock; }));
-        b.actions->Disconnect(b.node->theFileSendList, 0); // the uploader's user ends it
+        EXPECT_TRUE(b.actions->Disconnect(b.node->theFileSendList, 0)
+                        .Succeeded()); // the uploader's user ends it
         ASSERT_TRUE(driver.RunUntil(
             [&] { return Download(*a.node, 0)->GetError() == kErrPeerDisconnect; }));
         EXPECT_EQ(Download(*a.node, 0)->GetErrorText(), platform::Cp932("相手が切断しました"));
@@ -148,16 +155,16 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     b.Boot();
     a.Boot();
     ASSERT_EQ(a.node->theCtrlDownList.GetSize(), 1u) << "the registered node came back";
-    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver({a.node.get(), b.node.get()});
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
     const CStringArrayData row = *a.actions->ShowMatches("r.bin")[0];
-    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask),
+    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)),
               platform::Cp932("r.bin\nレジュームしますか?"))
         << "the unfinished file is found and the user is asked";
     ASSERT_EQ(a.actions->ResumeCandidates(row[1]).size(), 1u);
     EXPECT_GE(a.actions->ResumeCandidates(row[1])[0].done, 2 * kBlock);
-    EXPECT_EQ(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Resume), "");
+    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Resume)), "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/r.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/r.bin"), bytes);
 }
@@ -167,8 +174,8 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     Peer b("nodeB");
     b.Share("ok.txt", "ok");
     WriteBytes(b.Dir() / "secret.txt", "secret");
-    a.actions->AddNode("127.0.0.1", b.Port(), "nodeB");
-    a.actions->RequestLists(a.node->theCtrlDownList, 0);
+    EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
+    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver({a.node.get(), b.node.get()});
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("ok").size() == 1; }));
     CStringArrayData outside = *a.actions->ShowMatches("ok")[0];
@@ -177,8 +184,8 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     CStringArrayData missing = *a.actions->ShowMatches("ok")[0];
     missing[0] = "gone.txt";
     missing[2] = b.Dir() / "share/gone.txt";
-    EXPECT_EQ(a.actions->DownloadDirect(outside, CNodeActions::CacheChoice::New), "");
-    EXPECT_EQ(a.actions->DownloadDirect(missing, CNodeActions::CacheChoice::New), "");
+    EXPECT_EQ(Said(a.actions->DownloadDirect(outside, CNodeActions::CacheChoice::New)), "");
+    EXPECT_EQ(Said(a.actions->DownloadDirect(missing, CNodeActions::CacheChoice::New)), "");
     ASSERT_TRUE(driver.RunUntil(
         [&] { return Download(*a.node, 0)->GetError() && Download(*a.node, 1)->GetError(); }));
     // The uploader's codes arrive as the peer's error.
@@ -194,13 +201,13 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     // A name that would leave the cache is refused before anything starts.
     CStringArrayData hostile = *a.actions->ShowMatches("ok")[0];
     hostile[0] = "..";
-    EXPECT_EQ(a.actions->DownloadDirect(hostile, CNodeActions::CacheChoice::New),
+    EXPECT_EQ(Said(a.actions->DownloadDirect(hostile, CNodeActions::CacheChoice::New)),
               platform::Cp932("不正なファイル名なのでダウンロードできません"));
 
     // An up request needs a control connection to the host.
     CStringArrayData elsewhere = *a.actions->ShowMatches("ok")[0];
     elsewhere[6] = "10.9.9.9";
-    EXPECT_EQ(a.actions->DownloadUpRequest(elsewhere, CNodeActions::CacheChoice::New),
+    EXPECT_EQ(Said(a.actions->DownloadUpRequest(elsewhere, CNodeActions::CacheChoice::New)),
               platform::Cp932("制御モードで接続されていません"));
 }
 
@@ -209,11 +216,11 @@ TEST(NodeActions, SettingsChangesAndTheListenToggle) {
     CNodeActions::Settings s = a.actions->CurrentSettings();
     EXPECT_EQ(s.nickname, "nodeA");
     s.port0 = 1;
-    EXPECT_EQ(a.actions->ApplySettings(s),
+    EXPECT_EQ(Said(a.actions->ApplySettings(s)),
               platform::Cp932("ポート番号が変更されたので、再起動が必要です"));
     s = a.actions->CurrentSettings();
     s.downloadLines = 1;
-    EXPECT_EQ(a.actions->ApplySettings(s), "");
+    EXPECT_EQ(Said(a.actions->ApplySettings(s)), "");
     EXPECT_EQ(a.node->theFileReceiveList.GetLineLimit(), 1)
         << "the line limits follow the settings";
     EXPECT_TRUE(a.actions->IsListening());

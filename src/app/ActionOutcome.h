@@ -1,0 +1,34 @@
+#pragma once
+// What a page action came to. The actions say only what happened; the texts
+// the user sees are made from it at the screen's edge (OutcomeText), and the
+// headless node gives each one an event name of its own.
+#include <string>
+#include <utility>
+
+enum class OutcomeCode {
+    Done,                // carried out; nothing to tell
+    Queued,              // a transfer registered; it starts when a line is free
+    ResumeChoiceNeeded,  // an unfinished file of that name exists: resume or new
+    NodePortZero,        // a node to register has port 0
+    ConnectedPortZero,   // a connected node to register has port 0
+    PeerPortZero,        // the sharing node has port 0: ask it to push instead
+    NoControlConnection, // no open control connection to the sharing node
+    BadFileName,         // a file name that would leave the cache folder
+    ListenFailed,        // the own port cannot be listened on
+    RestartNeeded,       // settings saved; the new port needs a restart
+    NoSuchEntry,         // no row at that index, or not one this action works on
+};
+
+struct [[nodiscard]] ActionOutcome {
+    OutcomeCode code = OutcomeCode::Done;
+    // What the outcome is about, when its text names it (CP932): the file
+    // name of ResumeChoiceNeeded, the host of ConnectedPortZero.
+    std::string subject;
+
+    ActionOutcome() = default;
+    ActionOutcome(OutcomeCode c, std::string about = {}) : code(c), subject(std::move(about)) {}
+
+    // Done or Queued: the action went through.
+    bool Succeeded() const { return code == OutcomeCode::Done || code == OutcomeCode::Queued; }
+    bool operator==(const ActionOutcome&) const = default;
+};

@@ -1,0 +1,470 @@
+#include "app/CHeadlessCommands.h"
+
+#include "app/CHeadlessPrinter.h"
+#include "app/CNode.h"
+#include "platform/CodePage.h"
+#include "store/FileUtil.h"
+
+#include <charconv>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+using Out = CConsoleOutput;
+
+constexpr std::int64_t kMaxPort = 65535;
+constexpr std::int64_t kMaxInt = std::numeric_limits<int>::max();
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// The text after the first `skip` words of `line`.
+std::string RestAfter(const std::string& line, std::size_t skip) {
+    std::size_t i = 0;
+    for (std::size_t w = 0; w < skip; ++w) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return line.substr(i);
+}
+
+} // namespace
+
+CHeadlessCommands::CHeadlessCommands(CNode& node, CNodeActions& actions, CHeadlessPrinter& print)
+    : m_node(node), m_actions(actions), m_print(print) {
+    DefineCommands();
+}
+
+std::optional<std::int64_t> CHeadlessCommands::ReadNumber(std::string_view text, std::int64_t min,
+                                                          std::int64_t max, std::string& error) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, code] = std::from_chars(text.data(), end, value);
+    if (text.empty() || (code == std::errc() && stop != end) ||
+        code == std::errc::invalid_argument) {
+        error = "not a whole number: " + std::string(text.empty() ? "(none given)" : text);
+        return std::nullopt;
+    }
+    if (code == std::errc::result_out_of_range || value < min || value > max) {
+        error = "out of range (" + std::to_string(min) + " to " + std::to_string(max) +
+                "): " + std::string(text);
+        return std::nullopt;
+    }
+    return value;
+}
+
+void CHeadlessCommands::Execute(const std::string& line) {
+    std::vector<std::string> words = Words(line);
+    if (words.empty())
+        return;
+    for (const Command& command : m_commands) {
+        if (words[0] == command.name) {
+            std::vector<std::string> args(words.begin() + 1, words.end());
+            command.run(args, RestAfter(line, 1));
+            return;
+        }
+    }
+    m_print.Error("unknown command: " + words[0] + " (try help)");
+}
+
+bool CHeadlessCommands::Index(Args args, std::size_t at, std::size_t size, std::size_t& index) {
+    if (at >= args.size()) {
+        m_print.Error("no such entry: (none given)");
+        return false;
+    }
+    std::string error;
+    auto value = ReadNumber(args[at], 0, std::numeric_limits<std::int64_t>::max(), error);
+    if (!value) {
+        m_print.Error(error);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(*value) >= size) {
+        m_print.Error("no such entry: " + args[at]);
+        return false;
+    }
+    index = static_cast<std::size_t>(*value);
+    return true;
+}
+
+bool CHeadlessCommands::Number(const std::string& text, std::int64_t min, std::int64_t max,
+                               const char* what, int& value) {
+    std::string error;
+    auto number = ReadNumber(text, min, max, error);
+    if (!number) {
+        m_print.Error(std::string(what) + ": " + error);
+        return false;
+    }
+    value = static_cast<int>(*number);
+    return true;
+}
+
+bool CHeadlessCommands::Indices(Args args, std::vector<std::size_t>& indices) {
+    for (const std::string& word : args) {
+        std::string error;
+        auto value = ReadNumber(word, 0, std::numeric_limits<std::int64_t>::max(), error);
+        if (!value) {
+            m_print.Error(error);
+            return false;
+        }
+        indices.push_back(static_cast<std::size_t>(*value));
+    }
+    return true;
+}
+
+bool CHeadlessCommands::Cp932Arg(const std::string& utf8, std::string& cp932) {
+    auto converted = platform::Utf8ToCp932(utf8);
+    if (!converted) {
+        m_print.Error("this text has characters that CP932 cannot hold: " + utf8);
+        return false;
+    }
+    cp932 = *converted;
+    return true;
+}
+
+void CHeadlessCommands::ShowResults(const std::string& keyword) {
+    m_results = m_actions.ShowMatches(keyword);
+    m_print.Results(m_results);
+}
+
+void CHeadlessCommands::Download(Args args) {
+    std::size_t index = 0;
+    if (!Index(args, 0, m_results.size(), index))
+        return;
+    bool up = false;
+    auto choice = CNodeActions::CacheChoice::Ask;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "up")
+            up = true;
+        else if (args[i] == "resume")
+            choice = CNodeActions::CacheChoice::Resume;
+        else if (args[i] == "new")
+            choice = CNodeActions::CacheChoice::New;
+        else
+            return m_print.Error("unknown download option: " + args[i]);
+    }
+    const CStringArrayData& row = *m_results[index];
+    const ActionOutcome outcome =
+        up ? m_actions.DownloadUpRequest(row, choice) : m_actions.DownloadDirect(row, choice);
+    if (m_print.Outcome(outcome))
+        m_print.Out().Emit("download-registered", {Out::Text("file", row[0]),
+                                                   Out::Utf8("mode", up ? "up-request" : "down")});
+}
+
+void CHeadlessCommands::Continue(Args args) {
+    std::size_t index = 0;
+    std::size_t k = 0;
+    if (!Index(args, 0, m_results.size(), index))
+        return;
+    const CStringArrayData& row = *m_results[index];
+    auto candidates = m_actions.ResumeCandidates(row[1]);
+    if (!Index(args, 1, candidates.size(), k))
+        return;
+    bool up = args.size() > 2 && args[2] == "up";
+    const std::string& path = candidates[k].path;
+    const ActionOutcome outcome =
+        up ? m_actions.DownloadUpRequestInto(row, path) : m_actions.DownloadDirectInto(row, path);
+    if (m_print.Outcome(outcome))
+        m_print.Out().Emit("download-registered",
+                           {Out::Text("file", row[0]), Out::Text("cache", path)});
+}
+
+void CHeadlessCommands::Set(Args args, Rest rest) {
+    if (args.empty())
+        return m_print.Error("usage: set KEY VALUE");
+    CNodeActions::Settings s = m_actions.CurrentSettings();
+    const std::string& key = args[0];
+    std::string value = RestAfter(rest, 1);
+    if (key == "nickname") {
+        if (!Cp932Arg(value, s.nickname))
+            return;
+    } else if (key == "folder") {
+        if (!Cp932Arg(value, s.folder))
+            return;
+    } else if (key == "port") {
+        if (!Number(value, 0, kMaxPort, "port", s.port))
+            return;
+    } else if (key == "port0") {
+        if (!Number(value, 0, 1, "port0", s.port0))
+            return;
+    } else if (key == "upload-lines") {
+        if (!Number(value, 0, kMaxInt, "upload-lines", s.uploadLines))
+            return;
+    } else if (key == "upload-speed") {
+        if (!Number(value, 0, kMaxInt, "upload-speed", s.uploadSpeed))
+            return;
+    } else if (key == "download-lines") {
+        if (!Number(value, 0, kMaxInt, "download-lines", s.downloadLines))
+            return;
+    } else if (key == "download-speed") {
+        if (!Number(value, 0, kMaxInt, "download-speed", s.downloadSpeed))
+            return;
+    } else {
+        return m_print.Error("unknown setting: " + key);
+    }
+    m_print.Outcome(m_actions.ApplySettings(s));
+    Execute("settings");
+}
+
+void CHeadlessCommands::DefineCommands() {
+    CNode& n = m_node;
+    m_commands = {
+        {"help", "help", "list the commands",
+         [this](Args, Rest) {
+             for (const Command& c : m_commands)
+                 m_print.Out().Emit("help",
+                                    {Out::Utf8("command", c.usage), Out::Utf8("does", c.help)});
+         }},
+        {"status", "status", "port, transfers (DL/UL: count / kB/s), listening",
+         [this](Args, Rest) {
+             m_print.Out().Emit("status",
+                                {Out::Text("port", m_actions.PortText()),
+                                 Out::Text("download", m_actions.DownloadText()),
+                                 Out::Text("upload", m_actions.UploadText()),
+                                 Out::Number("listening", m_actions.IsListening() ? 1 : 0)});
+         }},
+        // Registered nodes.
+        {"nodes", "nodes", "the registered nodes",
+         [this, &n](Args, Rest) { m_print.Nodes("node", n.theCtrlDownList); }},
+        {"add-node", "add-node HOST PORT [NICKNAME]", "register a node",
+         [this](Args a, Rest rest) {
+             int port = 0;
+             std::string host;
+             std::string nick;
+             if (a.size() < 2)
+                 return m_print.Error("usage: add-node HOST PORT [NICKNAME]");
+             if (!Number(a[1], 0, kMaxPort, "port", port) || !Cp932Arg(a[0], host) ||
+                 !Cp932Arg(RestAfter(rest, 2), nick))
+                 return;
+             if (m_print.Outcome(m_actions.AddNode(host, port, nick)))
+                 m_print.Out().Emit("node-added",
+                                    {Out::Utf8("host", a[0]), Out::Number("port", port)});
+         }},
+        {"delete-node", "delete-node N", "disconnect and forget registered node N",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
+                 m_print.Outcome(m_actions.DeleteNode(i));
+         }},
+        {"edit-node", "edit-node N HOST PORT [NICKNAME]", "change registered node N",
+         [this, &n](Args a, Rest rest) {
+             std::size_t i = 0;
+             int port = 0;
+             CConnectIPData peer;
+             std::string host;
+             std::string nick;
+             if (!Index(a, 0, n.theCtrlDownList.GetSize(), i))
+                 return;
+             if (a.size() < 3)
+                 return m_print.Error("usage: edit-node N HOST PORT [NICKNAME]");
+             if (!Number(a[2], 0, kMaxPort, "port", port) || !Cp932Arg(a[1], host) ||
+                 !Cp932Arg(RestAfter(rest, 3), nick))
+                 return;
+             peer.SetHost(host);
+             peer.SetPort(port);
+             peer.SetNickname(nick);
+             m_print.Outcome(m_actions.EditNode(i, peer));
+         }},
+        {"lists", "lists N|all",
+         "ask registered node N (or all) for lists: connect, exchange lists",
+         [this, &n](Args a, Rest) {
+             if (!a.empty() && a[0] == "all") {
+                 for (std::size_t i = 0; i < n.theCtrlDownList.GetSize(); ++i)
+                     m_print.Outcome(m_actions.RequestLists(n.theCtrlDownList, i));
+                 return;
+             }
+             std::size_t i = 0;
+             if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
+                 m_print.Outcome(m_actions.RequestLists(n.theCtrlDownList, i));
+         }},
+        // Connected nodes.
+        {"connected", "connected", "the nodes connected to this one",
+         [this, &n](Args, Rest) { m_print.Nodes("connected-node", n.theCtrlUpList); }},
+        {"listen", "listen on|off", "wait for connections on the own port, or stop",
+         [this](Args a, Rest) {
+             if (a.empty() || (a[0] != "on" && a[0] != "off"))
+                 return m_print.Error("usage: listen on|off");
+             m_print.Outcome(m_actions.SetListening(a[0] == "on"));
+             m_print.Out().Emit("listening", {Out::Number("on", m_actions.IsListening() ? 1 : 0),
+                                              Out::Text("port", m_actions.PortText())});
+         }},
+        {"lists-connected", "lists-connected N", "exchange lists with connected node N",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, n.theCtrlUpList.GetSize(), i))
+                 m_print.Outcome(m_actions.RequestLists(n.theCtrlUpList, i));
+         }},
+        {"register", "register N", "register connected node N",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, n.theCtrlUpList.GetSize(), i))
+                 m_print.Outcome(m_actions.RegisterConnected(i));
+         }},
+        {"clear-connected", "clear-connected", "forget closed connections",
+         [this](Args, Rest) { m_actions.ClearClosedConnections(); }},
+        // Lists.
+        {"fetched", "fetched", "lists fetched from other nodes",
+         [this, &n](Args, Rest) { m_print.Transfers("fetched", n.theListReceiveList); }},
+        {"pushed", "pushed", "this node's list sent to others",
+         [this, &n](Args, Rest) { m_print.Transfers("pushed", n.theListSendList); }},
+        {"browse", "browse N", "every file of fetched list N",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, n.theListReceiveList.GetSize(), i))
+                 ShowResults(m_actions.BrowseKeyword(i));
+         }},
+        {"clear-fetched", "clear-fetched [N ...]", "let go fetched lists N and those incomplete",
+         [this](Args a, Rest) {
+             std::vector<std::size_t> chosen;
+             if (Indices(a, chosen))
+                 m_actions.ClearDoneLists(chosen);
+         }},
+        // Search.
+        {"search", "search WORDS",
+         "search the fetched lists (-word excludes; $$$HOST lists a host)",
+         [this](Args, Rest rest) {
+             std::string typed;
+             if (!Cp932Arg(rest, typed))
+                 return;
+             std::string keyword = CNodeActions::PrepareKeyword(typed);
+             if (keyword.empty())
+                 return;
+             m_print.Outcome(m_actions.AddKeyword(keyword));
+             ShowResults(keyword);
+         }},
+        {"results", "results", "the results of the last search",
+         [this](Args, Rest) { m_print.Results(m_results); }},
+        {"tabs", "tabs", "the saved searches",
+         [this](Args, Rest) { m_print.Keywords(m_actions.Keywords()); }},
+        {"tab", "tab N", "run saved search N again",
+         [this](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, m_actions.Keywords().size(), i))
+                 ShowResults(m_actions.Keywords()[i]);
+         }},
+        {"close-tab", "close-tab N", "forget saved search N",
+         [this](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, m_actions.Keywords().size(), i))
+                 m_print.Outcome(m_actions.RemoveKeyword(i));
+         }},
+        {"download", "download N [up] [resume|new]",
+         "download result N; up: ask the node to push it (port-0 nodes); resume/new: what to do "
+         "with an unfinished "
+         "file of that name",
+         [this](Args a, Rest) { Download(a); }},
+        {"candidates", "candidates N", "unfinished downloads that result N could continue",
+         [this](Args a, Rest) {
+             std::size_t i = 0;
+             if (!Index(a, 0, m_results.size(), i))
+                 return;
+             m_print.Candidates(m_actions.ResumeCandidates((*m_results[i])[1]));
+         }},
+        {"continue", "continue N K [up]",
+         "download result N into unfinished file K of candidates N",
+         [this](Args a, Rest) { Continue(a); }},
+        // Transfers.
+        {"downloads", "downloads", "file downloads",
+         [this, &n](Args, Rest) { m_print.Transfers("download", n.theFileReceiveList); }},
+        {"uploads", "uploads", "file uploads",
+         [this, &n](Args, Rest) { m_print.Transfers("upload", n.theFileSendList); }},
+        {"disconnect", "disconnect download|upload N", "end a transfer (the peer is told)",
+         [this, &n](Args a, Rest) {
+             if (a.empty() || (a[0] != "download" && a[0] != "upload"))
+                 return m_print.Error("usage: disconnect download|upload N");
+             CBaseSockOpeList& list = a[0] == "download"
+                                          ? static_cast<CBaseSockOpeList&>(n.theFileReceiveList)
+                                          : static_cast<CBaseSockOpeList&>(n.theFileSendList);
+             std::size_t i = 0;
+             if (Index(a, 1, list.GetSize(), i))
+                 m_print.Outcome(m_actions.Disconnect(list, i));
+         }},
+        {"connect", "connect N", "connect download N now, beyond the line limit",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, n.theFileReceiveList.GetSize(), i))
+                 m_print.Outcome(m_actions.ConnectDownload(i));
+         }},
+        {"rebuild", "rebuild N down|up",
+         "register download N again, connecting out (down) or asking for a push (up)",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (!Index(a, 0, n.theFileReceiveList.GetSize(), i))
+                 return;
+             if (a.size() < 2 || (a[1] != "down" && a[1] != "up"))
+                 return m_print.Error("usage: rebuild N down|up");
+             m_print.Outcome(a[1] == "down" ? m_actions.RebuildDown(i) : m_actions.RebuildUp(i));
+         }},
+        {"start-upload", "start-upload N", "start waiting upload N, beyond the line limit",
+         [this, &n](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, n.theFileSendList.GetSize(), i))
+                 m_print.Outcome(m_actions.StartUpload(i));
+         }},
+        {"clear", "clear downloads|uploads|pushed", "let go finished transfers",
+         [this, &n](Args a, Rest) {
+             if (a.empty())
+                 return m_print.Error("usage: clear downloads|uploads|pushed");
+             if (a[0] == "downloads")
+                 m_actions.ClearDone(n.theFileReceiveList);
+             else if (a[0] == "uploads")
+                 m_actions.ClearDone(n.theFileSendList);
+             else if (a[0] == "pushed")
+                 m_actions.ClearDone(n.theListSendList);
+             else
+                 m_print.Error("usage: clear downloads|uploads|pushed");
+         }},
+        // Shared folders.
+        {"shares", "shares", "shared folders with their file counts",
+         [this](Args, Rest) {
+             m_print.Shares(m_actions.SharedFolders(), m_actions.ShareCounts(),
+                            m_node.theSharedFileList.GetSkippedNameCount());
+         }},
+        {"share", "share FOLDER", "share a folder (and rebuild the list)",
+         [this](Args, Rest rest) {
+             std::string folder;
+             if (!Cp932Arg(rest, folder))
+                 return;
+             folder = TrimSeparators(folder);
+             if (!DirExists(folder))
+                 return m_print.Error("not a folder: " + rest);
+             m_actions.AddShareFolder(folder);
+             Execute("shares");
+         }},
+        {"unshare", "unshare N ...", "stop sharing folders N",
+         [this](Args a, Rest) {
+             std::vector<std::size_t> chosen;
+             if (!Indices(a, chosen))
+                 return;
+             m_actions.RemoveShareFolders(chosen);
+             Execute("shares");
+         }},
+        {"rebuild-share", "rebuild-share", "scan the shared folders again",
+         [this](Args, Rest) {
+             m_actions.RebuildShare();
+             Execute("shares");
+         }},
+        // Settings.
+        {"settings", "settings", "the settings",
+         [this](Args, Rest) { m_print.Settings(m_actions.CurrentSettings()); }},
+        {"set", "set KEY VALUE",
+         "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
+         "download-lines, download-speed "
+         "(speeds in bytes per second)",
+         [this](Args a, Rest rest) { Set(a, rest); }},
+        {"quit", "quit", "stop the node",
+         [this](Args, Rest) {
+             if (onQuit)
+                 onQuit();
+         }},
+    };
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The commands of the headless node, one per input line: each checks what was
+// typed (indices, numbers, CP932 texts), calls the page action and has the
+// printer show the result. `help` lists them.
+#include "manage/CNodeActions.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CNode;
+class CHeadlessPrinter;
+
+class CHeadlessCommands {
+public:
+    CHeadlessCommands(CNode& node, CNodeActions& actions, CHeadlessPrinter& print);
+
+    // Runs one command line.
+    void Execute(const std::string& line);
+    // Runs when the user asks to stop.
+    std::function<void()> onQuit;
+
+    // A whole number typed at the command line, from `min` to `max`; on junk,
+    // overflow or a number outside the range, nullopt with `error` saying so.
+    static std::optional<std::int64_t> ReadNumber(std::string_view text, std::int64_t min,
+                                                  std::int64_t max, std::string& error);
+
+private:
+    using Args = const std::vector<std::string>&;
+    using Rest = const std::string&;
+    struct Command {
+        const char* name;
+        const char* usage;
+        const char* help;
+        std::function<void(Args, Rest rest)> run;
+    };
+
+    void DefineCommands();
+    // An index below `size` from args[at], or an error printed.
+    bool Index(Args args, std::size_t at, std::size_t size, std::size_t& index);
+    // A number from `min` to `max`, or an error printed.
+    bool Number(const std::string& text, std::int64_t min, std::int64_t max, const char* what,
+                int& value);
+    // Every argument as an index (a whole number from 0), or an error printed.
+    bool Indices(Args args, std::vector<std::size_t>& indices);
+    bool Cp932Arg(const std::string& utf8, std::string& cp932);
+    void ShowResults(const std::string& keyword);
+    void Download(Args args);
+    void Continue(Args args);
+    void Set(Args args, Rest rest);
+
+    CNode& m_node;
+    CNodeActions& m_actions;
+    CHeadlessPrinter& m_print;
+    std::vector<Command> m_commands;
+    std::vector<CNodeActions::SearchHit> m_results;
+};

@@ -1,0 +1,138 @@
+#include "app/CHeadlessPrinter.h"
+
+#include "app/OutcomeText.h"
+#include "manage/CBaseSockOpeList.h"
+#include "manage/CCtrlMsgSockList.h"
+#include "protocol/MessageFields.h"
+#include "store/TextUtil.h"
+
+namespace {
+
+using Out = CConsoleOutput;
+
+std::int64_t Count(std::size_t n) {
+    return static_cast<std::int64_t>(n);
+}
+
+} // namespace
+
+const char* CHeadlessPrinter::OutcomeEvent(OutcomeCode code) {
+    switch (code) {
+    case OutcomeCode::Done:
+        return "done";
+    case OutcomeCode::Queued:
+        return "queued";
+    case OutcomeCode::ResumeChoiceNeeded:
+        return "resume-choice-needed";
+    case OutcomeCode::NodePortZero:
+        return "node-port-zero";
+    case OutcomeCode::ConnectedPortZero:
+        return "connected-port-zero";
+    case OutcomeCode::PeerPortZero:
+        return "peer-port-zero";
+    case OutcomeCode::NoControlConnection:
+        return "no-control-connection";
+    case OutcomeCode::BadFileName:
+        return "bad-file-name";
+    case OutcomeCode::ListenFailed:
+        return "listen-failed";
+    case OutcomeCode::RestartNeeded:
+        return "restart-needed";
+    case OutcomeCode::NoSuchEntry:
+        return "no-such-entry";
+    }
+    return "message";
+}
+
+bool CHeadlessPrinter::Outcome(const ActionOutcome& outcome) {
+    if (outcome.Succeeded())
+        return true;
+    const std::string text = OutcomeText(outcome);
+    if (m_out.IsJson())
+        m_out.Emit(OutcomeEvent(outcome.code), {Out::Text("text", text)});
+    else if (!text.empty())
+        m_out.Emit("message", {Out::Text("text", text)});
+    else
+        m_out.Emit(OutcomeEvent(outcome.code));
+    return false;
+}
+
+void CHeadlessPrinter::Error(const std::string& utf8) {
+    m_out.Emit("error", {Out::Utf8("text", utf8)});
+}
+
+void CHeadlessPrinter::Nodes(const char* table, CCtrlMsgSockList& list) {
+    for (std::size_t i = 0; i < list.GetSize(); ++i) {
+        CCtrlMsgSock* conn = list.GetAt(i);
+        if (conn->GetState() == kStateDead)
+            continue;
+        m_out.Emit(table,
+                   {Out::Number("index", Count(i)), Out::Text("node", conn->GetDisplayName()),
+                    Out::Utf8("connection", conn->IsOpen() ? "open" : "closed"),
+                    Out::Text("message", conn->GetErrorText()),
+                    Out::Number("id", static_cast<std::int64_t>(conn->GetId()))});
+    }
+    m_out.Emit("end", {Out::Utf8("table", table)});
+}
+
+void CHeadlessPrinter::Transfers(const char* table, CBaseSockOpeList& list) {
+    for (std::size_t i = 0; i < list.GetSize(); ++i) {
+        CBaseSock* data = list.GetAt(i)->GetDataSock();
+        if (!data || data->GetState() == kStateDead)
+            continue;
+        const CItemSockInfo& item = data->GetItemInfo();
+        m_out.Emit(
+            table,
+            {Out::Number("index", Count(i)), Out::Text("file", data->GetItemName()),
+             Out::Text("state", data->GetStateText()), Out::Number("position", item.GetPosition()),
+             Out::Number("size", item.GetSize()), Out::Number("percent", item.GetPercent()),
+             Out::Number("rate-kbps", data->GetRate()),
+             Out::Number("seconds-left", data->GetSecondsLeft()),
+             Out::Text("peer", data->GetDisplayName()), Out::Text("message", data->GetErrorText()),
+             Out::Number("id", static_cast<std::int64_t>(data->GetId()))});
+    }
+    m_out.Emit("end", {Out::Utf8("table", table)});
+}
+
+void CHeadlessPrinter::Results(const std::vector<CNodeActions::SearchHit>& results) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const CStringArrayData& row = *results[i];
+        m_out.Emit("result", {Out::Number("index", Count(i)), Out::Text("file", row[0]),
+                              Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
+                              Out::Text("node", row[5] + " ( " + row[6] + ":" +
+                                                    std::to_string(ReadNumber32(row[4])) + " )")});
+    }
+    m_out.Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", Count(results.size()))});
+}
+
+void CHeadlessPrinter::Keywords(const std::vector<std::string>& keywords) {
+    for (std::size_t i = 0; i < keywords.size(); ++i)
+        m_out.Emit("tab", {Out::Number("index", Count(i)), Out::Text("keyword", keywords[i])});
+    m_out.Emit("end", {Out::Utf8("table", "tab")});
+}
+
+void CHeadlessPrinter::Candidates(const std::vector<CNodeActions::ResumeCandidate>& candidates) {
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        m_out.Emit("candidate",
+                   {Out::Number("index", Count(k)), Out::Text("file", candidates[k].name),
+                    Out::Number("done", candidates[k].done),
+                    Out::Text("cache", candidates[k].path)});
+    m_out.Emit("end", {Out::Utf8("table", "candidate")});
+}
+
+void CHeadlessPrinter::Shares(const std::vector<std::string>& folders,
+                              const std::vector<int>& counts, int skippedNames) {
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        m_out.Emit("share", {Out::Number("index", Count(i)), Out::Text("folder", folders[i]),
+                             Out::Number("files", i < counts.size() ? counts[i] : 0)});
+    m_out.Emit("end", {Out::Utf8("table", "share"), Out::Number("skipped-names", skippedNames)});
+}
+
+void CHeadlessPrinter::Settings(const CNodeActions::Settings& s) {
+    m_out.Emit("settings",
+               {Out::Text("nickname", s.nickname), Out::Number("port", s.port),
+                Out::Number("port0", s.port0), Out::Number("upload-lines", s.uploadLines),
+                Out::Number("upload-speed", s.uploadSpeed), Out::Text("folder", s.folder),
+                Out::Number("download-lines", s.downloadLines),
+                Out::Number("download-speed", s.downloadSpeed)});
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the headless node prints for its commands: the tables the pages show
+// (each ended by an "end" line), outcomes of the page actions, and errors in
+// what was typed. Every line goes through one CConsoleOutput.
+#include "app/ActionOutcome.h"
+#include "app/CConsoleOutput.h"
+#include "manage/CNodeActions.h"
+
+#include <string>
+#include <vector>
+
+class CNode;
+class CBaseSockOpeList;
+class CCtrlMsgSockList;
+
+class CHeadlessPrinter {
+public:
+    explicit CHeadlessPrinter(CConsoleOutput& out) : m_out(out) {}
+
+    CConsoleOutput& Out() { return m_out; }
+
+    // An outcome that did not go through: with --json an event of its own
+    // (OutcomeEvent) with the text beside it, else the text as a message.
+    // True when the action went through with nothing to tell (nothing is
+    // printed then).
+    bool Outcome(const ActionOutcome& outcome);
+    // The event name of an outcome, as --json prints it.
+    static const char* OutcomeEvent(OutcomeCode code);
+    // A mistake in what was typed (UTF-8).
+    void Error(const std::string& utf8);
+
+    void Nodes(const char* table, CCtrlMsgSockList& list);
+    void Transfers(const char* table, CBaseSockOpeList& list);
+    void Results(const std::vector<CNodeActions::SearchHit>& results);
+    void Keywords(const std::vector<std::string>& keywords);
+    void Candidates(const std::vector<CNodeActions::ResumeCandidate>& candidates);
+    void Shares(const std::vector<std::string>& folders, const std::vector<int>& counts,
+                int skippedNames);
+    void Settings(const CNodeActions::Settings& s);
+
+private:
+    CConsoleOutput& m_out;
+};

@@ -1,0 +1,239 @@
+// The headless node's parts in one process: the outcome events and texts,
+// numbers typed at the command line, and the change reporter and its row ids.
+#include "app/CChangeReporter.h"
+#include "app/CConsoleOutput.h"
+#include "app/CHeadlessCommands.h"
+#include "app/CHeadlessPrinter.h"
+#include "app/CRowTracker.h"
+#include "app/OutcomeText.h"
+#include "manage/CBaseSockOpe.h"
+#include "net/CSendDownFileSock.h"
+#include "platform/CodePage.h"
+#include "support/NodeFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+// What a CConsoleOutput prints, caught in memory.
+class Captured {
+public:
+    Captured() : m_file(open_memstream(&m_data, &m_size)) {}
+    ~Captured() {
+        std::fclose(m_file);
+        std::free(m_data);
+    }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+
+    std::FILE* File() { return m_file; }
+    // Every line printed so far, as JSON objects.
+    std::vector<QJsonObject> Events() {
+        std::fflush(m_file);
+        std::vector<QJsonObject> events;
+        const QByteArray all(m_data, static_cast<qsizetype>(m_size));
+        for (const QByteArray& line : all.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonDocument doc = QJsonDocument::fromJson(line);
+            EXPECT_TRUE(doc.isObject()) << line.toStdString();
+            events.push_back(doc.object());
+        }
+        return events;
+    }
+    std::string Text() {
+        std::fflush(m_file);
+        return std::string(m_data, m_size);
+    }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::FILE* m_file;
+};
+
+} // namespace
+
+TEST(Outcomes, EachHasItsJsonEventAndTheTextOfThePages) {
+    struct Case {
+        ActionOutcome outcome;
+        const char* event;
+        const char* text;  // UTF-8
+        const char* plain; // the line without --json
+    };
+    const std::string song = platform::Cp932("曲.mp3");
+    const Case cases[] = {
+        {{OutcomeCode::ResumeChoiceNeeded, song},
+         "resume-choice-needed",
+         "曲.mp3\nレジュームしますか?",
+         "message text=\"曲.mp3 レジュームしますか?\""},
+        {{OutcomeCode::NodePortZero},
+         "node-port-zero",
+         "Port0なので追加できません",
+         "message text=Port0なので追加できません"},
+        {{OutcomeCode::ConnectedPortZero, "10.0.0.9"},
+         "connected-port-zero",
+         "10.0.0.9\nポート0なので追加できません",
+         "message text=\"10.0.0.9 ポート0なので追加できません\""},
+        {{OutcomeCode::PeerPortZero},
+         "peer-port-zero",
+         "ポート0です。アップ依頼モードを利用してください",
+         "message text=ポート0です。アップ依頼モードを利用してください"},
+        {{OutcomeCode::NoControlConnection},
+         "no-control-connection",
+         "制御モードで接続されていません",
+         "message text=制御モードで接続されていません"},
+        {{OutcomeCode::BadFileName},
+         "bad-file-name",
+         "不正なファイル名なのでダウンロードできません",
+         "message text=不正なファイル名なのでダウンロードできません"},
+        {{OutcomeCode::ListenFailed},
+         "listen-failed",
+         "サーバファイル待ち失敗",
+         "message text=サーバファイル待ち失敗"},
+        {{OutcomeCode::RestartNeeded},
+         "restart-needed",
+         "ポート番号が変更されたので、再起動が必要です",
+         "message text=ポート番号が変更されたので、再起動が必要です"},
+        {{OutcomeCode::NoSuchEntry}, "no-such-entry", "", "no-such-entry"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OutcomeText(c.outcome), platform::Cp932(c.text)) << c.event;
+        Captured json;
+        CConsoleOutput jsonOut(true, json.File());
+        CHeadlessPrinter jsonPrint(jsonOut);
+        EXPECT_FALSE(jsonPrint.Outcome(c.outcome)) << c.event;
+        auto events = json.Events();
+        ASSERT_EQ(events.size(), 1u) << c.event;
+        EXPECT_EQ(events[0]["event"].toString().toStdString(), c.event);
+        EXPECT_EQ(events[0]["text"].toString().toStdString(), c.text) << c.event;
+
+        Captured plain;
+        CConsoleOutput plainOut(false, plain.File());
+        CHeadlessPrinter plainPrint(plainOut);
+        EXPECT_FALSE(plainPrint.Outcome(c.outcome));
+        EXPECT_EQ(plain.Text(), std::string(c.plain) + "\n");
+    }
+    // Done and Queued print nothing: the command prints its own event.
+    for (OutcomeCode code : {OutcomeCode::Done, OutcomeCode::Queued}) {
+        Captured out;
+        CConsoleOutput console(true, out.File());
+        CHeadlessPrinter print(console);
+        EXPECT_TRUE(print.Outcome(code));
+        EXPECT_TRUE(out.Events().empty());
+        EXPECT_EQ(OutcomeText(code), "");
+    }
+}
+
+TEST(CommandNumbers, WholeNumbersInRangeAndClearErrorsOtherwise) {
+    struct Case {
+        const char* typed;
+        std::int64_t min;
+        std::int64_t max;
+        std::optional<std::int64_t> value;
+        const char* error;
+    };
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    const Case cases[] = {
+        {"0", 0, 65535, 0, ""},
+        {"65535", 0, 65535, 65535, ""},
+        {"65536", 0, 65535, std::nullopt, "out of range (0 to 65535): 65536"},
+        {"-1", 0, 65535, std::nullopt, "out of range (0 to 65535): -1"},
+        {"99999999999999999999", 0, big, std::nullopt,
+         "out of range (0 to 9223372036854775807): 99999999999999999999"},
+        {"12abc", 0, 100, std::nullopt, "not a whole number: 12abc"},
+        {"abc", 0, 100, std::nullopt, "not a whole number: abc"},
+        {"+5", 0, 100, std::nullopt, "not a whole number: +5"},
+        {"1.5", 0, 100, std::nullopt, "not a whole number: 1.5"},
+        {"", 0, 100, std::nullopt, "not a whole number: (none given)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(CHeadlessCommands::ReadNumber(c.typed, c.min, c.max, error), c.value) << c.typed;
+        EXPECT_EQ(error, c.error) << c.typed;
+    }
+}
+
+TEST(CommandNumbers, JunkAndOverflowAreRefusedBeforeAnythingChanges) {
+    TestNode node;
+    CNodeActions actions(*node);
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CHeadlessPrinter print(console);
+    CHeadlessCommands commands(*node, actions, print);
+    commands.Execute("add-node 127.0.0.1 70000 far");
+    commands.Execute("add-node 127.0.0.1 12x");
+    commands.Execute("set upload-speed 99999999999");
+    commands.Execute("delete-node 18446744073709551616");
+    commands.Execute("unshare 0 x");
+    auto events = out.Events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0]["text"].toString().toStdString(), "port: out of range (0 to 65535): 70000");
+    EXPECT_EQ(events[1]["text"].toString().toStdString(), "port: not a whole number: 12x");
+    EXPECT_EQ(events[2]["text"].toString().toStdString(),
+              "upload-speed: out of range (0 to 2147483647): 99999999999");
+    EXPECT_EQ(events[3]["text"].toString().toStdString(),
+              "out of range (0 to 9223372036854775807): 18446744073709551616");
+    EXPECT_EQ(events[4]["text"].toString().toStdString(), "not a whole number: x");
+    for (const QJsonObject& e : events)
+        EXPECT_EQ(e["event"].toString(), "error");
+    EXPECT_EQ(node->theCtrlDownList.GetSize(), 0u);
+    EXPECT_EQ(actions.CurrentSettings().uploadSpeed, 5000000);
+}
+
+TEST(ChangeReporter, AnObjectFreedAndANewOneAtTheSameAddressAreTwoRows) {
+    TestNode node;
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CChangeReporter reporter(*node, console);
+    CSendSockList& list = node->theFileSendList;
+
+    list.Add(new CBaseSockOpe(nullptr, new CSendDownFileSock(*node)));
+    const void* firstAddress = list.GetAt(0)->GetDataSock();
+    const std::uint64_t firstId = list.GetAt(0)->GetDataSock()->GetId();
+    reporter.Report();
+    // Between two looks the row goes and a new one comes, most likely in the
+    // memory the first one had.
+    list.RemoveAt(0);
+    list.Add(new CBaseSockOpe(nullptr, new CSendDownFileSock(*node)));
+    const std::uint64_t secondId = list.GetAt(0)->GetDataSock()->GetId();
+    const bool sameAddress = list.GetAt(0)->GetDataSock() == firstAddress;
+    reporter.Report();
+    reporter.Report(); // nothing changed since
+
+    EXPECT_NE(firstId, secondId);
+    auto events = out.Events();
+    ASSERT_EQ(events.size(), 3u) << out.Text();
+    EXPECT_EQ(events[0]["event"].toString(), "upload-added");
+    EXPECT_EQ(events[0]["id"].toInteger(), static_cast<qint64>(firstId));
+    EXPECT_EQ(events[1]["event"].toString(), "upload-added")
+        << "the new row is new" << (sameAddress ? " (at the same address)" : "");
+    EXPECT_EQ(events[1]["id"].toInteger(), static_cast<qint64>(secondId));
+    EXPECT_EQ(events[2]["event"].toString(), "upload-gone");
+    EXPECT_EQ(events[2]["id"].toInteger(), static_cast<qint64>(firstId));
+}
+
+TEST(RowTracker, NewChangedUnchangedAndGone) {
+    CRowTracker rows;
+    auto first = rows.See(7, 3, 0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isNew);
+    EXPECT_TRUE(rows.Sweep().empty());
+    EXPECT_FALSE(rows.See(7, 3, 0)) << "unchanged";
+    EXPECT_TRUE(rows.Sweep().empty());
+    auto failed = rows.See(7, 3, 1013);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->isNew);
+    EXPECT_EQ(failed->stateBefore, 3);
+    EXPECT_EQ(failed->errorBefore, 0);
+    ASSERT_TRUE(rows.See(8, 1, 0));
+    EXPECT_TRUE(rows.Sweep().empty());
+    EXPECT_FALSE(rows.See(8, 1, 0));
+    EXPECT_EQ(rows.Sweep(), std::vector<std::uint64_t>{7}) << "7 was not seen in this look";
+    EXPECT_EQ(rows.Sweep(), std::vector<std::uint64_t>{8});
+    EXPECT_TRUE(rows.See(7, 3, 1013)->isNew) << "a row that went is forgotten";
+}
