@@ -34,8 +34,8 @@ bool IsWhite(char c) {
 
 CNodeActions::CNodeActions(CNode& node) : m_node(node) {}
 
-void CNodeActions::Start(bool listen, bool runTimers) {
-    m_node.Hub().Start(runTimers);
+void CNodeActions::Start(bool listen) {
+    m_node.Hub().Start();
     ResetStaleProgress(CacheFolder(m_node.ProgramFolder()));
     m_node.theCtrlDownList.LoadHostList();
     if (listen || m_node.theIniFileData.Server().GetAutoListen() != 0)

@@ -51,7 +51,7 @@ public:
     // (settings to the lists, notifications, timers), stale blocks freed,
     // the registered nodes loaded, listening when it was on at the last
     // stop (or `listen`), the shared list rebuilt, the search keywords read.
-    void Start(bool listen = false, bool runTimers = true);
+    void Start(bool listen = false);
     // The close-down work: registered nodes, listen toggle and keywords saved.
     void Stop();
 
