@@ -89,9 +89,8 @@ bool AsyncSocket::StartConnect(const std::string& host, int port) {
     }
     if (!m_resolver || host.empty())
         return false;
-    m_lookup = m_resolver->Lookup(host, [this, port](const std::string& found) {
-        OnLookup(found, port);
-    });
+    m_lookup =
+        m_resolver->Lookup(host, [this, port](const std::string& found) { OnLookup(found, port); });
     if (!m_lookup)
         return false;
     m_role = Role::Resolving;

@@ -291,7 +291,8 @@ TEST(ControlLink, PingsEvery30sKeepAQuietControlConnectionOpen) {
         driver.Clock().Advance(30000);
         ASSERT_TRUE(WaitUntil([&] {
             return toB->GetTimer().Elapsed() == 0 && atB->GetTimer().Elapsed() == 0;
-        })) << "the pings crossed in round " << round;
+        })) << "the pings crossed in round "
+            << round;
     }
     EXPECT_TRUE(toB->IsOpen());
     EXPECT_TRUE(atB->IsOpen());
@@ -328,9 +329,8 @@ TEST(NameLookup, ATransferKeepsMovingWhileANodeNameIsLookedUp) {
     EXPECT_TRUE(toC->IsResolving());
     const std::int64_t before = position();
     const std::uint32_t since = driver.Clock().Now();
-    ASSERT_TRUE(driver.RunUntil([&] {
-        return position() >= before + 2 * kBlock && driver.Clock().Now() - since >= 5000;
-    }));
+    ASSERT_TRUE(driver.RunUntil(
+        [&] { return position() >= before + 2 * kBlock && driver.Clock().Now() - since >= 5000; }));
     EXPECT_EQ(a.Resolver().CountPending(), 1) << "all along the lookup was pending";
     EXPECT_TRUE(toC->IsResolving());
     EXPECT_EQ(toC->GetError(), 0);

@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
 #include "platform/Timer.h"
+#include "platform/Clock.h"
 #include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
