@@ -25,7 +25,7 @@ public:
         ini.Client().SetLineSpeed(lineSpeed);
         ini.Server().SetLineNum(30);
         ini.Client().SetLineNum(30);
-        m_node->Hub().Start(true);
+        m_node->Hub().Start();
         m_node->theListenSock.Listen(0);
         ini.Server().SetFilePort(m_node->theListenSock.LocalPort());
     }

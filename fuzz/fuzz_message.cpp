@@ -20,8 +20,10 @@ namespace {
 CNode& Node() {
     static CNode* node = [] {
         fuzz::App();
-        auto* n = new CNode(fuzz::Folder());
-        n->Hub().Start(false);
+        // Manual timers and lookups: nothing runs unless the clock moves.
+        auto* n = new CNode(fuzz::Folder(), {std::make_unique<platform::ManualTimers>(),
+                                             std::make_unique<platform::ManualResolver>()});
+        n->Hub().Start();
         return n;
     }();
     return *node;

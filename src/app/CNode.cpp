@@ -1,7 +1,11 @@
 #include "app/CNode.h"
 
-CNode::CNode(const std::string& programFolder)
-    : m_programFolder(programFolder), theApp(programFolder),
+CNodeServices CNodeServices::Production() {
+    return {std::make_unique<platform::QtTimers>(), std::make_unique<platform::SystemResolver>()};
+}
+
+CNode::CNode(const std::string& programFolder, CNodeServices services)
+    : m_programFolder(programFolder), m_services(std::move(services)), theApp(programFolder),
       theSharedFileList(programFolder, &theIniFileData), theCtrlDownList(*this),
       theCtrlUpList(*this), theJudgeList(*this), theListSendList(programFolder),
       theFileSendList(programFolder), theListReceiveList(*this), theFileReceiveList(*this),

@@ -11,6 +11,8 @@
 #include "manage/CReceiveFileSockList.h"
 #include "manage/CSendSockList.h"
 #include "net/CListenSock.h"
+#include "platform/HostResolver.h"
+#include "platform/Timer.h"
 #include "protocol/CSenderProfile.h"
 #include "store/CCSVServerFileList.h"
 #include "store/CIniFileData.h"
@@ -18,10 +20,21 @@
 #include <memory>
 #include <string>
 
+// What a node takes from the platform: its timers and its name lookups. A
+// running program uses Qt's timers and the system's lookups; tests give manual
+// ones, which follow platform::ManualClock and a table of names.
+struct CNodeServices {
+    std::unique_ptr<platform::TimerFactory> timers;
+    std::unique_ptr<platform::HostResolver> resolver;
+
+    static CNodeServices Production();
+};
+
 class CNode : public CSenderProfile {
 public:
     // `programFolder`: the node's data folder, absolute, ending with "/".
-    explicit CNode(const std::string& programFolder);
+    explicit CNode(const std::string& programFolder,
+                   CNodeServices services = CNodeServices::Production());
     // The hub goes first, then the engine objects in reverse order.
     ~CNode() override;
     CNode(const CNode&) = delete;
@@ -30,6 +43,8 @@ public:
     const std::string& ProgramFolder() const { return m_programFolder; }
     // The hub that receives this node's notifications and runs its timers.
     CEngineHub& Hub() { return *m_hub; }
+    platform::TimerFactory& Timers() { return *m_services.timers; }
+    platform::HostResolver& Resolver() { return *m_services.resolver; }
     // The number of the next transfer operation this node opens: a counter
     // from 0, one per node.
     int NextOperationNumber() { return m_operationNumber++; }
@@ -43,6 +58,7 @@ public:
 private:
     const std::string m_programFolder;
     int m_operationNumber = 0;
+    CNodeServices m_services; // outlives every timer and connection below
 
 public:
     CTovrelApp theApp;

@@ -9,32 +9,27 @@
 #include "protocol/CProtocolBase.h"
 #include "protocol/MessageNames.h"
 
-CEngineHub::CEngineHub(CNode& node) : m_node(node) {
-    m_timer1.setInterval(kTick1Ms);
-    m_timer2.setInterval(kTick2Ms);
-    QObject::connect(&m_timer1, &QTimer::timeout, &m_context, [this] { Tick1s(); });
-    QObject::connect(&m_timer2, &QTimer::timeout, &m_context, [this] { Tick30s(); });
-}
+CEngineHub::CEngineHub(CNode& node)
+    : m_node(node), m_timer1(node.Timers().MakeTimer([this] { Tick1s(); })),
+      m_timer2(node.Timers().MakeTimer([this] { Tick30s(); })) {}
 
 CEngineHub::~CEngineHub() {
-    m_timer1.stop();
-    m_timer2.stop();
+    m_timer1.reset();
+    m_timer2.reset();
     m_node.theListenSock.SetNotify(nullptr);
     m_node.theJudgeList.SetNotifyTarget(nullptr);
     m_node.theCtrlDownList.SetNotifyTarget(nullptr);
     m_node.theCtrlUpList.SetNotifyTarget(nullptr);
 }
 
-void CEngineHub::Start(bool runTimers) {
+void CEngineHub::Start() {
     ApplySettings();
     m_node.theListenSock.SetNotify(this);
     m_node.theJudgeList.SetNotifyTarget(this);
     m_node.theCtrlDownList.SetNotifyTarget(this);
     m_node.theCtrlUpList.SetNotifyTarget(this);
-    if (runTimers) {
-        m_timer1.start();
-        m_timer2.start();
-    }
+    m_timer1->Start(kTick1Ms, true);
+    m_timer2->Start(kTick2Ms, true);
 }
 
 void CEngineHub::ApplySettings() {

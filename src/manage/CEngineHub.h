@@ -9,13 +9,12 @@
 //   a size answer        -> lists exchanged both ways (handled later, posted)
 //   an up request        -> an upload pushed to the asking node
 //
-// Timers: Tick1s every second (schedulers, silent judges), Tick30s every 30
-// seconds (keep-alive of the control connections, silent judges). Tests call
-// the ticks themselves after moving the engine clock.
+// Timers, from the node's timer factory: Tick1s every second (schedulers,
+// silent judges), Tick30s every 30 seconds (keep-alive of the control
+// connections, silent judges). Tests run them by moving the manual clock.
 #include "net/CEngineNotify.h"
 
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +27,9 @@ class CCtrlMsgSockList;
 class CFileCtrlComSock;
 class CProtocolBase;
 class CReceiveDownNodeSock;
+namespace platform {
+class Timer;
+}
 
 class CEngineHub : public CEngineNotify {
 public:
@@ -40,18 +42,15 @@ public:
     CEngineHub& operator=(const CEngineHub&) = delete;
 
     // The engine start: settings to the lists, this hub as the target of the
-    // listening socket, the judges and the control connections, and (unless
-    // `runTimers` is false) the two timers.
-    void Start(bool runTimers = true);
+    // listening socket, the judges and the control connections, and the two
+    // timers.
+    void Start();
     // The line limits from the settings; running downloads announce the
     // client-side bandwidth to their uploaders.
     void ApplySettings();
     // The list (registered nodes first) that holds an open control connection
     // to `host`, or null.
     CCtrlMsgSockList* FindControlList(const std::string& host) const;
-
-    void Tick1s();
-    void Tick30s();
 
     // A fetched or pushed list has been loaded into its receiving connection.
     void ListLoaded(CReceiveDownNodeSock& receiver);
@@ -66,6 +65,8 @@ public:
     void OnUpFileRequest(CCtrlMsgSock& ctrl, const std::string& text) override;
 
 private:
+    void Tick1s();
+    void Tick30s();
     // A companion connection takes the judge's handle and joins `list`.
     void AdoptCompanion(CFileCtrlComSock* ctrl, CListenJudge& judge, const CProtocolBase& opening,
                         CBaseSockOpeList& list, const std::string& text);
@@ -78,6 +79,6 @@ private:
 
     CNode& m_node;
     QObject m_context; // posted notifications die with the hub
-    QTimer m_timer1;
-    QTimer m_timer2;
+    std::unique_ptr<platform::Timer> m_timer1;
+    std::unique_ptr<platform::Timer> m_timer2;
 };

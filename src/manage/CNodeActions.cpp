@@ -30,8 +30,8 @@ bool IsWhite(char c) {
 
 CNodeActions::CNodeActions(CNode& node) : m_node(node) {}
 
-ActionOutcome CNodeActions::Start(bool listen, bool runTimers) {
-    m_node.Hub().Start(runTimers);
+ActionOutcome CNodeActions::Start(bool listen) {
+    m_node.Hub().Start();
     ResetStaleProgress(CacheFolder(m_node.ProgramFolder()));
     m_node.theCtrlDownList.LoadHostList();
     ActionOutcome outcome;

@@ -55,7 +55,7 @@ public:
     // the registered nodes loaded, listening when it was on at the last
     // stop (or `listen`), the shared list rebuilt, the search keywords read.
     // ListenFailed when listening was asked for and cannot start.
-    [[nodiscard]] ActionOutcome Start(bool listen = false, bool runTimers = true);
+    [[nodiscard]] ActionOutcome Start(bool listen = false);
     // The close-down work: registered nodes, listen toggle and keywords saved.
     void Stop();
 

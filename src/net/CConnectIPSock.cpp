@@ -5,9 +5,9 @@
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
 
-#include <QTimer>
-
-CConnectIPSock::CConnectIPSock(CNode& node) : m_node(node) {}
+CConnectIPSock::CConnectIPSock(CNode& node) : m_node(node) {
+    SetResolver(&node.Resolver());
+}
 
 CConnectIPSock::~CConnectIPSock() = default;
 
@@ -143,21 +143,15 @@ void CConnectIPSock::DrainInbox() {
 
 void CConnectIPSock::DeferMessages(std::uint32_t ms, std::function<void()> then) {
     m_deferred = true;
-    m_deferStart = platform::timeGetTime();
-    m_deferMs = ms;
     m_afterDefer = std::move(then);
-    if (!m_deferTimer) {
-        m_deferTimer = std::make_unique<QTimer>();
-        m_deferTimer->setInterval(10);
-        QObject::connect(m_deferTimer.get(), &QTimer::timeout, [this] { CheckDeferral(); });
-    }
-    m_deferTimer->start();
+    if (!m_deferTimer)
+        m_deferTimer = m_node.Timers().MakeTimer([this] { EndDeferral(); });
+    m_deferTimer->Start(ms, false);
 }
 
-void CConnectIPSock::CheckDeferral() {
-    if (!m_deferred || platform::timeGetTime() - m_deferStart < m_deferMs)
+void CConnectIPSock::EndDeferral() {
+    if (!m_deferred)
         return;
-    m_deferTimer->stop();
     m_deferred = false;
     auto then = std::move(m_afterDefer);
     m_afterDefer = nullptr;

@@ -19,7 +19,9 @@
 #include <string>
 
 class CNode;
-class QTimer;
+namespace platform {
+class Timer;
+}
 
 class CConnectIPSock : public CConnectSock {
 public:
@@ -68,7 +70,7 @@ public:
     bool ConnectTo(const std::string& host, int port) override;
 
     // Holds back the messages after the current one until `ms` have passed
-    // on the engine clock, then runs `then` and handles the held messages.
+    // (a timer of the node's), then runs `then` and handles the held messages.
     void DeferMessages(std::uint32_t ms, std::function<void()> then);
     // Messages received but not handled yet (they move with a connection
     // that is handed to another object).
@@ -85,7 +87,7 @@ protected:
     void DrainInbox();
 
 private:
-    void CheckDeferral();
+    void EndDeferral();
 
     static inline std::atomic<std::uint64_t> s_lastId{0};
     const std::uint64_t m_id = ++s_lastId;
@@ -99,8 +101,6 @@ private:
     std::deque<std::string> m_inbox;
     bool m_draining = false;
     bool m_deferred = false;
-    std::uint32_t m_deferStart = 0;
-    std::uint32_t m_deferMs = 0;
     std::function<void()> m_afterDefer;
-    std::unique_ptr<QTimer> m_deferTimer;
+    std::unique_ptr<platform::Timer> m_deferTimer;
 };

@@ -1,6 +1,6 @@
 #include "platform/AsyncSocket.h"
 
-#include "platform/CodePage.h"
+#include "platform/HostResolver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -28,23 +27,6 @@ void SetNoDelay(int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-bool ResolveHost(const std::string& host, in_addr& address) {
-    if (::inet_pton(AF_INET, host.c_str(), &address) == 1)
-        return true;
-    auto native = Cp932ToUtf8(host);
-    if (!native || native->empty())
-        return false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (::getaddrinfo(native->c_str(), nullptr, &hints, &result) != 0 || !result)
-        return false;
-    address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
-    ::freeaddrinfo(result);
-    return true;
-}
-
 } // namespace
 
 AsyncSocket::AsyncSocket() : m_context(std::make_unique<QObject>()) {}
@@ -54,6 +36,7 @@ AsyncSocket::~AsyncSocket() {
     // refuses other threads, and a handle must not outlive its object).
     m_owner = std::this_thread::get_id();
     AsyncSocket::Close();
+    m_lookup.reset();
 }
 
 bool AsyncSocket::Create(int port, int sendBuffer) {
@@ -97,14 +80,43 @@ bool AsyncSocket::Accept(AsyncSocket& target) {
 }
 
 bool AsyncSocket::StartConnect(const std::string& host, int port) {
-    if (m_role != Role::Bound)
+    if (m_role != Role::Bound || port < 0 || port > 65535)
         return false;
     in_addr address{};
-    if (port < 0 || port > 65535 || !ResolveHost(host, address))
+    if (::inet_pton(AF_INET, host.c_str(), &address) == 1) {
+        ConnectAddress(address.s_addr, port);
+        return true;
+    }
+    if (!m_resolver || host.empty())
         return false;
+    m_lookup =
+        m_resolver->Lookup(host, [this, port](const std::string& found) { OnLookup(found, port); });
+    if (!m_lookup)
+        return false;
+    m_role = Role::Resolving;
+    return true;
+}
+
+void AsyncSocket::OnLookup(const std::string& found, int port) {
+    // Only a socket that still waits hears the answer: closing it dropped
+    // the lookup. The lookup itself stays until the socket closes, as its
+    // answer is still running.
+    if (m_role != Role::Resolving)
+        return;
+    m_role = Role::Bound;
+    in_addr address{};
+    if (found.empty() || ::inet_pton(AF_INET, found.c_str(), &address) != 1) {
+        m_role = Role::Closed;
+        OnConnect(EHOSTUNREACH);
+        return;
+    }
+    ConnectAddress(address.s_addr, port);
+}
+
+void AsyncSocket::ConnectAddress(std::uint32_t address, int port) {
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
-    remote.sin_addr = address;
+    remote.sin_addr.s_addr = address;
     remote.sin_port = htons(static_cast<std::uint16_t>(port));
     int fd = m_fd.load();
     SetNoDelay(fd);
@@ -112,7 +124,7 @@ bool AsyncSocket::StartConnect(const std::string& host, int port) {
     int error = r == 0 ? 0 : errno;
     if (error == EINPROGRESS || error == EINTR) {
         Watch(Role::Connecting);
-        return true;
+        return;
     }
     // Finished at once, either way: the outcome still arrives as an event.
     Watch(error == 0 ? Role::Connected : Role::Closed);
@@ -124,7 +136,6 @@ bool AsyncSocket::StartConnect(const std::string& host, int port) {
                 OnConnect(error);
         },
         Qt::QueuedConnection);
-    return true;
 }
 
 int AsyncSocket::Send(const void* data, std::size_t length) {
@@ -243,6 +254,7 @@ void AsyncSocket::Watch(Role role) {
 void AsyncSocket::Unwatch() {
     ++m_generation;
     m_role = Role::Closed;
+    m_lookup.reset(); // its answer, should it still come, is dropped
     if (m_read) {
         m_read->setEnabled(false);
         m_write->setEnabled(false);

@@ -19,6 +19,12 @@
 // looks and reports OnClose. This saves a system call for every read of a
 // busy transfer.
 //
+// A host given by name is looked up through the resolver set with
+// SetResolver, off the engine thread; the connect goes on when the answer
+// comes, and a lookup that finds nothing ends as a failed connect (OnConnect
+// with EHOSTUNREACH). A socket closed meanwhile never hears of the answer.
+// Without a resolver only dotted addresses connect.
+//
 // Every connection gets TCP_NODELAY: all of them carry messages, and each
 // message must leave as its own segment.
 //
@@ -28,6 +34,7 @@
 // socket.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +43,9 @@ class QObject;
 class QSocketNotifier;
 
 namespace platform {
+
+class HostLookup;
+class HostResolver;
 
 class AsyncSocket {
 public:
@@ -51,9 +61,14 @@ public:
     // Accepts a waiting connection into `target`, which must be closed.
     bool Accept(AsyncSocket& target);
     // Starts connecting to `host` (dotted address or a name) and `port`.
-    // False only when the host cannot be resolved; a refused or failed
-    // connect still returns true and reports through OnConnect.
+    // False only when the host cannot be looked up at all (an empty name, or
+    // a name and no resolver); a name that finds no address, a refused or a
+    // failed connect still return true and report through OnConnect.
     bool StartConnect(const std::string& host, int port);
+    // Where names are looked up; it must outlive the socket.
+    void SetResolver(HostResolver* resolver) { m_resolver = resolver; }
+    // A name lookup of this socket is under way.
+    bool IsResolving() const { return m_role == Role::Resolving; }
 
     // Bytes taken, or -1 (also when the socket would block).
     int Send(const void* data, std::size_t length);
@@ -90,8 +105,11 @@ protected:
     virtual void OnClose(int error);
 
 private:
-    enum class Role { Closed, Bound, Listening, Connecting, Connected };
+    enum class Role { Closed, Bound, Resolving, Listening, Connecting, Connected };
 
+    // Connects the bound socket to `address` (network order).
+    void ConnectAddress(std::uint32_t address, int port);
+    void OnLookup(const std::string& address, int port);
     void Watch(Role role);
     void Unwatch();
     void ReadReady();
@@ -106,6 +124,8 @@ private:
     std::unique_ptr<QObject> m_context;
     QSocketNotifier* m_read = nullptr;
     QSocketNotifier* m_write = nullptr;
+    HostResolver* m_resolver = nullptr;
+    std::unique_ptr<HostLookup> m_lookup;
 };
 
 } // namespace platform

@@ -11,7 +11,9 @@ namespace platform {
 std::uint32_t timeGetTime();
 
 // While an object of this class exists, timeGetTime() returns its count.
-// One at a time; it may be read from any thread.
+// One at a time; it may be read from any thread. Advance also runs the timers
+// of every ManualTimers factory that fall due (see platform/Timer.h), so it is
+// called on the engine thread; Set only moves the count.
 class ManualClock {
 public:
     explicit ManualClock(std::uint32_t start = 1000);
@@ -21,7 +23,7 @@ public:
 
     std::uint32_t Now() const { return m_now.load(); }
     void Set(std::uint32_t ms) { m_now.store(ms); }
-    void Advance(std::uint32_t ms) { m_now.fetch_add(ms); }
+    void Advance(std::uint32_t ms);
 
 private:
     std::atomic<std::uint32_t> m_now;

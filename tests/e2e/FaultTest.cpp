@@ -139,7 +139,7 @@ TEST(Faults, HostileBytesAndConnectionStormsLeaveTheNodeServing) {
                          "0",        std::to_string(up.port),      "up",
                          "127.0.0.1"};
     a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
-    TransferDriver driver({&*a});
+    TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/data.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/data.bin"), bytes);
 }
@@ -162,8 +162,8 @@ TEST(Faults, HostileListsNeitherEscapeTheFoldersNorHangTheNode) {
         ASSERT_TRUE(list.WriteFile(hostile->theSharedFileList.ListFilePath()));
     }
     TempFolder hugeDir;
-    HugeListNode huge(hugeDir.Path());
-    huge.Hub().Start(false);
+    HugeListNode huge(hugeDir.Path(), TestServices());
+    huge.Hub().Start();
     ASSERT_TRUE(huge.theListenSock.Listen(0));
     huge.theIniFileData.Server().SetFilePort(huge.theListenSock.LocalPort());
     huge.theSharedFileList.Rebuild(huge.theFileSendList.GetFolderList());
@@ -178,12 +178,12 @@ TEST(Faults, HostileListsNeitherEscapeTheFoldersNorHangTheNode) {
     {
         // The hostile rows all arrive (the peers' clocks run slowly enough
         // for a node that may be slow).
-        TransferDriver slow({&*hostile, &huge}, 5);
+        TransferDriver slow(5);
         ASSERT_TRUE(slow.RunUntil([&] { return arrived(5000); }, 120000)) << node.Dump();
     }
     // The list announced at 2 GB ends at its sender's stall limit and loads
     // what came (its header only).
-    TransferDriver driver({&*hostile, &huge}, 500);
+    TransferDriver driver(500);
     ASSERT_TRUE(driver.RunUntil([&] { return arrived(0); })) << node.Dump();
 
     node.Send("search $$$127.0.0.1");

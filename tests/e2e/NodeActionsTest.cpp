@@ -8,6 +8,7 @@
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 #include "support/LoopbackPeers.h"
+#include "support/NodeFixture.h"
 #include "support/TempFolder.h"
 #include "support/TransferDriver.h"
 
@@ -38,7 +39,7 @@ public:
     // Start as the pages would; a node that can be reached listens on a port
     // the system chooses, kept across restarts.
     void Boot() {
-        node = std::make_unique<CNode>(m_dir.Path());
+        node = std::make_unique<CNode>(m_dir.Path(), TestServices());
         actions = std::make_unique<CNodeActions>(*node);
         if (!node->theIniFileData.Server().GetPort0() && m_port == 0) {
             Acceptor probe;
@@ -46,7 +47,7 @@ public:
         }
         if (m_port)
             node->theIniFileData.Server().SetFilePort(m_port);
-        EXPECT_TRUE(actions->Start(!node->theIniFileData.Server().GetPort0(), false).Succeeded());
+        EXPECT_TRUE(actions->Start(!node->theIniFileData.Server().GetPort0()).Succeeded());
     }
     void Shut() {
         if (!node)
@@ -88,7 +89,7 @@ TEST(NodeActions, RegisterFetchSearchAndDownload) {
               platform::Cp932("Port0なので追加できません"));
     EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
 
-    TransferDriver driver({a.node.get(), b.node.get()});
+    TransferDriver driver;
     const std::string keyword = CNodeActions::PrepareKeyword(platform::Cp932("　Report　"));
     EXPECT_EQ(keyword, "report");
     ASSERT_TRUE(driver.RunUntil([&] {
@@ -114,7 +115,7 @@ TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
     b.Share("big.bin", bytes);
     EXPECT_EQ(Said(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA")), "");
     EXPECT_TRUE(b.actions->RequestLists(b.node->theCtrlDownList, 0).Succeeded());
-    TransferDriver driver({a.node.get(), b.node.get()});
+    TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("big").size() == 1; }));
     const CStringArrayData row = *a.actions->ShowMatches("big")[0];
     EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)),
@@ -136,7 +137,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
     EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     {
-        TransferDriver driver({a.node.get(), b.node.get()}, 10);
+        TransferDriver driver(10);
         ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
         EXPECT_EQ(Said(a.actions->DownloadDirect(*a.actions->ShowMatches("r.bin")[0],
                                                  CNodeActions::CacheChoice::Ask)),
@@ -156,7 +157,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     a.Boot();
     ASSERT_EQ(a.node->theCtrlDownList.GetSize(), 1u) << "the registered node came back";
     EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
-    TransferDriver driver({a.node.get(), b.node.get()});
+    TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
     const CStringArrayData row = *a.actions->ShowMatches("r.bin")[0];
     EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)),
@@ -176,7 +177,7 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     WriteBytes(b.Dir() / "secret.txt", "secret");
     EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
     EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
-    TransferDriver driver({a.node.get(), b.node.get()});
+    TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("ok").size() == 1; }));
     CStringArrayData outside = *a.actions->ShowMatches("ok")[0];
     outside[0] = "secret.txt";

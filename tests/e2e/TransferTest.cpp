@@ -77,7 +77,7 @@ TEST(Download, ADownModeDownloadArrivesWholeAndLeavesNothingInTheCache) {
     a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
     EXPECT_EQ(Receiver(*a, 0)->GetState(), kStateRegistered);
 
-    TransferDriver driver({&*a, &*up.b});
+    TransferDriver driver;
     const std::string out = a.Dir() / "Output/Movie.avi";
     ASSERT_TRUE(driver.RunUntil(
         [&] { return PathExists(out) && Receiver(*a, 0)->GetState() == kStateComplete; }));
@@ -98,7 +98,7 @@ TEST(Download, AnOutputNameThatIsTakenGetsANumber) {
     const CStringArrayData row = RowFor(*up.b, up.Put("a.txt", bytes));
     WriteBytes(a.Dir() / "Output/a.txt", "mine");
     a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
-    TransferDriver driver({&*a, &*up.b});
+    TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/a(2).txt"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/a(2).txt"), bytes);
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/a.txt"), "mine");
@@ -114,7 +114,7 @@ TEST(Download, TwoLinesOnOneFileShareItsBlocksAndOnlyTheLastMovesIt) {
     const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
     a->theFileReceiveList.StartDownload(row, cache);
     a->theFileReceiveList.StartDownload(row, cache);
-    TransferDriver driver({&*a, &*up.b});
+    TransferDriver driver;
     int mostUsers = 0;
     ASSERT_TRUE(driver.RunUntil([&] {
         if (Receiver(*a, 0)->GetFiles().IsOpen())
@@ -160,7 +160,7 @@ TEST(Download, AnInterruptedDownloadResumesFromItsProgressFile) {
     const CStringArrayData row = RowFor(*up.b, up.Put("r.bin", bytes));
     const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
     a->theFileReceiveList.StartDownload(row, cache);
-    TransferDriver driver({&*a, &*up.b}, 10);
+    TransferDriver driver(10);
     ASSERT_TRUE(driver.RunUntil(
         [&] { return Receiver(*a, 0)->GetItemInfo().GetPosition() >= 2 * kBlock; }));
     up.b->theFileSendList.GetAt(0)->CloseBoth(); // the uploader goes away mid-file
@@ -186,7 +186,7 @@ TEST(Download, UpRequestModeFromAPortZeroNode) {
     Fast(*a);
     TestNode b{"nodeB"};
     b->theIniFileData.Server().SetPort0(1);
-    b->Hub().Start(false);
+    b->Hub().Start();
     Fast(*b);
     MakeDirs(b.Dir() / "share");
     const std::string bytes = TestBytes(3 * kBlock + 5, 5);
@@ -197,7 +197,7 @@ TEST(Download, UpRequestModeFromAPortZeroNode) {
     // size answer makes B push its list to A.
     CCtrlMsgSock* toA = b->theCtrlDownList.AddNode("127.0.0.1", portA, "nodeA");
     ASSERT_TRUE(toA->Refresh());
-    TransferDriver driver({&*a, &*b});
+    TransferDriver driver;
     CReceiveDownNodeSock* list = nullptr;
     ASSERT_TRUE(driver.RunUntil([&] {
         for (CBaseSockOpe* ope : a->theListReceiveList) {
@@ -227,7 +227,7 @@ TEST(Download, UpRequestModeFromAPortZeroNode) {
 
 TEST(Download, AnUpRequestWithoutAControlConnectionFailsAtOnce) {
     TestNode a;
-    a->Hub().Start(false);
+    a->Hub().Start();
     auto* receiver = new CReceiveUpFileSock(*a);
     receiver->SetCtrlList(&a->theCtrlDownList);
     receiver->SetRequest({"f", "10", "/s/f", "0", "0", "n", "10.0.0.1"},
@@ -250,7 +250,7 @@ TEST(ListTransfer, ASizeAnswerExchangesTheListsBothWays) {
     ShareFolder(*a, a.Dir() / "share");
     CCtrlMsgSock* toB = a->theCtrlDownList.AddNode("127.0.0.1", up.port, "nodeB");
     ASSERT_TRUE(toB->Refresh());
-    TransferDriver driver({&*a, &*up.b});
+    TransferDriver driver;
     auto loaded = [](CNode& node) -> CReceiveDownNodeSock* {
         for (CBaseSockOpe* ope : node.theListReceiveList) {
             auto* r = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
@@ -271,6 +271,90 @@ TEST(ListTransfer, ASizeAnswerExchangesTheListsBothWays) {
     EXPECT_EQ(atB[0][4], std::to_string(a->GetFilePort()));
     EXPECT_TRUE(NothingInCache(*a)) << "a loaded list leaves no cache file";
     EXPECT_TRUE(NothingInCache(*up.b));
+}
+
+// Both hubs ping every 30 s over a control connection on which nothing else
+// is said; a side silent for more than 120 s would be ended (1014).
+TEST(ControlLink, PingsEvery30sKeepAQuietControlConnectionOpen) {
+    TestNode a{"nodeA"};
+    TestNode b{"nodeB"};
+    a.Listen();
+    const int portB = b.Listen();
+    int answers = 0;
+    a->Hub().onSizeAnswer = [&](CCtrlMsgSock&, std::int32_t) { ++answers; };
+    CCtrlMsgSock* toB = a->theCtrlDownList.AddNode("127.0.0.1", portB, "nodeB");
+    ASSERT_TRUE(toB->Refresh());
+    TransferDriver driver;
+    ASSERT_TRUE(driver.RunUntil([&] { return answers == 1 && b->theCtrlUpList.GetSize() == 1; }));
+    CCtrlMsgSock* atB = b->theCtrlUpList.GetAt(0);
+    for (int round = 0; round < 6; ++round) {
+        driver.Clock().Advance(30000);
+        ASSERT_TRUE(WaitUntil([&] {
+            return toB->GetTimer().Elapsed() == 0 && atB->GetTimer().Elapsed() == 0;
+        })) << "the pings crossed in round "
+            << round;
+    }
+    EXPECT_TRUE(toB->IsOpen());
+    EXPECT_TRUE(atB->IsOpen());
+    EXPECT_EQ(toB->GetError(), 0);
+    EXPECT_EQ(atB->GetError(), 0);
+    EXPECT_EQ(answers, 1) << "pings are not questions";
+}
+
+// A registered node given by name is looked up off the engine thread: a
+// download that is running meanwhile keeps receiving bytes while the lookup
+// is pending (here for more than 5 s of engine time, until the test lets the
+// answer go), and the connect goes on when the answer comes.
+TEST(NameLookup, ATransferKeepsMovingWhileANodeNameIsLookedUp) {
+    Uploader up;
+    up.b->theIniFileData.Server().SetLineSpeed(10000000); // a megabyte a slice
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    TestNode c{"nodeC"};
+    const int portC = c.Listen();
+    a.Resolver().Add("nodec.example", "127.0.0.1");
+    a.Resolver().Hold(true);
+    const std::string bytes = TestBytes(6 * kBlock + 99, 7);
+    const CStringArrayData row = RowFor(*up.b, up.Put("slow.bin", bytes));
+    a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
+    auto position = [&] { return Receiver(*a, 0)->GetItemInfo().GetPosition(); };
+    TransferDriver driver;
+    ASSERT_TRUE(driver.RunUntil([&] { return position() > 0; }));
+
+    std::vector<std::int32_t> answers;
+    a->Hub().onSizeAnswer = [&](CCtrlMsgSock&, std::int32_t size) { answers.push_back(size); };
+    CCtrlMsgSock* toC = a->theCtrlDownList.AddNode("nodec.example", portC, "nodeC");
+    ASSERT_TRUE(toC->Refresh()) << "the lookup started";
+    EXPECT_TRUE(toC->IsResolving());
+    const std::int64_t before = position();
+    const std::uint32_t since = driver.Clock().Now();
+    ASSERT_TRUE(driver.RunUntil(
+        [&] { return position() >= before + 2 * kBlock && driver.Clock().Now() - since >= 5000; }));
+    EXPECT_EQ(a.Resolver().CountPending(), 1) << "all along the lookup was pending";
+    EXPECT_TRUE(toC->IsResolving());
+    EXPECT_EQ(toC->GetError(), 0);
+    EXPECT_TRUE(answers.empty());
+
+    a.Resolver().Release();
+    ASSERT_TRUE(driver.RunUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(toC->GetState(), kStateConnected);
+    EXPECT_EQ(toC->GetError(), 0);
+    ASSERT_EQ(c->theCtrlUpList.GetSize(), 1u);
+    EXPECT_EQ(c->theCtrlUpList.GetAt(0)->GetPeer().GetNickname(), "nodeA");
+    const std::string out = a.Dir() / "Output/slow.bin";
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(out); }));
+    EXPECT_EQ(ReadBytes(out), bytes);
+}
+
+TEST(NameLookup, ARegisteredNodeWhoseNameHasNoAddressEndsWith1000) {
+    TestNode a{"nodeA"};
+    a.Listen();
+    CCtrlMsgSock* conn = a->theCtrlDownList.AddNode("nowhere.example", 1234, "x");
+    ASSERT_TRUE(conn->Refresh());
+    ASSERT_TRUE(WaitUntil([&] { return conn->GetError() == kErrConnect; }));
+    EXPECT_FALSE(conn->IsOpen());
+    EXPECT_EQ(conn->GetErrorText(), GetErrorText(1000));
 }
 
 TEST(Refusals, AFileRequestOutsideTheSharesOrOfNothingIsRefused) {

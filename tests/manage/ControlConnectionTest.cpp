@@ -82,7 +82,7 @@ TEST(ControlConnection, AnotherVersionIsRefusedWith1008) {
         oldNode.raw.push_back(std::move(peer));
     };
     CCtrlMsgSock* conn = a->theCtrlDownList.AddNode("127.0.0.1", oldNode.Port(), "old");
-    a->Hub().Start(false);
+    a->Hub().Start();
     ASSERT_TRUE(conn->Refresh());
     ASSERT_TRUE(WaitUntil([&] { return conn->GetError() == kErrVersion; }));
     EXPECT_EQ(conn->GetErrorText(), platform::Cp932("プロトコルバージョンが違います"));
@@ -91,7 +91,7 @@ TEST(ControlConnection, AnotherVersionIsRefusedWith1008) {
 TEST(ControlConnection, ASilentPeerIsEndedAfterMoreThan120000ms) {
     platform::ManualClock clock;
     TestNode a{"nodeA"};
-    a->Hub().Start(false);
+    a->Hub().Start();
     Acceptor silent;
     CCtrlMsgSock* conn = a->theCtrlDownList.AddNode("127.0.0.1", silent.Port(), "s");
     ASSERT_TRUE(conn->Refresh());
@@ -104,15 +104,15 @@ TEST(ControlConnection, ASilentPeerIsEndedAfterMoreThan120000ms) {
     PumpEvents(30);
     peer.received.clear();
 
+    // The hub's thirty-second timer started with the clock where the last
+    // sign of life came, so its fourth run sees exactly 120000 ms.
     clock.Advance(120000);
-    a->Hub().Tick30s();
     EXPECT_TRUE(conn->IsOpen());
     ASSERT_TRUE(WaitUntil([&] { return peer.received.find("PRT_CTRL_PING@") == 0; }))
         << "a ping goes out";
     peer.received.clear();
 
-    clock.Advance(1);
-    a->Hub().Tick30s();
+    clock.Advance(30000); // the next run sees more
     EXPECT_FALSE(conn->IsOpen());
     EXPECT_EQ(conn->GetError(), kErrSilent);
     ASSERT_TRUE(WaitUntil([&] { return peer.closedByPeer; }));

@@ -73,12 +73,12 @@ TEST(Judge, ASilentConnectionIsClosedAfterMoreThan30000ms) {
     RawPeer peer;
     ASSERT_TRUE(peer.ConnectLoopback(port));
     ASSERT_TRUE(WaitUntil([&] { return b->theJudgeList.GetSize() == 1; }));
+    // The hub's one-second timer started with the clock where the judge's
+    // silence began, so its thirtieth run sees exactly 30000 ms.
     clock.Advance(30000);
-    b->Hub().Tick1s();
     PumpEvents(30);
     EXPECT_FALSE(peer.closedByPeer);
-    clock.Advance(1);
-    b->Hub().Tick1s();
+    clock.Advance(1000); // the next run sees more
     ASSERT_TRUE(WaitUntil([&] { return peer.closedByPeer; }));
     EXPECT_EQ(peer.received, "") << "closed without a word";
 }

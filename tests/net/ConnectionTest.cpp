@@ -139,10 +139,18 @@ TEST(Connection, ConnectFailuresAre1000) {
     ASSERT_TRUE(WaitUntil([&] { return refused.GetError() == 1000; }));
     EXPECT_FALSE(refused.IsOpen());
 
+    // A name is looked up off the engine thread; one with no address ends
+    // the same way when the answer comes.
     MessageRecorder unresolvable(*node);
     unresolvable.SetPeerAddress("no-such-host.invalid", 100, "x");
-    EXPECT_FALSE(unresolvable.Connect());
-    EXPECT_EQ(unresolvable.GetError(), 1000) << "at once";
+    EXPECT_TRUE(unresolvable.Connect());
+    ASSERT_TRUE(WaitUntil([&] { return unresolvable.GetError() == 1000; }));
+    EXPECT_FALSE(unresolvable.IsOpen());
+
+    MessageRecorder unnamed(*node);
+    unnamed.SetPeerAddress("", 100, "x");
+    EXPECT_FALSE(unnamed.Connect());
+    EXPECT_EQ(unnamed.GetError(), 1000) << "at once";
 }
 
 TEST(Connection, DisplayNameAndStateRules) {

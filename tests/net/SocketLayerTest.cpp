@@ -1,5 +1,6 @@
 // The socket layer over real loopback sockets.
 #include "net/CConnectSock.h"
+#include "platform/HostResolver.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"
 
@@ -84,6 +85,70 @@ TEST(SocketLayer, AnUnresolvableNameFailsAtOnce) {
     ASSERT_TRUE(client.OpenSocket(1, 0));
     EXPECT_FALSE(client.ConnectTo("no-such-host.invalid", 100));
     EXPECT_FALSE(client.ConnectTo("", 100));
+}
+
+TEST(SocketLayer, ANameConnectsWhenItsLookupAnswers) {
+    Acceptor acceptor;
+    platform::ManualResolver resolver;
+    resolver.Add("peer.example", "127.0.0.1");
+    resolver.Hold(true);
+    RawPeer client;
+    client.SetResolver(&resolver);
+    ASSERT_TRUE(client.OpenSocket(1, 0));
+    ASSERT_TRUE(client.ConnectTo("peer.example", acceptor.Port()));
+    EXPECT_TRUE(client.IsResolving());
+    PumpEvents(30);
+    EXPECT_EQ(client.connectError, -1) << "nothing happens while the lookup is pending";
+    EXPECT_EQ(resolver.CountPending(), 1);
+    resolver.Release();
+    ASSERT_TRUE(WaitUntil([&] { return client.connectError == 0 && acceptor.raw.size() == 1; }));
+    EXPECT_FALSE(client.IsResolving());
+    ASSERT_TRUE(client.SendString("hello"));
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw[0]->received == "hello"; }));
+}
+
+TEST(SocketLayer, ANameWithoutAnAddressIsAFailedConnect) {
+    platform::ManualResolver resolver; // knows no name
+    RawPeer client;
+    client.SetResolver(&resolver);
+    ASSERT_TRUE(client.OpenSocket(1, 0));
+    ASSERT_TRUE(client.ConnectTo("nowhere.example", 100)) << "the answer comes later";
+    ASSERT_TRUE(WaitUntil([&] { return client.connectError > 0; }));
+    EXPECT_EQ(resolver.CountPending(), 0);
+}
+
+// A late answer finds nothing to act on: neither a socket closed (and even
+// reopened for another connect) nor one destroyed while its lookup ran.
+TEST(SocketLayer, ALateAnswerLeavesAClosedOrDestroyedSocketAlone) {
+    Acceptor acceptor;
+    platform::ManualResolver resolver;
+    resolver.Add("peer.example", "127.0.0.1");
+    resolver.Hold(true);
+    RawPeer closed;
+    closed.SetResolver(&resolver);
+    ASSERT_TRUE(closed.OpenSocket(1, 0));
+    ASSERT_TRUE(closed.ConnectTo("peer.example", acceptor.Port()));
+    closed.Close();
+    EXPECT_FALSE(closed.IsResolving());
+    auto destroyed = std::make_unique<RawPeer>();
+    destroyed->SetResolver(&resolver);
+    ASSERT_TRUE(destroyed->OpenSocket(1, 0));
+    ASSERT_TRUE(destroyed->ConnectTo("peer.example", acceptor.Port()));
+    destroyed.reset();
+    RawPeer reopened;
+    reopened.SetResolver(&resolver);
+    ASSERT_TRUE(reopened.OpenSocket(1, 0));
+    ASSERT_TRUE(reopened.ConnectTo("peer.example", acceptor.Port()));
+    ASSERT_TRUE(reopened.OpenSocket(1, 0)); // a new socket: the old lookup is dropped
+    EXPECT_EQ(resolver.CountPending(), 0);
+
+    resolver.Release();
+    PumpEvents(50);
+    EXPECT_EQ(closed.connectError, -1);
+    EXPECT_FALSE(closed.IsOpen());
+    EXPECT_EQ(reopened.connectError, -1);
+    EXPECT_TRUE(reopened.IsOpen()) << "bound, not connected by the old answer";
+    EXPECT_TRUE(acceptor.raw.empty()) << "no connection was made";
 }
 
 TEST(SocketLayer, ListeningOnAPortInUseFailsAndStaysClosed) {

@@ -5,15 +5,13 @@
 #include <QThread>
 #include <algorithm>
 
-TransferDriver::TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs)
-    : m_nodes(std::move(nodes)), m_stepMs(stepMs) {}
+TransferDriver::TransferDriver(std::uint32_t stepMs) : m_stepMs(stepMs) {}
 
 bool TransferDriver::RunUntil(const std::function<bool()>& done, int realTimeoutMs) {
     QElapsedTimer timer;
     timer.start();
     QElapsedTimer round;
     round.start();
-    std::uint32_t sinceTick = 0;
     while (!done()) {
         if (timer.elapsed() > realTimeoutMs)
             return false;
@@ -25,12 +23,6 @@ bool TransferDriver::RunUntil(const std::function<bool()>& done, int realTimeout
         std::uint32_t step =
             std::min<std::uint32_t>(m_stepMs, std::max<std::uint32_t>(1, realMs * kMaxSpeedUp));
         m_clock.Advance(step);
-        sinceTick += step;
-        if (sinceTick >= 1000) {
-            sinceTick = 0;
-            for (CNode* node : m_nodes)
-                node->Hub().Tick1s();
-        }
     }
     return true;
 }

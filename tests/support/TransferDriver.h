@@ -1,12 +1,11 @@
 #pragma once
-// Drives nodes through transfers in a test: it runs the event loop, moves the
-// engine clock forward (so the waits of the exchange, 1 s and 3 s, pass in
-// moments) and ticks every node's hub as its one-second timer would.
+// Drives nodes through transfers in a test: it runs the event loop and moves
+// the engine clock forward, so the waits of the exchange (1 s and 3 s) pass in
+// moments and the nodes' timers (manual ones) run as that time passes.
 #include "app/CNode.h"
 #include "platform/Clock.h"
 
 #include <functional>
-#include <vector>
 
 class TransferDriver {
 public:
@@ -14,7 +13,7 @@ public:
     static constexpr std::uint32_t kMaxSpeedUp = 10;
 
     // `stepMs` of engine time pass per round.
-    explicit TransferDriver(std::vector<CNode*> nodes, std::uint32_t stepMs = 100);
+    explicit TransferDriver(std::uint32_t stepMs = 100);
 
     // Rounds until `done` holds or `realTimeoutMs` of real time passed.
     bool RunUntil(const std::function<bool()>& done, int realTimeoutMs = 60000);
@@ -22,7 +21,6 @@ public:
 
 private:
     platform::ManualClock m_clock;
-    std::vector<CNode*> m_nodes;
     std::uint32_t m_stepMs;
 };
 

@@ -1,0 +1,127 @@
+#include "platform/HostResolver.h"
+
+#include "platform/CodePage.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QObject>
+#include <algorithm>
+
+namespace platform {
+
+// What a pending lookup and the answer on its way share: the answer finds
+// out here whether the asker still waits.
+struct LookupState {
+    std::string name;
+    HostResolver::Done done;
+    bool dropped = false;
+
+    void Deliver(const std::string& address) {
+        if (dropped || !done)
+            return;
+        // The asker may drop the lookup from inside `done`: run it from here.
+        HostResolver::Done call = std::move(done);
+        done = nullptr;
+        call(address);
+    }
+};
+
+namespace {
+
+using State = LookupState;
+
+class SystemLookup final : public HostLookup {
+public:
+    SystemLookup(std::shared_ptr<State> state, int id) : m_state(std::move(state)), m_id(id) {}
+    ~SystemLookup() override {
+        m_state->dropped = true;
+        if (m_state->done) // not answered yet
+            QHostInfo::abortHostLookup(m_id);
+    }
+    SystemLookup(const SystemLookup&) = delete;
+    SystemLookup& operator=(const SystemLookup&) = delete;
+
+private:
+    std::shared_ptr<State> m_state;
+    int m_id;
+};
+
+class ManualLookup final : public HostLookup {
+public:
+    explicit ManualLookup(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    ~ManualLookup() override { m_state->dropped = true; }
+    ManualLookup(const ManualLookup&) = delete;
+    ManualLookup& operator=(const ManualLookup&) = delete;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace
+
+SystemResolver::SystemResolver() : m_context(std::make_unique<QObject>()) {}
+
+SystemResolver::~SystemResolver() = default;
+
+std::unique_ptr<HostLookup> SystemResolver::Lookup(const std::string& name, Done done) {
+    auto native = Cp932ToUtf8(name);
+    if (!native || native->empty())
+        return nullptr;
+    auto state = std::make_shared<State>();
+    state->name = name;
+    state->done = std::move(done);
+    int id = QHostInfo::lookupHost(QString::fromStdString(*native), m_context.get(),
+                                   [state](const QHostInfo& info) {
+                                       std::string address;
+                                       for (const QHostAddress& a : info.addresses()) {
+                                           if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                                               address = a.toString().toStdString();
+                                               break;
+                                           }
+                                       }
+                                       state->Deliver(address);
+                                   });
+    return std::make_unique<SystemLookup>(std::move(state), id);
+}
+
+ManualResolver::ManualResolver() : m_context(std::make_unique<QObject>()) {}
+
+ManualResolver::~ManualResolver() = default;
+
+std::unique_ptr<HostLookup> ManualResolver::Lookup(const std::string& name, Done done) {
+    if (name.empty())
+        return nullptr;
+    auto state = std::make_shared<State>();
+    state->name = name;
+    state->done = std::move(done);
+    std::erase_if(m_asked, [](const auto& s) { return s->dropped || !s->done; });
+    m_asked.push_back(state);
+    if (m_held)
+        m_waiting.push_back(state);
+    else
+        Answer(state);
+    return std::make_unique<ManualLookup>(std::move(state));
+}
+
+void ManualResolver::Add(const std::string& name, const std::string& address) {
+    m_table[name] = address;
+}
+
+void ManualResolver::Release() {
+    for (const auto& state : std::exchange(m_waiting, {}))
+        Answer(state);
+}
+
+int ManualResolver::CountPending() const {
+    return static_cast<int>(std::count_if(m_asked.begin(), m_asked.end(),
+                                          [](const auto& s) { return !s->dropped && s->done; }));
+}
+
+void ManualResolver::Answer(const std::shared_ptr<State>& state) {
+    auto found = m_table.find(state->name);
+    std::string address = found == m_table.end() ? std::string() : found->second;
+    QMetaObject::invokeMethod(
+        m_context.get(), [state, address] { state->Deliver(address); }, Qt::QueuedConnection);
+}
+
+} // namespace platform
