@@ -5,7 +5,7 @@
 // the tables the pages show, and transfers starting, completing and failing.
 // `help` lists the commands.
 #include "app/CConsoleOutput.h"
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 
 #include <QObject>
 #include <QTimer>

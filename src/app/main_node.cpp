@@ -8,8 +8,8 @@
 // node's normal order (settings and lists saved, list folder removed) with
 // exit code 0.
 #include "app/CHeadlessHost.h"
-#include "app/CNode.h"
 #include "app/DataFolder.h"
+#include "manage/CNode.h"
 #include "platform/SignalWatcher.h"
 
 #include <QCoreApplication>

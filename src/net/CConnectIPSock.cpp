@@ -1,13 +1,13 @@
 #include "net/CConnectIPSock.h"
 
-#include "app/CNode.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
 
 #include <QTimer>
 
-CConnectIPSock::CConnectIPSock(CNode& node) : m_node(node) {}
+CConnectIPSock::CConnectIPSock(CNodeContext& node) : m_node(node) {}
 
 CConnectIPSock::~CConnectIPSock() = default;
 

@@ -6,10 +6,10 @@
 // they are handled one after another by OnMessage. A connection can hold its
 // later messages back for a while (DeferMessages); other connections go on
 // meanwhile, and the held messages are handled in order afterwards.
-#include "manage/CTimeMmanager.h"
 #include "net/CConnectIPData.h"
 #include "net/CConnectSock.h"
 #include "net/SockState.h"
+#include "platform/CTimeMmanager.h"
 
 #include <atomic>
 #include <deque>
@@ -17,15 +17,15 @@
 #include <memory>
 #include <string>
 
-class CNode;
+class CNodeContext;
 class QTimer;
 
 class CConnectIPSock : public CConnectSock {
 public:
-    explicit CConnectIPSock(CNode& node);
+    explicit CConnectIPSock(CNodeContext& node);
     ~CConnectIPSock() override;
 
-    CNode& Node() const { return m_node; }
+    CNodeContext& Node() const { return m_node; }
 
     virtual void Disconnect() { Close(); }
     // Takes over an accepted connection, then reads the peer's address.
@@ -81,7 +81,7 @@ protected:
 private:
     void CheckDeferral();
 
-    CNode& m_node;
+    CNodeContext& m_node;
     CConnectIPData m_peer;
     std::atomic<bool> m_changed{false};
     std::atomic<int> m_error{0};

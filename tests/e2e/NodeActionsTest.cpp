@@ -1,6 +1,6 @@
 // Whole nodes driven only through the hub and the page actions, as a user
 // would drive them: register, fetch lists, search, download, resume.
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 #include "net/CBaseReceiveSock.h"
 #include "platform/CodePage.h"
 #include "protocol/ErrorCodes.h"

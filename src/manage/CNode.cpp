@@ -1,4 +1,4 @@
-#include "app/CNode.h"
+#include "manage/CNode.h"
 
 CNode::CNode(const std::string& programFolder)
     : m_programFolder(programFolder), theApp(programFolder),
@@ -39,4 +39,16 @@ int CNode::GetFilePort() {
 
 std::int64_t CNode::GetListFileSize() {
     return theSharedFileList.ListFileSize();
+}
+
+bool CNode::IsInSharedFolder(const std::string& path) const {
+    return theFileSendList.GetFolderList().IsInSharedFolder(path);
+}
+
+std::string CNode::GetListFilePath() const {
+    return theSharedFileList.ListFilePath();
+}
+
+void CNode::ListLoaded(CReceiveDownNodeSock& receiver) {
+    m_hub->ListLoaded(receiver);
 }
