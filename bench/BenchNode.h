@@ -1,7 +1,7 @@
 #pragma once
 // A node for benchmarks on its own temporary data folder, listening on a port
 // the system chooses, with its hub's timers running.
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "store/FileUtil.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 //
 //   bench_suite TOVREL-NODE [--quick] [--only line|five|cpu|thirty|share|search]
 #include "BenchNode.h"
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "platform/Clock.h"
 #include "store/CCSVServerFileList.h"

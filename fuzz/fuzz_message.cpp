@@ -4,8 +4,8 @@
 // receiving operation). The connections have no socket, so nothing leaves the
 // process; what is exercised is the reading and the reaction to every text.
 #include "FuzzSupport.h"
-#include "app/CNode.h"
-#include "manage/CBaseSockOpe.h"
+#include "manage/CNode.h"
+#include "net/CBaseSockOpe.h"
 #include "net/CListenJudge.h"
 #include "net/CReceiveDownFileSock.h"
 #include "net/CReceiveUpNodeSock.h"

@@ -1,6 +1,6 @@
 #include "app/CChangeReporter.h"
 
-#include "app/CNode.h"
+#include "manage/CNode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/CHeadlessCommands.h"
 
 #include "app/CHeadlessPrinter.h"
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "platform/CodePage.h"
 #include "store/FileUtil.h"
 

@@ -2,7 +2,7 @@
 // The commands of the headless node, one per input line: each checks what was
 // typed (indices, numbers, CP932 texts), calls the page action and has the
 // printer show the result. `help` lists them.
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 
 #include <cstdint>
 #include <functional>

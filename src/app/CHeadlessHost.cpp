@@ -1,6 +1,6 @@
 #include "app/CHeadlessHost.h"
 
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "platform/LineReader.h"
 

@@ -8,7 +8,7 @@
 #include "app/CConsoleOutput.h"
 #include "app/CHeadlessCommands.h"
 #include "app/CHeadlessPrinter.h"
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 
 #include <QObject>
 #include <QTimer>

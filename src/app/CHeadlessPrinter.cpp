@@ -1,8 +1,8 @@
 #include "app/CHeadlessPrinter.h"
 
 #include "app/OutcomeText.h"
-#include "manage/CBaseSockOpeList.h"
-#include "manage/CCtrlMsgSockList.h"
+#include "net/CBaseSockOpeList.h"
+#include "net/CCtrlMsgSockList.h"
 #include "protocol/MessageFields.h"
 #include "store/TextUtil.h"
 

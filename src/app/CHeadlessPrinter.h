@@ -4,7 +4,7 @@
 // what was typed. Every line goes through one CConsoleOutput.
 #include "app/ActionOutcome.h"
 #include "app/CConsoleOutput.h"
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 
 #include <string>
 #include <vector>

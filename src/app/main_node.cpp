@@ -8,9 +8,9 @@
 // node's normal order (settings and lists saved, list folder removed) with
 // exit code 0. A wrong command line ends it with exit code 2.
 #include "app/CHeadlessHost.h"
-#include "app/CNode.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
+#include "manage/CNode.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
 

@@ -1,6 +1,6 @@
 #include "manage/CEngineHub.h"
 
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"

@@ -1,5 +1,6 @@
 #include "manage/CListenSockList.h"
 
+#include "manage/CNode.h"
 #include "net/CListenSock.h"
 
 void CListenSockList::AcceptFrom(CListenSock& listener) {

@@ -2,8 +2,8 @@
 // The accepted connections that have not sent their first message yet.
 // At most 31 are held: when a new one is accepted, finished judges are
 // dropped, and the oldest beyond 30 are closed and dropped.
-#include "manage/CArrayList.h"
 #include "net/CListenJudge.h"
+#include "store/CArrayList.h"
 
 class CListenSock;
 class CNode;

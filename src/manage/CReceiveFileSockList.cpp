@@ -1,6 +1,6 @@
 #include "manage/CReceiveFileSockList.h"
 
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "net/CReceiveDownFileSock.h"
 #include "protocol/MessageNames.h"
 

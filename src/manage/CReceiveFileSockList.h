@@ -2,7 +2,7 @@
 // The operations that receive another node's list (theListReceiveList) or a
 // file (theFileReceiveList). A download registered here (state 11) connects
 // when the scheduler finds a free line.
-#include "manage/CBaseSockOpeList.h"
+#include "net/CBaseSockOpeList.h"
 #include "store/CStringArrayData.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // (theFileSendList). Uploads wait in state 5 until a line is free; only
 // transferring uploads occupy a line. theFileSendList also holds the shared
 // folders, which decide what a peer may fetch.
-#include "manage/CBaseSockOpeList.h"
+#include "net/CBaseSockOpeList.h"
 #include "store/CCSVServerFolderList.h"
 
 class CSendSockList : public CBaseSockOpeList {

@@ -1,17 +1,18 @@
 #include "net/CBaseReceiveSock.h"
 
-#include "app/CNode.h"
 #include "net/CFileCtrlComSock.h"
+#include "net/CNodeContext.h"
 #include "platform/CodePage.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
 #include "protocol/MessageNames.h"
+#include "store/CIniFileData.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 #include "store/TextUtil.h"
 
-CBaseReceiveSock::CBaseReceiveSock(CNode& node, const std::string& protocolName)
+CBaseReceiveSock::CBaseReceiveSock(CNodeContext& node, const std::string& protocolName)
     : CBaseSock(node, protocolName) {
     SetBulkReads(true); // a data connection carries nothing but file bytes
     MakeDirs(TrimSeparators(CacheFolder(node.ProgramFolder())));
@@ -90,7 +91,7 @@ bool CBaseReceiveSock::IsFileComplete() {
 }
 
 std::string CBaseReceiveSock::MakeOutputPath(const std::string& cachePath) const {
-    const std::string folder = TrimSeparators(Node().theIniFileData.Client().GetFolder());
+    const std::string folder = TrimSeparators(Node().Settings().Client().GetFolder());
     return folder + "/" + GetPathFileName(StripIncomplete(cachePath));
 }
 

@@ -17,7 +17,7 @@ public:
     // bytes in flight before it asks for more.
     static constexpr std::uint32_t kDrainMs = 3000;
 
-    CBaseReceiveSock(CNode& node, const std::string& protocolName);
+    CBaseReceiveSock(CNodeContext& node, const std::string& protocolName);
     ~CBaseReceiveSock() override;
 
     // The row of a fetched list (seven fields: name, size, path on the peer,

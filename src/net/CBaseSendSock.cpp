@@ -1,19 +1,20 @@
 #include "net/CBaseSendSock.h"
 
-#include "app/CNode.h"
-#include "manage/CBaseSockOpe.h"
-#include "manage/CBaseSockOpeList.h"
+#include "net/CBaseSockOpe.h"
+#include "net/CBaseSockOpeList.h"
+#include "net/CNodeContext.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
+#include "store/CIniFileData.h"
 #include "store/FileUtil.h"
 
 #include <algorithm>
 
-CBaseSendSock::CBaseSendSock(CNode& node, const std::string& protocolName)
-    : CBaseSock(node, protocolName), m_speed(node.theIniFileData.Server().GetLineSpeed()) {}
+CBaseSendSock::CBaseSendSock(CNodeContext& node, const std::string& protocolName)
+    : CBaseSock(node, protocolName), m_speed(node.Settings().Server().GetLineSpeed()) {}
 
 CBaseSendSock::~CBaseSendSock() {
     StopThread();
@@ -124,7 +125,7 @@ void CBaseSendSock::Run(int) {
     }
     if (!IsOpen())
         return;
-    const CIniServerData& server = Node().theIniFileData.Server();
+    const CIniServerData& server = Node().Settings().Server();
     std::uint64_t start = platform::MonotonicMicros();
     std::uint64_t slices = 0;
     while (m_stop.load() == 0 && IsOpen()) {

@@ -11,8 +11,8 @@
 // it waits for the socket to take more, looking at its stop flag at least
 // every 100 ms. Progress (position, rate, stall timers) counts every byte the
 // socket takes, so only a line that moves nothing for 30 s is stalled.
-#include "manage/CThreadBase.h"
 #include "net/CBaseSock.h"
+#include "platform/CThreadBase.h"
 #include "store/CFileTry.h"
 
 #include <atomic>
@@ -24,7 +24,7 @@ public:
     static constexpr std::uint32_t kStopAckDelayMs = 1000;
     static constexpr std::uint64_t kSliceMicros = 100000;
 
-    CBaseSendSock(CNode& node, const std::string& protocolName);
+    CBaseSendSock(CNodeContext& node, const std::string& protocolName);
     ~CBaseSendSock() override;
 
     // The file to send: its size, or 1002 for a missing or empty file.

@@ -1,13 +1,13 @@
 #include "net/CBaseSock.h"
 
-#include "app/CNode.h"
-#include "manage/CBaseSockOpe.h"
+#include "net/CBaseSockOpe.h"
 #include "net/CFileCtrlComSock.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
 
-CBaseSock::CBaseSock(CNode& node, const std::string& protocolName)
+CBaseSock::CBaseSock(CNodeContext& node, const std::string& protocolName)
     : CConnectIPSock(node), CBaseCommonOpe(protocolName) {
     GetTimer().SetInterval(kRatePeriodMs);
 }

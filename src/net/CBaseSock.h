@@ -2,9 +2,9 @@
 // The data connection of a transfer: it carries the bytes of a list or a
 // file, and keeps the size record, the rate and the stall bookkeeping that
 // the lists show. Its messages come through the transfer's control connection.
-#include "manage/CItemSockInfo.h"
 #include "net/CBaseCommonOpe.h"
 #include "net/CConnectIPSock.h"
+#include "net/CItemSockInfo.h"
 #include "store/CMemBuffBase.h"
 
 #include <atomic>
@@ -20,7 +20,7 @@ public:
     // The rate is measured over periods longer than this.
     static constexpr std::uint32_t kRatePeriodMs = 1000;
 
-    CBaseSock(CNode& node, const std::string& protocolName);
+    CBaseSock(CNodeContext& node, const std::string& protocolName);
 
     // Called about once a second by the owning list: the stall limit.
     virtual void Tick();

@@ -1,11 +1,14 @@
 #include "net/CConnectIPSock.h"
 
-#include "app/CNode.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
+#include "platform/Timer.h"
 
-CConnectIPSock::CConnectIPSock(CNode& node) : m_node(node) {
+#include <utility>
+
+CConnectIPSock::CConnectIPSock(CNodeContext& node) : m_node(node) {
     SetResolver(&node.Resolver());
 }
 

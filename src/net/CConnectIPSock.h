@@ -6,10 +6,10 @@
 // they are handled one after another by OnMessage. A connection can hold its
 // later messages back for a while (DeferMessages); other connections go on
 // meanwhile, and the held messages are handled in order afterwards.
-#include "manage/CTimeMmanager.h"
 #include "net/CConnectIPData.h"
 #include "net/CConnectSock.h"
 #include "net/SockState.h"
+#include "platform/CTimeMmanager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,17 +18,17 @@
 #include <memory>
 #include <string>
 
-class CNode;
+class CNodeContext;
 namespace platform {
 class Timer;
 }
 
 class CConnectIPSock : public CConnectSock {
 public:
-    explicit CConnectIPSock(CNode& node);
+    explicit CConnectIPSock(CNodeContext& node);
     ~CConnectIPSock() override;
 
-    CNode& Node() const { return m_node; }
+    CNodeContext& Node() const { return m_node; }
     // This connection's number: counted up in the process and never reused,
     // so a host can tell a new connection from one freed before it, even at
     // the same address. (Operation numbers cannot serve: a connection that
@@ -91,7 +91,7 @@ private:
 
     static inline std::atomic<std::uint64_t> s_lastId{0};
     const std::uint64_t m_id = ++s_lastId;
-    CNode& m_node;
+    CNodeContext& m_node;
     CConnectIPData m_peer;
     std::atomic<bool> m_changed{false};
     std::atomic<int> m_error{0};

@@ -1,8 +1,8 @@
 #include "net/CCtrlMsgSock.h"
 
-#include "app/CNode.h"
-#include "manage/CCtrlMsgSockList.h"
+#include "net/CCtrlMsgSockList.h"
 #include "net/CEngineNotify.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"

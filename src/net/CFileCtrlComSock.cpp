@@ -1,13 +1,13 @@
 #include "net/CFileCtrlComSock.h"
 
-#include "app/CNode.h"
-#include "manage/CBaseSockOpe.h"
 #include "net/CBaseSock.h"
+#include "net/CBaseSockOpe.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
 
-CFileCtrlComSock::CFileCtrlComSock(CNode& node, const std::string& protocolName)
+CFileCtrlComSock::CFileCtrlComSock(CNodeContext& node, const std::string& protocolName)
     : CConnectIPSock(node), CBaseCommonOpe(protocolName) {
     SetOperationNumber(node.NextOperationNumber());
 }

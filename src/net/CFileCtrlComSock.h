@@ -10,7 +10,7 @@ class CFileCtrlComSock : public CConnectIPSock, public CBaseCommonOpe {
 public:
     // Draws its operation number from the node's counter (the accepting side
     // overwrites it with the number of the opening message).
-    CFileCtrlComSock(CNode& node, const std::string& protocolName);
+    CFileCtrlComSock(CNodeContext& node, const std::string& protocolName);
 
     // Sends protocol name + suffix as a three-field record, number unset.
     bool SendSuffix(const char* suffix);

@@ -5,6 +5,7 @@
 
 class CReceiveDownFileSock : public CBaseReceiveSock {
 public:
-    explicit CReceiveDownFileSock(CNode& node, const std::string& protocolName = "PRT_FILEDOWN")
+    explicit CReceiveDownFileSock(CNodeContext& node,
+                                  const std::string& protocolName = "PRT_FILEDOWN")
         : CBaseReceiveSock(node, protocolName) {}
 };

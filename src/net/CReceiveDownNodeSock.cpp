@@ -1,16 +1,15 @@
 #include "net/CReceiveDownNodeSock.h"
 
-#include "app/CNode.h"
-#include "manage/CEngineHub.h"
+#include "net/CNodeContext.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 
-CReceiveDownNodeSock::CReceiveDownNodeSock(CNode& node, const std::string& protocolName)
+CReceiveDownNodeSock::CReceiveDownNodeSock(CNodeContext& node, const std::string& protocolName)
     : CReceiveDownFileSock(node, protocolName), m_nodeList(node.ProgramFolder()) {
     m_nodeList.SetNotify([this] {
         m_loaded = true;
         MarkChanged();
-        Node().Hub().ListLoaded(*this);
+        Node().ListLoaded(*this);
     });
 }
 

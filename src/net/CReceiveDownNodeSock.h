@@ -8,7 +8,8 @@
 
 class CReceiveDownNodeSock : public CReceiveDownFileSock {
 public:
-    explicit CReceiveDownNodeSock(CNode& node, const std::string& protocolName = "PRT_LISTDOWN");
+    explicit CReceiveDownNodeSock(CNodeContext& node,
+                                  const std::string& protocolName = "PRT_LISTDOWN");
     ~CReceiveDownNodeSock() override;
 
     // The rows received (seven fields each), once loaded.

@@ -1,6 +1,6 @@
 #include "net/CReceiveUpFileSock.h"
 
-#include "manage/CCtrlMsgSockList.h"
+#include "net/CCtrlMsgSockList.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"

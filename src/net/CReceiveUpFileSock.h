@@ -10,7 +10,7 @@ class CCtrlMsgSockList;
 
 class CReceiveUpFileSock : public CReceiveDownFileSock {
 public:
-    explicit CReceiveUpFileSock(CNode& node) : CReceiveDownFileSock(node, "PRT_FILEUP") {}
+    explicit CReceiveUpFileSock(CNodeContext& node) : CReceiveDownFileSock(node, "PRT_FILEUP") {}
 
     void SetCtrlList(CCtrlMsgSockList* list) { m_ctrlList = list; }
     // Sends the up request over the open control connection to the row's

@@ -4,7 +4,7 @@
 
 class CReceiveUpNodeSock : public CReceiveDownNodeSock {
 public:
-    explicit CReceiveUpNodeSock(CNode& node) : CReceiveDownNodeSock(node, "PRT_LISTUP") {}
+    explicit CReceiveUpNodeSock(CNodeContext& node) : CReceiveDownNodeSock(node, "PRT_LISTUP") {}
 
     // P_UPINFO: the cache path from this connection's peer, the size from the
     // message, then P_SENDINITUP.

@@ -1,7 +1,7 @@
 #include "net/CSendDownFileSock.h"
 
-#include "app/CNode.h"
 #include "net/CFileCtrlComSock.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
@@ -16,7 +16,7 @@ bool CSendDownFileSock::OnMessage(const std::string& text) {
     }
     CProtocolBaseFileName init(Name(kSufSendInit));
     if (init.Parse(text)) {
-        if (!Node().theFileSendList.GetFolderList().IsInSharedFolder(init.GetFileName())) {
+        if (!Node().IsInSharedFolder(init.GetFileName())) {
             SetError(kErrAccess, true);
             return true;
         }

@@ -5,7 +5,7 @@
 
 class CSendDownFileSock : public CBaseSendSock {
 public:
-    explicit CSendDownFileSock(CNode& node, const std::string& protocolName = "PRT_FILEDOWN")
+    explicit CSendDownFileSock(CNodeContext& node, const std::string& protocolName = "PRT_FILEDOWN")
         : CBaseSendSock(node, protocolName) {}
 
     // P_FILE: connected, answer P_CNT_FILE. P_SENDINIT: the shared-folder

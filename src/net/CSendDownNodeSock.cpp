@@ -1,6 +1,6 @@
 #include "net/CSendDownNodeSock.h"
 
-#include "app/CNode.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/MessageNames.h"
 
@@ -9,7 +9,7 @@ bool CSendDownNodeSock::OnMessage(const std::string& text) {
     if (init.Parse(text)) {
         SetSpeed(init.GetSpeed());
         GetItemInfo().SetPosition(init.GetOffset());
-        if (OpenSource(Node().theSharedFileList.ListFilePath()))
+        if (OpenSource(Node().GetListFilePath()))
             StartQueued();
         return true;
     }

@@ -4,7 +4,7 @@
 
 class CSendDownNodeSock : public CSendDownFileSock {
 public:
-    explicit CSendDownNodeSock(CNode& node) : CSendDownFileSock(node, "PRT_LISTDOWN") {}
+    explicit CSendDownNodeSock(CNodeContext& node) : CSendDownFileSock(node, "PRT_LISTDOWN") {}
 
     // P_SENDINIT: the current list file is the source, whatever the message
     // names (no shared-folder test applies).

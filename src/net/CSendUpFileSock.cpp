@@ -1,7 +1,7 @@
 #include "net/CSendUpFileSock.h"
 
-#include "app/CNode.h"
 #include "net/CFileCtrlComSock.h"
+#include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"

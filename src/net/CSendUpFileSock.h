@@ -5,7 +5,7 @@
 
 class CSendUpFileSock : public CBaseSendSock {
 public:
-    explicit CSendUpFileSock(CNode& node, const std::string& protocolName = "PRT_FILEUP")
+    explicit CSendUpFileSock(CNodeContext& node, const std::string& protocolName = "PRT_FILEUP")
         : CBaseSendSock(node, protocolName) {}
 
     // P_CNT_FILE: tell the path and size (P_UPINFO). P_SENDINITUP: queue.

@@ -5,5 +5,5 @@
 
 class CSendUpNodeSock : public CSendUpFileSock {
 public:
-    explicit CSendUpNodeSock(CNode& node) : CSendUpFileSock(node, "PRT_LISTUP") {}
+    explicit CSendUpNodeSock(CNodeContext& node) : CSendUpFileSock(node, "PRT_LISTUP") {}
 };

@@ -8,7 +8,7 @@
 // rebuild), CSV, first row "0", then one row per shared file (at most 5000):
 // file name (extension in lower case), size, full path, time of the rebuild
 // (seconds since 1970), this node's port, its nickname.
-#include "manage/CThreadBase.h"
+#include "platform/CThreadBase.h"
 #include "platform/EngineMailbox.h"
 #include "store/CCSVServerFolderList.h"
 #include "store/CCSVWriteHandle.h"

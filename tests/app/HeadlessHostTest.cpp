@@ -6,7 +6,7 @@
 #include "app/CHeadlessPrinter.h"
 #include "app/CRowTracker.h"
 #include "app/OutcomeText.h"
-#include "manage/CBaseSockOpe.h"
+#include "net/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"
 #include "platform/CodePage.h"
 #include "support/NodeFixture.h"

@@ -1,5 +1,5 @@
-#include "app/CNode.h"
 #include "app/ProgramVersion.h"
+#include "manage/CNode.h"
 #include "platform/FileSystem.h"
 #include "store/FileUtil.h"
 #include "support/TempFolder.h"

@@ -2,7 +2,7 @@
 // mid-transfer, a full disk, damaged progress files. Each case ends with the
 // same check: the node still answers, and no byte of a user's data is lost
 // or passed off as complete.
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "store/CCSVWriteHandle.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"

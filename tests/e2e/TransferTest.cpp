@@ -1,7 +1,7 @@
 // Files and lists moving between nodes in one process, over loopback: every
 // file is checked byte for byte where it lands.
-#include "manage/CBaseSockOpe.h"
 #include "net/CBaseReceiveSock.h"
+#include "net/CBaseSockOpe.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "protocol/ErrorCodes.h"

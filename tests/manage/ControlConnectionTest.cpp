@@ -1,5 +1,5 @@
 // Control connections between nodes in one process, over loopback.
-#include "manage/CCtrlMsgSockList.h"
+#include "net/CCtrlMsgSockList.h"
 #include "platform/CodePage.h"
 #include "protocol/ErrorCodes.h"
 #include "store/FileUtil.h"

@@ -1,5 +1,5 @@
 // Accepted connections and their first message, over loopback.
-#include "manage/CBaseSockOpeList.h"
+#include "net/CBaseSockOpeList.h"
 #include "protocol/MessageNames.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"

@@ -1,5 +1,5 @@
 // The search over fetched lists: which rows a keyword lists.
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "platform/CodePage.h"
 #include "store/CCSVWriteHandle.h"

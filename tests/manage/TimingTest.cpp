@@ -1,7 +1,7 @@
-#include "manage/CItemSockInfo.h"
-#include "manage/CStringChar.h"
-#include "manage/CThreadBase.h"
-#include "manage/CTimeMmanager.h"
+#include "net/CItemSockInfo.h"
+#include "platform/CThreadBase.h"
+#include "platform/CTimeMmanager.h"
+#include "store/CStringChar.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

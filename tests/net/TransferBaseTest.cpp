@@ -1,6 +1,6 @@
 // The base of every transfer: the opening handshake of a pair of connections,
 // error routing through the control connection, stall and rate bookkeeping.
-#include "manage/CBaseSockOpe.h"
+#include "net/CBaseSockOpe.h"
 #include "platform/CodePage.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
@@ -19,7 +19,7 @@ const std::string P = kPrtFileDown;
 // records what reaches it, as the real transfer classes do.
 class DataSock : public CBaseSock {
 public:
-    DataSock(CNode& node) : CBaseSock(node, P) {}
+    DataSock(CNodeContext& node) : CBaseSock(node, P) {}
     std::vector<std::string> got;
     bool OnMessage(const std::string& text) override {
         got.push_back(text);
@@ -41,7 +41,7 @@ public:
 // operation whose control connection has its number and host.
 class MiniJudge : public MessageRecorder {
 public:
-    MiniJudge(CNode& node, std::vector<std::unique_ptr<CBaseSockOpe>>& ops)
+    MiniJudge(CNodeContext& node, std::vector<std::unique_ptr<CBaseSockOpe>>& ops)
         : MessageRecorder(node), m_ops(ops) {}
     bool OnMessage(const std::string& text) override {
         CProtocolBase ctrlOpening(P + kSufCtrl);

@@ -1,6 +1,6 @@
 #pragma once
 // A node on its own temporary data folder, with a nickname.
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "support/TempFolder.h"
 
 #include <memory>

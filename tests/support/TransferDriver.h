@@ -2,7 +2,7 @@
 // Drives nodes through transfers in a test: it runs the event loop and moves
 // the engine clock forward, so the waits of the exchange (1 s and 3 s) pass in
 // moments and the nodes' timers (manual ones) run as that time passes.
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "platform/Clock.h"
 
 #include <functional>

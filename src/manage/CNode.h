@@ -4,16 +4,16 @@
 // destroyed in the reverse order (the settings first, which saves them; the
 // application object last, which removes the list folder). Nothing of a node
 // lives in process-wide state, so one process can run several nodes.
-#include "app/CTovrelApp.h"
-#include "manage/CCtrlMsgSockList.h"
 #include "manage/CEngineHub.h"
 #include "manage/CListenSockList.h"
 #include "manage/CReceiveFileSockList.h"
 #include "manage/CSendSockList.h"
+#include "manage/CTovrelApp.h"
+#include "net/CCtrlMsgSockList.h"
 #include "net/CListenSock.h"
+#include "net/CNodeContext.h"
 #include "platform/HostResolver.h"
 #include "platform/Timer.h"
-#include "protocol/CSenderProfile.h"
 #include "store/CCSVServerFileList.h"
 #include "store/CIniFileData.h"
 
@@ -30,7 +30,7 @@ struct CNodeServices {
     static CNodeServices Production();
 };
 
-class CNode : public CSenderProfile {
+class CNode : public CNodeContext {
 public:
     // `programFolder`: the node's data folder, absolute, ending with "/".
     explicit CNode(const std::string& programFolder,
@@ -40,20 +40,26 @@ public:
     CNode(const CNode&) = delete;
     CNode& operator=(const CNode&) = delete;
 
-    const std::string& ProgramFolder() const { return m_programFolder; }
+    const std::string& ProgramFolder() const override { return m_programFolder; }
     // The hub that receives this node's notifications and runs its timers.
     CEngineHub& Hub() { return *m_hub; }
-    platform::TimerFactory& Timers() { return *m_services.timers; }
-    platform::HostResolver& Resolver() { return *m_services.resolver; }
+    platform::TimerFactory& Timers() override { return *m_services.timers; }
+    platform::HostResolver& Resolver() override { return *m_services.resolver; }
     // The number of the next transfer operation this node opens: a counter
     // from 0, one per node.
-    int NextOperationNumber() { return m_operationNumber++; }
+    int NextOperationNumber() override { return m_operationNumber++; }
 
     // What this node puts into the messages it builds.
     std::string GetNickName() override;
     int GetClientLineSpeed() override;
     int GetFilePort() override;
     std::int64_t GetListFileSize() override;
+
+    // What its connections ask of this node.
+    const CIniFileData& Settings() const override { return theIniFileData; }
+    bool IsInSharedFolder(const std::string& path) const override;
+    std::string GetListFilePath() const override;
+    void ListLoaded(CReceiveDownNodeSock& receiver) override;
 
 private:
     const std::string m_programFolder;

@@ -1,4 +1,4 @@
-#include "manage/CThreadBase.h"
+#include "platform/CThreadBase.h"
 
 #include "platform/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "app/CNode.h"
+#include "manage/CNode.h"
 
 CNodeServices CNodeServices::Production() {
     return {std::make_unique<platform::QtTimers>(), std::make_unique<platform::SystemResolver>()};
@@ -43,4 +43,16 @@ int CNode::GetFilePort() {
 
 std::int64_t CNode::GetListFileSize() {
     return theSharedFileList.ListFileSize();
+}
+
+bool CNode::IsInSharedFolder(const std::string& path) const {
+    return theFileSendList.GetFolderList().IsInSharedFolder(path);
+}
+
+std::string CNode::GetListFilePath() const {
+    return theSharedFileList.ListFilePath();
+}
+
+void CNode::ListLoaded(CReceiveDownNodeSock& receiver) {
+    m_hub->ListLoaded(receiver);
 }

@@ -1,4 +1,4 @@
-#include "manage/CBaseSockOpe.h"
+#include "net/CBaseSockOpe.h"
 
 CBaseSockOpe::CBaseSockOpe(CFileCtrlComSock* ctrl, CBaseSock* data) {
     SetCtrlSock(ctrl);

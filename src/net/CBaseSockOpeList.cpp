@@ -1,4 +1,4 @@
-#include "manage/CBaseSockOpeList.h"
+#include "net/CBaseSockOpeList.h"
 
 int CBaseSockOpeList::Add(CBaseSockOpe* ope) {
     ope->SetOwnerList(this);

@@ -2,14 +2,14 @@
 // The control connections of one side: those this node opened to its
 // registered nodes (theCtrlDownList, kept in HostList.txt), or those other
 // nodes opened to it (theCtrlUpList).
-#include "manage/CArrayList.h"
 #include "net/CCtrlMsgSock.h"
+#include "store/CArrayList.h"
 
-class CNode;
+class CNodeContext;
 
 class CCtrlMsgSockList : public CArrayList<CCtrlMsgSock> {
 public:
-    explicit CCtrlMsgSockList(CNode& node) : m_node(node) {}
+    explicit CCtrlMsgSockList(CNodeContext& node) : m_node(node) {}
 
     // Gives the connection this list's target and owner, drops dead
     // connections, and appends it unless it is listed.
@@ -30,6 +30,6 @@ public:
     void RemoveDead();
 
 private:
-    CNode& m_node;
+    CNodeContext& m_node;
     CEngineNotify* m_target = nullptr;
 };

@@ -1,6 +1,6 @@
-#include "manage/CNodeActions.h"
+#include "app/CNodeActions.h"
 
-#include "app/CNode.h"
+#include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "platform/CodePage.h"

@@ -1,6 +1,6 @@
-#include "manage/CCtrlMsgSockList.h"
+#include "net/CCtrlMsgSockList.h"
 
-#include "app/CNode.h"
+#include "net/CNodeContext.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
 #include "store/CHostList.h"

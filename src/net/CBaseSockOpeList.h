@@ -2,8 +2,8 @@
 // A list of transfer operations: it pairs connections that arrive on their own
 // with the operation they belong to, starts queued transfers first come first
 // served while lines are free, and drops finished operations.
-#include "manage/CArrayList.h"
-#include "manage/CBaseSockOpe.h"
+#include "net/CBaseSockOpe.h"
+#include "store/CArrayList.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // One transfer operation: it owns the data connection and, in most modes, the
 // companion control connection of the same transfer. Destroying it deletes
 // the companion first, then the data connection; neither sends anything.
-#include "manage/CMemBuffClassBase.h"
 #include "net/CBaseSock.h"
 #include "net/CFileCtrlComSock.h"
+#include "store/CMemBuffClassBase.h"
 
 class CBaseSockOpeList;
 

@@ -1,4 +1,4 @@
-#include "app/CTovrelApp.h"
+#include "manage/CTovrelApp.h"
 
 #include "store/FileUtil.h"
 
