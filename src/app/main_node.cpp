@@ -7,6 +7,7 @@
 // of input leaves the node running; `quit`, SIGINT or SIGTERM stop it in the
 // node's normal order (settings and lists saved, list folder removed) with
 // exit code 0.
+#include "app/CDataFolderLock.h"
 #include "app/CHeadlessHost.h"
 #include "app/CNode.h"
 #include "app/DataFolder.h"
@@ -63,6 +64,11 @@ int main(int argc, char** argv) {
     if (!folder) {
         std::fprintf(stderr, "tovrel-node: %s\n", error.c_str());
         return 1;
+    }
+    CDataFolderLock lock(*folder);
+    if (!lock.TryLock()) {
+        std::fprintf(stderr, "tovrel-node: %s\n", lock.FailureText().c_str());
+        return 3;
     }
     auto node = std::make_unique<CNode>(*folder);
     auto host = std::make_unique<CHeadlessHost>(*node, json);
