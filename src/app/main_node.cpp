@@ -6,7 +6,9 @@
 // happens is printed, one event per line (JSON objects with --json). The end
 // of input leaves the node running; `quit`, SIGINT or SIGTERM stop it in the
 // node's normal order (settings and lists saved, list folder removed) with
-// exit code 0. A wrong command line ends it with exit code 2.
+// exit code 0. A wrong command line ends it with exit code 2; a data folder
+// that another program runs on, with exit code 3.
+#include "app/CDataFolderLock.h"
 #include "app/CHeadlessHost.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
@@ -101,6 +103,11 @@ int main(int argc, char** argv) {
     if (!folder) {
         std::fprintf(stderr, "tovrel-node: %s\n", error.c_str());
         return 1;
+    }
+    CDataFolderLock lock(*folder);
+    if (!lock.TryLock()) {
+        std::fprintf(stderr, "tovrel-node: %s\n", lock.FailureText().c_str());
+        return 3;
     }
     auto node = std::make_unique<CNode>(*folder);
     auto host = std::make_unique<CHeadlessHost>(*node, json);

@@ -1,0 +1,8 @@
+#pragma once
+// The shared folders page (lower half).
+#include "pages/CTabBaseDialog.h"
+
+class CTabDlgShare : public CTabBaseDialog {
+public:
+    using CTabBaseDialog::CTabBaseDialog;
+};

@@ -1,0 +1,79 @@
+#include "ui/CFrontChannel.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+
+constexpr char kRequest[] = "show\n";
+constexpr char kAnswer[] = "shown\n";
+// The longest request line taken from a connection.
+constexpr int kMaxLine = 64;
+
+} // namespace
+
+CFrontChannel::CFrontChannel(QObject* parent) : QObject(parent) {
+    connect(&m_server, &QLocalServer::newConnection, this, &CFrontChannel::OnConnection);
+}
+
+CFrontChannel::~CFrontChannel() = default;
+
+bool CFrontChannel::Listen(const QString& name, std::function<void()> onShow) {
+    m_onShow = std::move(onShow);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server.listen(name))
+        return true;
+    QLocalServer::removeServer(name);
+    return m_server.listen(name);
+}
+
+void CFrontChannel::OnConnection() {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxLine)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(kMaxLine);
+            if (line != kRequest) {
+                socket->abort();
+                return;
+            }
+            if (m_onShow)
+                m_onShow();
+            socket->write(kAnswer);
+            socket->flush();
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool CFrontChannel::AskToShow(const QString& name, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    while (true) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(
+                static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+        return false;
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(
+                                         std::max<qint64>(deadline.remainingTime(), 1))))
+            break;
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return answer.startsWith(kAnswer);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The program's only top-level window: the client half above the server
+// half, a status bar with the port and the transfer totals, and an icon in
+// the notification area. Minimising hides the window into that icon where the
+// desktop has one; a left click on the icon brings it back. Closing asks
+// first. The frame drives one node through the page actions, as the headless
+// host does.
+#include "app/CNodeActions.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <array>
+#include <functional>
+
+class CNode;
+class QLabel;
+class QSplitter;
+class CTovrelViewClient;
+class CTovrelViewServer;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 600;
+    static constexpr int kMinHeight = 540;
+    // Each information pane is as wide as this many spaces.
+    static constexpr int kPaneChars = 28;
+
+    explicit CMainFrame(CNode& node, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The start-up work of the pages (the engine start), once.
+    void Start();
+    // The close-down work of the pages, once; the destructor does it too.
+    void Stop();
+
+    // Shows the port and the transfer totals of the node in the status bar
+    // and in the icon's tip.
+    void UpdateTransferStatus();
+    // The same with given texts (CP932): "Port:%d", the download line and the
+    // upload line.
+    void ShowTransferStatus(const std::string& port, const std::string& download,
+                            const std::string& upload);
+    // Restores the window from the tray or the task bar and brings it to the
+    // front.
+    void ShowAndRaise();
+
+    CTovrelViewClient& ClientView() { return *m_client; }
+    CTovrelViewServer& ServerView() { return *m_server; }
+    CNodeActions& Actions() { return m_actions; }
+    // The text of status pane 1, 2 or 3.
+    QString PaneText(int pane) const;
+    QSystemTrayIcon& TrayIcon() { return *m_tray; }
+
+    // Whether the desktop shows notification-area icons now; asked at each
+    // minimise (a panel may come or go while the program runs).
+    std::function<bool()> trayAvailable;
+
+    // The question asked before the program ends.
+    static QString QuitQuestion();
+    // The application icon in all its sizes.
+    static QIcon AppIcon();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    bool CanHideInTray() const;
+
+    CNode& m_node;
+    CNodeActions m_actions;
+    std::string m_version;
+    QSystemTrayIcon* m_tray;
+    QSplitter* m_splitter;
+    CTovrelViewClient* m_client;
+    CTovrelViewServer* m_server;
+    std::array<QLabel*, 3> m_panes{};
+    bool m_started = false;
+    bool m_stopped = false;
+};

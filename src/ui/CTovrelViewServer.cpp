@@ -1,0 +1,14 @@
+#include "ui/CTovrelViewServer.h"
+
+#include "pages/CTabDlgCtrlUp.h"
+#include "pages/CTabDlgFileUp.h"
+#include "pages/CTabDlgNodeUp.h"
+#include "pages/CTabDlgShare.h"
+
+void CTovrelViewServer::CreateTabs() {
+    AddTab("接続ノード", new CTabDlgCtrlUp(m_node, m_actions, this));
+    AddTab("アップリスト", new CTabDlgNodeUp(m_node, m_actions, this));
+    AddTab("共有フォルダ", new CTabDlgShare(m_node, m_actions, this));
+    AddTab("アップロード", new CTabDlgFileUp(m_node, m_actions, this));
+    LayoutPages();
+}

@@ -1,0 +1,65 @@
+#include "ui/CTovrelWindowApp.h"
+
+#include "app/CDataFolderLock.h"
+#include "manage/CNode.h"
+#include "app/DataFolder.h"
+#include "app/ProgramVersion.h"
+#include "platform/FileSystem.h"
+#include "ui/CFrontChannel.h"
+#include "ui/CMainFrame.h"
+
+namespace {
+
+// The frame's first size; the user's choice afterwards.
+constexpr int kInitialWidth = 760;
+constexpr int kInitialHeight = 600;
+
+} // namespace
+
+CTovrelWindowApp::CTovrelWindowApp() = default;
+
+CTovrelWindowApp::~CTovrelWindowApp() {
+    ExitInstance();
+}
+
+std::string CTovrelWindowApp::Title() {
+    return "Tovrel v" + GetFileVersionText(platform::ProgramFilePath());
+}
+
+CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& dataDirArg,
+                                                         std::string& message) {
+    auto folder = ResolveDataFolder(dataDirArg, message);
+    if (!folder)
+        return Outcome::Failed;
+    m_folder = *folder;
+
+    // One program per data folder: a second one touches none of its files.
+    m_lock = std::make_unique<CDataFolderLock>(m_folder);
+    const QString channelName = CDataFolderLock::ChannelName(m_folder);
+    if (!m_lock->TryLock()) {
+        message = m_lock->FailureText();
+        m_lock.reset();
+        if (CFrontChannel::AskToShow(channelName, kHandoverMs))
+            return Outcome::HandedOver;
+        message += ", and it did not answer";
+        return Outcome::Failed;
+    }
+
+    m_node = std::make_unique<CNode>(m_folder);
+    m_frame = std::make_unique<CMainFrame>(*m_node);
+    m_frame->Start();
+    m_channel = std::make_unique<CFrontChannel>();
+    if (!m_channel->Listen(channelName, [this] { m_frame->ShowAndRaise(); }))
+        message = "a second start on this data folder cannot reach this window";
+    m_frame->resize(kInitialWidth, kInitialHeight);
+    m_frame->show();
+    m_frame->setWindowTitle(QString::fromStdString(Title()));
+    return Outcome::Run;
+}
+
+void CTovrelWindowApp::ExitInstance() {
+    m_channel.reset();
+    m_frame.reset();
+    m_node.reset();
+    m_lock.reset();
+}

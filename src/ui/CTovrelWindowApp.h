@@ -1,0 +1,49 @@
+#pragma once
+// The desktop program's start and end. In order: the data folder and its
+// lock (a second program on a held folder hands over to the first and ends),
+// the node (the list folder of a previous run removed, the settings read),
+// the main frame with both halves and their pages, the engine start, the
+// window shown, and its title "Tovrel v" with the program's version.
+#include <memory>
+#include <string>
+
+class CNode;
+class CMainFrame;
+class CDataFolderLock;
+class CFrontChannel;
+
+class CTovrelWindowApp {
+public:
+    enum class Outcome {
+        Run,        // the window is shown: run the event loop
+        HandedOver, // another program runs on the folder and has come forward
+        Failed,     // nothing runs; `message` says why
+    };
+
+    // How long a second program waits for the first one's answer.
+    static constexpr int kHandoverMs = 10000;
+
+    CTovrelWindowApp();
+    ~CTovrelWindowApp();
+    CTovrelWindowApp(const CTovrelWindowApp&) = delete;
+    CTovrelWindowApp& operator=(const CTovrelWindowApp&) = delete;
+
+    // `dataDirArg`: the --data-dir argument (UTF-8), empty for the default.
+    Outcome InitInstance(const std::string& dataDirArg, std::string& message);
+    // The frame goes (the pages' close-down work), then the node (settings
+    // saved, list folder removed), then the lock.
+    void ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    const std::string& DataFolder() const { return m_folder; }
+
+    // "Tovrel v" and the program's version text.
+    static std::string Title();
+
+private:
+    std::string m_folder;
+    std::unique_ptr<CDataFolderLock> m_lock;
+    std::unique_ptr<CNode> m_node;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CFrontChannel> m_channel;
+};

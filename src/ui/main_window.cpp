@@ -1,0 +1,103 @@
+// tovrel: the desktop program.
+//
+//   tovrel [--data-dir DIR]
+//
+// One program per data folder: a second start on the same folder brings the
+// running window to the front and ends with exit code 0.
+#include "app/ProgramVersion.h"
+#include "platform/FileSystem.h"
+#include "platform/SignalWatcher.h"
+#include "ui/CBaseFormView.h"
+#include "ui/CMainFrame.h"
+#include "ui/CTovrelViewClient.h"
+#include "ui/CTovrelViewServer.h"
+#include "ui/CTovrelWindowApp.h"
+#include "ui/JapaneseFonts.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// Saves a picture of the window with each tab of both halves selected, then
+// ends the program (for the README and for review).
+void TakeScreenshots(CMainFrame& frame, const QString& folder) {
+    QDir().mkpath(folder);
+    bool saved = true;
+    for (int tab = 0; tab < 4; ++tab) {
+        frame.ClientView().SelectPage(tab);
+        frame.ServerView().SelectPage(tab);
+        QApplication::processEvents();
+        const QString path = QDir(folder).filePath(QStringLiteral("tovrel-tab%1.png").arg(tab + 1));
+        saved = frame.grab().save(path) && saved;
+        std::printf("%s\n", qPrintable(path));
+    }
+    QApplication::exit(saved ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::BlockStopSignals();
+    std::signal(SIGXFSZ, SIG_IGN);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tovrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tovrel"));
+    QApplication::setApplicationVersion(
+        QString::fromStdString(GetFileVersionText(platform::ProgramFilePath())));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovrel.Tovrel"));
+    QApplication::setWindowIcon(CMainFrame::AppIcon());
+    ApplyJapaneseFonts();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tovrel: share folders and transfer files between computers."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                               QStringLiteral("Keep settings, lists and downloads in DIR."),
+                               QStringLiteral("DIR"));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save pictures of the window in DIR and quit."),
+                                  QStringLiteral("DIR"));
+    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(dataDir);
+    parser.addOption(screenshot);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "tovrel: unknown argument: %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+
+    // SIGINT and SIGTERM end the program in its normal order, without asking.
+    platform::SignalWatcher stopSignals;
+    QObject::connect(&stopSignals, &platform::SignalWatcher::Received, &app,
+                     [] { QApplication::quit(); });
+
+    CTovrelWindowApp tovrel;
+    std::string message;
+    switch (tovrel.InitInstance(parser.value(dataDir).toStdString(), message)) {
+    case CTovrelWindowApp::Outcome::HandedOver:
+        std::printf("tovrel: %s; its window has been brought to the front\n", message.c_str());
+        return 0;
+    case CTovrelWindowApp::Outcome::Failed:
+        std::fprintf(stderr, "tovrel: %s\n", message.c_str());
+        return 1;
+    case CTovrelWindowApp::Outcome::Run:
+        break;
+    }
+    if (!message.empty())
+        std::fprintf(stderr, "tovrel: %s\n", message.c_str());
+    if (parser.isSet(screenshot)) {
+        QTimer::singleShot(1500, tovrel.MainFrame(),
+                           [&] { TakeScreenshots(*tovrel.MainFrame(), parser.value(screenshot)); });
+    }
+    int code = QApplication::exec();
+    tovrel.ExitInstance();
+    return code;
+}

@@ -1,0 +1,253 @@
+// The main window as a user meets it: the two halves and their tabs, the
+// status panes and the tray tip, the close confirmation and minimising with
+// and without a notification area.
+#include "manage/CNode.h"
+#include "support/EventLoopWait.h"
+#include "support/NodeProcess.h"
+#include "support/TempFolder.h"
+#include "ui/AskUser.h"
+#include "ui/CBaseFormView.h"
+#include "ui/CMainFrame.h"
+#include "ui/CTovrelViewClient.h"
+#include "ui/CTovrelViewServer.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = FreePort();
+        // Waiting for connections was on when the node last stopped.
+        WriteBytes(dir / "Setting.ini",
+                   "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(port) + "\r\nINTICNT=1\r\n");
+        node = std::make_unique<CNode>(dir.Path());
+        frame = std::make_unique<CMainFrame>(*node);
+        frame->Start();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override {
+        SetAskUserAnswer(nullptr);
+        frame.reset();
+        node.reset();
+    }
+
+    std::vector<CBaseFormView*> Halves() { return {&frame->ClientView(), &frame->ServerView()}; }
+
+    // The pages of `view` that are visible.
+    static std::vector<int> VisiblePages(CBaseFormView& view) {
+        std::vector<int> shown;
+        for (std::size_t i = 0; i < view.Pages().GetSize(); ++i) {
+            if (view.Pages().GetAt(i)->isVisible())
+                shown.push_back(static_cast<int>(i));
+        }
+        return shown;
+    }
+
+    // Minimises the window and lets the state change be handled.
+    void Minimise() {
+        frame->showMinimized();
+        PumpEvents(50);
+    }
+
+    TempFolder dir;
+    int port = 0;
+    std::unique_ptr<CNode> node;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, TheHalvesHaveTheirTabsInOrderAndShowTheFirstPage) {
+    struct Half {
+        CBaseFormView* view;
+        std::vector<QString> tabs;
+    };
+    const Half halves[] = {
+        {&frame->ClientView(), {"登録ノード", "ダウンリスト", "検索", "ダウンロード"}},
+        {&frame->ServerView(), {"接続ノード", "アップリスト", "共有フォルダ", "アップロード"}},
+    };
+    for (const Half& half : halves) {
+        QTabBar& tabs = half.view->TabStrip();
+        ASSERT_EQ(tabs.count(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(tabs.tabText(i), half.tabs[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(half.view->Pages().GetSize(), 4u);
+        EXPECT_EQ(VisiblePages(*half.view), std::vector<int>{0});
+    }
+    // The client half lies above the server half.
+    EXPECT_LT(frame->ClientView().mapTo(frame.get(), QPoint()).y(),
+              frame->ServerView().mapTo(frame.get(), QPoint()).y());
+    EXPECT_EQ(frame->menuWidget(), nullptr);
+    EXPECT_EQ(frame->minimumSize(), QSize(600, 540));
+}
+
+TEST_F(MainFrameTest, ClickingATabShowsExactlyItsPageInThatHalf) {
+    for (CBaseFormView* view : Halves()) {
+        CBaseFormView* other = view == Halves()[0] ? Halves()[1] : Halves()[0];
+        const std::vector<int> otherBefore = VisiblePages(*other);
+        for (int tab : {2, 3, 1, 0, 3}) {
+            QTabBar& tabs = view->TabStrip();
+            QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(tab).center());
+            EXPECT_EQ(VisiblePages(*view), std::vector<int>{tab}) << "tab " << tab;
+            EXPECT_EQ(VisiblePages(*other), otherBefore);
+        }
+    }
+    // A page asked for by its index (the down list brings the search forward).
+    frame->ClientView().SelectPage(2);
+    EXPECT_EQ(frame->ClientView().TabStrip().currentIndex(), 2);
+    EXPECT_EQ(VisiblePages(frame->ClientView()), std::vector<int>{2});
+}
+
+TEST_F(MainFrameTest, ResizingMovesEveryPageBelowTheFullWidthTabStrip) {
+    frame->resize(900, 700);
+    PumpEvents(50);
+    for (CBaseFormView* view : Halves()) {
+        EXPECT_EQ(view->TabStrip().width(), view->width());
+        for (QWidget* page : view->Pages()) {
+            EXPECT_EQ(page->geometry(), QRect(0, view->TabStrip().height(), view->width(),
+                                              view->height() - view->TabStrip().height()));
+        }
+    }
+}
+
+TEST(BaseDialogList, ShowsOnePageOrNone) {
+    QWidget parent;
+    CBaseDialogList pages;
+    for (int i = 0; i < 3; ++i)
+        pages.AddPointer(new QWidget);
+    parent.show();
+    EXPECT_EQ(pages.CreatePages(0, 20, 300, 200, &parent), 3);
+    auto shown = [&] {
+        std::vector<bool> visible;
+        for (QWidget* page : pages)
+            visible.push_back(page->isVisible());
+        return visible;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(pages.GetAt(2)->geometry(), QRect(0, 20, 300, 180));
+    pages.ShowPage(2);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    pages.ShowPage(3); // outside the list: every page hidden
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+    pages.ShowOnlyPage(pages.GetAt(1));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+    QWidget stranger;
+    pages.ShowOnlyPage(&stranger);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+    pages.MovePages(5, 10, 105, 60);
+    EXPECT_EQ(pages.GetAt(0)->geometry(), QRect(5, 10, 100, 50));
+}
+
+TEST_F(MainFrameTest, StatusPanesAndTrayTipShowThePortAndTheTotals) {
+    // Blank until the first update; the tip names the program only.
+    for (int pane = 1; pane <= 3; ++pane)
+        EXPECT_EQ(frame->PaneText(pane), "");
+    EXPECT_EQ(frame->TrayIcon().toolTip(), "Tovrel");
+
+    frame->UpdateTransferStatus();
+    EXPECT_EQ(frame->PaneText(1), QString("Port:%1").arg(port));
+    EXPECT_EQ(frame->PaneText(2), "DL:   0 /   0K");
+    EXPECT_EQ(frame->PaneText(3), "UL:   0 /   0K");
+    EXPECT_EQ(frame->TrayIcon().toolTip(), "Tovrel 1.00\nDL:   0 /   0K\nUL:   0 /   0K");
+
+    // Wide numbers widen the pane; nothing is cut.
+    frame->ShowTransferStatus("Port:0", "DL: 1234 / 56789K", "UL:   7 / 12345678K");
+    PumpEvents(20);
+    EXPECT_EQ(frame->PaneText(1), "Port:0");
+    EXPECT_EQ(frame->PaneText(3), "UL:   7 / 12345678K");
+    const QList<QLabel*> panes = frame->statusBar()->findChildren<QLabel*>();
+    const int spaces = frame->statusBar()->fontMetrics().horizontalAdvance(QString(28, ' '));
+    int checked = 0;
+    for (QLabel* pane : panes) {
+        if (pane->text().isEmpty())
+            continue;
+        EXPECT_GE(pane->width(), spaces);
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()))
+            << pane->text().toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST_F(MainFrameTest, CancelOnTheCloseQuestionKeepsTheWindowAndItsWork) {
+    ASSERT_TRUE(frame->Actions().IsListening());
+    QString asked;
+    QMessageBox::StandardButtons offered;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    SetAskUserAnswer([&](QWidget*, QMessageBox::Icon i, const QString& text,
+                         QMessageBox::StandardButtons buttons) {
+        asked = text;
+        offered = buttons;
+        icon = i;
+        return QMessageBox::Cancel;
+    });
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(asked, "Tovrelを終了しますか?");
+    EXPECT_EQ(offered, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->Actions().IsListening());
+
+    SetAskUserAnswer([](QWidget*, QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::Ok;
+    });
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, WithoutATrayMinimisingLeavesAnOrdinaryMinimisedWindow) {
+    frame->trayAvailable = [] { return false; };
+    Minimise();
+    EXPECT_TRUE(frame->isMinimized());
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, WithATrayMinimisingHidesAndALeftClickBringsItBack) {
+    frame->trayAvailable = [] { return true; };
+    Minimise();
+    EXPECT_FALSE(frame->isVisible());
+
+    // A right click, a double click or a middle click does nothing.
+    for (auto reason :
+         {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
+        emit frame->TrayIcon().activated(reason);
+        PumpEvents(20);
+        EXPECT_FALSE(frame->isVisible());
+    }
+    emit frame->TrayIcon().activated(QSystemTrayIcon::Trigger);
+    PumpEvents(20);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+}
+
+TEST_F(MainFrameTest, TheTrayIsAskedAtEachMinimise) {
+    bool tray = false;
+    frame->trayAvailable = [&] { return tray; };
+    Minimise();
+    EXPECT_TRUE(frame->isVisible());
+    frame->showNormal();
+    PumpEvents(20);
+    tray = true; // a panel with a notification area has started since
+    Minimise();
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, AnOpenModalDialogKeepsTheWindowInView) {
+    frame->trayAvailable = [] { return true; };
+    QDialog dialog(frame.get());
+    dialog.setModal(true);
+    dialog.open();
+    PumpEvents(20);
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    Minimise();
+    EXPECT_TRUE(frame->isVisible());
+    dialog.reject();
+}
+
+} // namespace

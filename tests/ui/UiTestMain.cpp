@@ -1,0 +1,19 @@
+// The desktop program's tests run inside a QApplication on the offscreen
+// platform, with the program's fonts and a test home for per-user folders.
+#include "ui/JapaneseFonts.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs without CTest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tovrel"));
+    ApplyJapaneseFonts();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,157 @@
+// The desktop program's start: what it does to its data folder, its title,
+// and one program per data folder (a second start hands over to the first,
+// tovrel-node refuses, a lock left by a crashed program is taken over).
+#include "app/CDataFolderLock.h"
+#include "store/FileUtil.h"
+#include "support/EventLoopWait.h"
+#include "support/TempFolder.h"
+#include "ui/CFrontChannel.h"
+#include "ui/CMainFrame.h"
+#include "ui/CTovrelWindowApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// Every file of a folder tree with its bytes.
+std::map<QString, QByteArray> Snapshot(const std::string& folder) {
+    std::map<QString, QByteArray> files;
+    QDir root(QString::fromStdString(folder));
+    const QStringList names =
+        root.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : names) {
+        QFile file(root.filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)");
+    }
+    return files;
+}
+
+struct Finished {
+    bool done = false;
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs `program` while this test's event loop keeps running, so a window of
+// this process can answer it.
+Finished RunWhilePumping(const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Finished result;
+    if (!process.waitForStarted(10000))
+        return result;
+    result.done = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
+    if (!result.done) {
+        process.kill();
+        process.waitForFinished(5000);
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+TEST(WindowStart, RemovesTheOldListFolderAndTitlesTheWindowWithTheVersion) {
+    TempFolder dir;
+    MakeDirs(dir / "UpList");
+    WriteBytes(dir / "UpList/left-by-a-crash.txt", "x");
+    CTovrelWindowApp app;
+    std::string message;
+    ASSERT_EQ(app.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run) << message;
+    EXPECT_FALSE(PathExists(dir / "UpList/left-by-a-crash.txt"));
+    ASSERT_NE(app.MainFrame(), nullptr);
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "Tovrel v1.00");
+    EXPECT_EQ(CTovrelWindowApp::Title(), "Tovrel v1.00");
+    app.ExitInstance();
+    // The list built during the run does not survive it; the settings do.
+    EXPECT_FALSE(PathExists(dir / "UpList"));
+    EXPECT_TRUE(PathExists(dir / "Setting.ini"));
+}
+
+TEST(WindowStart, ASecondStartOnTheFolderBringsTheFirstWindowForwardAndEnds) {
+    TempFolder dir;
+    CTovrelWindowApp first;
+    std::string message;
+    ASSERT_EQ(first.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run);
+    CMainFrame& frame = *first.MainFrame();
+    frame.trayAvailable = [] { return true; };
+    frame.showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); }));
+    const auto before = Snapshot(dir.Path());
+
+    Finished second =
+        RunWhilePumping(TOVREL_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
+    ASSERT_TRUE(second.done);
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("brought to the front")) << second.out.toStdString();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isMinimized());
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST(WindowStart, TheHeadlessNodeRefusesAFolderInUse) {
+    TempFolder dir;
+    CTovrelWindowApp first;
+    std::string message;
+    ASSERT_EQ(first.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run);
+    const auto before = Snapshot(dir.Path());
+
+    Finished node =
+        RunWhilePumping(TOVREL_NODE_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
+    ASSERT_TRUE(node.done);
+    EXPECT_EQ(node.code, 3);
+    EXPECT_TRUE(node.err.contains("another Tovrel program (process " +
+                                  QString::number(QCoreApplication::applicationPid()) +
+                                  ") is running on the data folder"))
+        << node.err.toStdString();
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST(WindowStart, ALockLeftByACrashedProgramIsTakenOver) {
+    TempFolder dir;
+    QProcess node;
+    node.start(TOVREL_NODE_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
+    ASSERT_TRUE(node.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return PathExists(dir / "UpList"); }, 10000));
+    ASSERT_TRUE(PathExists(dir / CDataFolderLock::kFileName));
+    node.kill(); // no chance to clean up
+    ASSERT_TRUE(node.waitForFinished(10000));
+    ASSERT_TRUE(PathExists(dir / CDataFolderLock::kFileName));
+
+    CTovrelWindowApp app;
+    std::string message;
+    EXPECT_EQ(app.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run) << message;
+}
+
+TEST(FrontChannel, AChannelNameLeftByACrashedProgramIsReplaced) {
+    TempFolder dir;
+    const QString name = CDataFolderLock::ChannelName(dir.Path());
+    EXPECT_EQ(name, CDataFolderLock::ChannelName(dir.Path()));
+    EXPECT_NE(name, CDataFolderLock::ChannelName(dir / "other/"));
+    // What a crashed program leaves: the name taken by a file nobody serves.
+    const QString path = QDir::temp().filePath(name);
+    {
+        QFile left(path);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    CFrontChannel channel;
+    ASSERT_TRUE(channel.Listen(name, [] {}));
+    EXPECT_EQ(channel.ServerName(), path);
+    EXPECT_EQ(QFile(channel.ServerName()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+} // namespace
