@@ -2,7 +2,7 @@
 // The pages of one tab view, in tab order. The list owns its pages: removing
 // a page or destroying the list deletes it. Exactly one page is shown at a
 // time; hidden pages stay alive and keep working.
-#include "manage/CArrayList.h"
+#include "store/CArrayList.h"
 
 #include <QWidget>
 

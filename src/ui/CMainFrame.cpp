@@ -6,7 +6,7 @@
 #include "app/ProgramVersion.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "ui/AskUser.h"
+#include "ui/MessageSeam.h"
 #include "ui/CTovrelViewClient.h"
 #include "ui/CTovrelViewServer.h"
 
@@ -92,7 +92,7 @@ void CMainFrame::Start() {
     // without listening.
     const std::string said = OutcomeText(m_actions.Start());
     if (!said.empty())
-        AskUser(this, QMessageBox::Warning, ScreenText(said), QMessageBox::Ok);
+        ui::ShowMessage(this, ScreenText(said), QMessageBox::Warning);
 }
 
 void CMainFrame::Stop() {
@@ -153,8 +153,8 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (AskUser(this, QMessageBox::Information, QuitQuestion(),
-                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+    if (ui::ShowMessage(this, QuitQuestion(), QMessageBox::Information,
+                        QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
         event->accept();
         return;
     }

@@ -12,7 +12,7 @@
 #include "ui/CTovrelViewClient.h"
 #include "ui/CTovrelViewServer.h"
 #include "ui/CTovrelWindowApp.h"
-#include "ui/JapaneseFonts.h"
+#include "ui/UiHelpers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         QString::fromStdString(GetFileVersionText(platform::ProgramFilePath())));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovrel.Tovrel"));
     QApplication::setWindowIcon(CMainFrame::AppIcon());
-    ApplyJapaneseFonts();
+    ui::ApplyJapaneseFonts();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

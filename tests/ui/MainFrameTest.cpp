@@ -5,7 +5,7 @@
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
 #include "support/TempFolder.h"
-#include "ui/AskUser.h"
+#include "ui/MessageSeam.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CMainFrame.h"
 #include "ui/CTovrelViewClient.h"
@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
     void TearDown() override {
-        SetAskUserAnswer(nullptr);
+        ui::SetMessageAnswerer({});
         frame.reset();
         node.reset();
     }
@@ -180,11 +180,10 @@ TEST_F(MainFrameTest, CancelOnTheCloseQuestionKeepsTheWindowAndItsWork) {
     QString asked;
     QMessageBox::StandardButtons offered;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    SetAskUserAnswer([&](QWidget*, QMessageBox::Icon i, const QString& text,
-                         QMessageBox::StandardButtons buttons) {
-        asked = text;
-        offered = buttons;
-        icon = i;
+    ui::SetMessageAnswerer([&](const ui::MessageRequest& request) {
+        asked = request.text;
+        offered = request.buttons;
+        icon = request.icon;
         return QMessageBox::Cancel;
     });
     EXPECT_FALSE(frame->close());
@@ -194,9 +193,7 @@ TEST_F(MainFrameTest, CancelOnTheCloseQuestionKeepsTheWindowAndItsWork) {
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->Actions().IsListening());
 
-    SetAskUserAnswer([](QWidget*, QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
-        return QMessageBox::Ok;
-    });
+    ui::SetMessageAnswerer([](const ui::MessageRequest&) { return QMessageBox::Ok; });
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->isVisible());
 }

@@ -1,6 +1,6 @@
 // The desktop program's tests run inside a QApplication on the offscreen
 // platform, with the program's fonts and a test home for per-user folders.
-#include "ui/JapaneseFonts.h"
+#include "ui/UiHelpers.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovrel"));
-    ApplyJapaneseFonts();
+    ui::ApplyJapaneseFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,296 @@
+#include "ui/CListCtrlBase.h"
+
+#include "store/ListWidthSetting.h"
+#include "ui/UiHelpers.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+bool HasLocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+}
+
+// The leading decimal digits of `text` from `pos`; 0 without any. Values too
+// large for a width count as none.
+int LeadingNumber(const std::string& text, std::size_t pos) {
+    std::int64_t value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 + (text[pos] - '0');
+        if (value > 0xFFFF)
+            return 0;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+std::vector<int> ParseColumnWidths(const std::string& text, const std::vector<int>& defaults,
+                                   int columns) {
+    std::vector<int> widths;
+    for (int i = 0; i < columns; ++i) {
+        const int fallback = i < static_cast<int>(defaults.size()) ? defaults[i] : 0;
+        std::size_t start = 0;
+        bool found = true;
+        if (i > 0) {
+            // The i-th comma: the first search starts at the second
+            // character, each further one after the comma before.
+            std::size_t from = 1;
+            for (int n = 0; n < i; ++n) {
+                std::size_t comma = from < text.size() ? text.find(',', from) : std::string::npos;
+                if (comma == std::string::npos) {
+                    found = false;
+                    break;
+                }
+                from = comma + 1;
+            }
+            start = from;
+        }
+        int value = found ? LeadingNumber(text, start) : 0;
+        widths.push_back(value == 0 ? fallback : value);
+    }
+    return widths;
+}
+
+CListCtrlBase::CListCtrlBase(QWidget* parent)
+    : QTreeView(parent), m_model(new CListModel(*this, this)) {
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    // Any stored width holds, however narrow.
+    header()->setMinimumSectionSize(0);
+    header()->setSectionsClickable(true);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(header(), &QHeaderView::sectionClicked, this, &CListCtrlBase::OnColumnClick);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowContextMenu(viewport()->mapToGlobal(pos)); });
+}
+
+CListCtrlBase::~CListCtrlBase() {
+    SaveColumnWidths();
+}
+
+void CListCtrlBase::SetUp() {
+    header()->setSectionsMovable(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+int CListCtrlBase::GetColumnCount() const {
+    return m_model->columnCount();
+}
+
+void CListCtrlBase::SetDarkLook() {
+    header()->setSectionsMovable(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAlternatingRowColors(false);
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, kDarkBackground);
+        p.setColor(group, QPalette::AlternateBase, kDarkBackground);
+        p.setColor(group, QPalette::Text, kDarkText);
+    }
+    setPalette(p);
+}
+
+int CListCtrlBase::InsertColumn(const QString& title, Qt::Alignment alignment, int width) {
+    const int column = m_model->AddColumn(title, alignment);
+    header()->resizeSection(column, width);
+    return column;
+}
+
+void CListCtrlBase::OnDropFile(const std::string&) {}
+
+void CListCtrlBase::Resort() {
+    if (m_sortColumn < 0)
+        return;
+    m_model->SortRows([this](ItemData a, ItemData b) { return CompareItems(a, b) < 0; });
+}
+
+std::vector<int> CListCtrlBase::GetSelectedIndices() const {
+    std::vector<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int CListCtrlBase::GetNextSelected(int start) const {
+    for (int row : GetSelectedIndices()) {
+        if (row > start)
+            return row;
+    }
+    return -1;
+}
+
+void CListCtrlBase::SelectItem(int index) {
+    setFocus();
+    if (index < 0 || index >= GetItemCount())
+        return;
+    const QModelIndex item = m_model->index(index, 0);
+    selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
+    scrollTo(item);
+}
+
+void CListCtrlBase::DeleteSelected() {
+    setFocus();
+    const std::vector<int> selected = GetSelectedIndices();
+    if (selected.empty())
+        return;
+    // Where the row after the last selected one stands once they are gone.
+    int position = selected.back() - static_cast<int>(selected.size() - 1);
+    RemoveItems(selected);
+    Resort();
+    const int count = GetItemCount();
+    if (position == count)
+        position = count - 1;
+    SelectItem(position);
+}
+
+bool CListCtrlBase::ShowContextMenu(const QPoint& globalPos) {
+    if (!m_menu)
+        return false;
+    m_menu->popup(globalPos);
+    return true;
+}
+
+void CListCtrlBase::ApplyColumnWidths(const std::string& text, const std::vector<int>& defaults) {
+    const std::vector<int> widths = ParseColumnWidths(text, defaults, GetColumnCount());
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        header()->resizeSection(i, widths[static_cast<std::size_t>(i)] & 0xFFFF);
+}
+
+std::string CListCtrlBase::GetColumnWidthsText() const {
+    std::string text;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        text += std::to_string(header()->sectionSize(i)) + ",";
+    return text;
+}
+
+void CListCtrlBase::GetCellColors(int row, int, QColor& text, QColor& background) const {
+    if (palette().color(QPalette::Base) == kDarkBackground)
+        return;
+    text = Qt::black;
+    background = row % 2 == 0 ? kZebraBackground : QColor(Qt::white);
+}
+
+QString CListCtrlBase::GetCellText(ItemData, int) const {
+    return {};
+}
+
+QVariant CListCtrlBase::GetSortValue(ItemData item, int column) const {
+    return GetCellText(item, column);
+}
+
+void CListCtrlBase::OnColumnClick(int column) {
+    if (column == m_sortColumn) {
+        m_sortDescending = !m_sortDescending;
+    } else {
+        m_sortColumn = column;
+        m_sortDescending = false;
+    }
+    m_model->SortRows([this](ItemData a, ItemData b) { return CompareItems(a, b) < 0; });
+}
+
+int CListCtrlBase::AppendItem(ItemData item) {
+    return m_model->AppendItems({item});
+}
+
+int CListCtrlBase::AppendItems(const std::vector<ItemData>& items) {
+    return m_model->AppendItems(items);
+}
+
+void CListCtrlBase::RemoveItems(const std::vector<int>& indices) {
+    std::vector<ItemData> removed = m_model->RemoveRows(indices);
+    if (!removed.empty())
+        OnItemsRemoved(removed);
+}
+
+bool CListCtrlBase::DeleteItem(int index) {
+    if (index < 0 || index >= GetItemCount())
+        return false;
+    RemoveItems({index});
+    return true;
+}
+
+void CListCtrlBase::DeleteAllItems() {
+    std::vector<int> all(static_cast<std::size_t>(GetItemCount()));
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    RemoveItems(all);
+}
+
+void CListCtrlBase::OnItemsRemoved(const std::vector<ItemData>&) {}
+
+void CListCtrlBase::BindWidthSetting(const std::string& programFolder, const std::string& section,
+                                     bool writeBack) {
+    m_widthFolder = programFolder;
+    m_widthSection = section;
+    m_widthWriteBack = writeBack;
+}
+
+void CListCtrlBase::LoadColumnWidths(const std::string& defaultText,
+                                     const std::vector<int>& defaults) {
+    std::string text = defaultText;
+    if (!m_widthSection.empty())
+        text = ReadListWidth(m_widthFolder, m_widthSection, defaultText);
+    ApplyColumnWidths(text, defaults);
+}
+
+bool CListCtrlBase::SaveColumnWidths() {
+    if (!m_widthWriteBack || m_widthSection.empty())
+        return false;
+    return WriteListWidth(m_widthFolder, m_widthSection, GetColumnWidthsText());
+}
+
+void CListCtrlBase::dragEnterEvent(QDragEnterEvent* event) {
+    if (HasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CListCtrlBase::dragMoveEvent(QDragMoveEvent* event) {
+    if (HasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CListCtrlBase::dropEvent(QDropEvent* event) {
+    if (!HasLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        if (auto path = ui::ToCp932(url.toLocalFile()))
+            OnDropFile(*path);
+    }
+    event->acceptProposedAction();
+}

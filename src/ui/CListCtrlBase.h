@@ -1,0 +1,130 @@
+#pragma once
+// The base of every list: a report view (one row per item, columns with
+// headers) over a CListModel. It sorts by a header click through the class's
+// CompareItems, colours cells through GetCellColors, asks GetCellText for a
+// cell when the view shows it, shows the page's context menu on a right
+// click, and keeps its column widths in Setting.ini.
+//
+// Each row holds an item datum (ItemData) that the list class chooses: a row
+// index of its own table, or the key of an engine object.
+#include "ui/CListModel.h"
+
+#include <QColor>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+
+#include <string>
+#include <vector>
+
+class CListCtrlBase : public QTreeView {
+    Q_OBJECT
+public:
+    using ItemData = CListModel::ItemData;
+
+    // The dark look's colours.
+    static inline const QColor kDarkBackground{0, 0, 0};
+    static inline const QColor kDarkText{0, 255, 0};
+    // The zebra rows of a light list (even rows; odd rows are white).
+    static inline const QColor kZebraBackground{220, 234, 245};
+
+    explicit CListCtrlBase(QWidget* parent = nullptr);
+    ~CListCtrlBase() override;
+
+    // The class's set-up, run once by the owning page when the list is in
+    // place. The base: movable headers, full-row selection, dropped files.
+    virtual void SetUp();
+
+    int GetColumnCount() const;
+    // Black background, green text, full-row selection and nothing else
+    // (headers stay in place).
+    virtual void SetDarkLook();
+    // Appends a column; its index.
+    int InsertColumn(const QString& title, Qt::Alignment alignment, int width);
+    int FindItemByData(ItemData item) const { return m_model->FindItem(item); }
+    // Called once per local file dropped on the list (engine string); the
+    // base does nothing.
+    virtual void OnDropFile(const std::string& path);
+    // Sorts again by the current column and direction, once sorted.
+    virtual void Resort();
+    // Selected rows in ascending order.
+    std::vector<int> GetSelectedIndices() const;
+    // The next selected row after `start` (-1: from the top), or -1.
+    int GetNextSelected(int start) const;
+    // Focuses the list, selects and focuses the row, scrolls it into view.
+    virtual void SelectItem(int index);
+    // Deletes every selected row, sorts again and selects the row that now
+    // stands where the last deleted one was (the last row when that was the
+    // end).
+    virtual void DeleteSelected();
+    // The menu a right click shows (the page's own; the page handles its
+    // commands). None: a right click shows nothing.
+    void SetContextMenu(QMenu* menu) { m_menu = menu; }
+    QMenu* ContextMenu() const { return m_menu; }
+    // Shows the context menu at `globalPos`; false when there is none.
+    virtual bool ShowContextMenu(const QPoint& globalPos);
+    // Widths from `text` ("140,55,90,"), column by column; a missing, zero or
+    // non-numeric entry takes the column's entry of `defaults`.
+    virtual void ApplyColumnWidths(const std::string& text, const std::vector<int>& defaults);
+    // Each column's width followed by ",".
+    virtual std::string GetColumnWidthsText() const;
+    // The colours of one cell; `text` and `background` come in as the
+    // list's own. Base: on a background that is not black, zebra rows.
+    virtual void GetCellColors(int row, int column, QColor& text, QColor& background) const;
+    // The text of one cell; base: empty.
+    virtual QString GetCellText(ItemData item, int column) const;
+    // The value the sort role gives; base: the cell's text.
+    virtual QVariant GetSortValue(ItemData item, int column) const;
+    // Negative, zero or positive; the class applies the direction itself.
+    virtual int CompareItems(ItemData a, ItemData b) const = 0;
+    // The same column flips the direction; another one sorts ascending by it.
+    virtual void OnColumnClick(int column);
+
+    int SortColumn() const { return m_sortColumn; }
+    bool SortDescending() const { return m_sortDescending; }
+
+    // Rows.
+    int GetItemCount() const { return m_model->rowCount(); }
+    ItemData ItemDataAt(int index) const { return m_model->ItemAt(index); }
+    int AppendItem(ItemData item);
+    // One insertion for all of them; the first new row.
+    int AppendItems(const std::vector<ItemData>& items);
+    void RemoveItems(const std::vector<int>& indices);
+    bool DeleteItem(int index);
+    void DeleteAllItems();
+    // Signals the rows whose texts or colours changed since the last look.
+    int RefreshRows() { return m_model->Refresh(); }
+    CListModel* Model() const { return m_model; }
+
+    // Column widths in `programFolder` + "Setting.ini", section `section`.
+    // With `writeBack`, the widths are written there when the list goes.
+    void BindWidthSetting(const std::string& programFolder, const std::string& section,
+                          bool writeBack);
+    // ApplyColumnWidths with the stored text (`defaultText` when none).
+    void LoadColumnWidths(const std::string& defaultText, const std::vector<int>& defaults);
+    // Writes GetColumnWidthsText when bound with write-back; false otherwise
+    // or when the file cannot be written.
+    bool SaveColumnWidths();
+
+protected:
+    // Rows that left the list (item data), for classes that keep something
+    // per row.
+    virtual void OnItemsRemoved(const std::vector<ItemData>& removed);
+
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    CListModel* m_model;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
+    QPointer<QMenu> m_menu;
+    std::string m_widthFolder;
+    std::string m_widthSection;
+    bool m_widthWriteBack = false;
+};
+
+// The widths that ApplyColumnWidths sets for `columns` columns.
+std::vector<int> ParseColumnWidths(const std::string& text, const std::vector<int>& defaults,
+                                   int columns);

@@ -1,0 +1,224 @@
+#include "ui/CListModel.h"
+
+#include "ui/CListCtrlBase.h"
+
+#include <algorithm>
+#include <numeric>
+
+CListModel::CListModel(const CListCtrlBase& list, QObject* parent)
+    : QAbstractTableModel(parent), m_list(list) {}
+
+int CListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant CListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    const ItemData item = m_rows[static_cast<std::size_t>(row)].item;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_list.GetCellText(item, column);
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole: {
+        QColor text = m_list.palette().color(QPalette::Text);
+        QColor background = m_list.palette().color(QPalette::Base);
+        const QColor defaultText = text;
+        const QColor defaultBackground = background;
+        m_list.GetCellColors(row, column, text, background);
+        if (role == Qt::ForegroundRole)
+            return text == defaultText ? QVariant() : QVariant(text);
+        return background == defaultBackground ? QVariant() : QVariant(background);
+    }
+    case Qt::TextAlignmentRole:
+        return int(m_columns[static_cast<std::size_t>(column)].alignment | Qt::AlignVCenter);
+    case kItemDataRole:
+        return QVariant::fromValue(static_cast<qulonglong>(item));
+    case kSortRole:
+        return m_list.GetSortValue(item, column);
+    default:
+        return {};
+    }
+}
+
+QVariant CListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 ||
+        section >= static_cast<int>(m_columns.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[static_cast<std::size_t>(section)].title;
+    if (role == Qt::TextAlignmentRole)
+        return int(m_columns[static_cast<std::size_t>(section)].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags CListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+int CListModel::AddColumn(const QString& title, Qt::Alignment alignment) {
+    const int column = static_cast<int>(m_columns.size());
+    beginInsertColumns({}, column, column);
+    m_columns.push_back({title, alignment});
+    for (Row& row : m_rows)
+        row.cells.resize(m_columns.size());
+    endInsertColumns();
+    return column;
+}
+
+std::vector<CListModel::Cell> CListModel::CellsOf(int row, ItemData item) const {
+    std::vector<Cell> cells(m_columns.size());
+    const QColor baseText = m_list.palette().color(QPalette::Text);
+    const QColor baseBackground = m_list.palette().color(QPalette::Base);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const int column = static_cast<int>(c);
+        cells[c].text = m_list.GetCellText(item, column);
+        QColor text = baseText;
+        QColor background = baseBackground;
+        m_list.GetCellColors(row, column, text, background);
+        cells[c].foreground = text.rgba();
+        cells[c].background = background.rgba();
+    }
+    return cells;
+}
+
+int CListModel::AppendItems(const std::vector<ItemData>& items) {
+    const int first = static_cast<int>(m_rows.size());
+    if (items.empty())
+        return first;
+    beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
+    m_rows.reserve(m_rows.size() + items.size());
+    for (ItemData item : items) {
+        const int row = static_cast<int>(m_rows.size());
+        // The row is in place before its cells are asked for: colours may
+        // depend on the row's item.
+        m_rows.push_back({item, {}});
+        m_rows.back().cells = CellsOf(row, item);
+        if (m_indexValid)
+            m_index.emplace(item, row);
+    }
+    endInsertRows();
+    return first;
+}
+
+std::vector<CListModel::ItemData> CListModel::RemoveRows(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= rowCount(); }),
+        rows.end());
+    std::vector<ItemData> removed;
+    removed.reserve(rows.size());
+    // Runs from the bottom up, so the rows above keep their numbers.
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        const int first = rows[begin];
+        const int last = rows[end - 1];
+        beginRemoveRows({}, first, last);
+        for (int r = last; r >= first; --r)
+            removed.push_back(m_rows[static_cast<std::size_t>(r)].item);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+        end = begin;
+    }
+    if (!removed.empty())
+        InvalidateIndex();
+    return removed;
+}
+
+int CListModel::FindItem(ItemData item) const {
+    if (!m_indexValid) {
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+        for (std::size_t r = 0; r < m_rows.size(); ++r)
+            m_index.emplace(m_rows[r].item, static_cast<int>(r));
+        m_indexValid = true;
+    }
+    auto it = m_index.find(item);
+    return it == m_index.end() ? -1 : it->second;
+}
+
+int CListModel::Refresh() {
+    const int rows = rowCount();
+    if (rows == 0 || m_columns.empty())
+        return 0;
+    std::vector<char> changed(static_cast<std::size_t>(rows), 0);
+    int changedCount = 0;
+    for (int r = 0; r < rows; ++r) {
+        Row& row = m_rows[static_cast<std::size_t>(r)];
+        std::vector<Cell> cells = CellsOf(r, row.item);
+        if (cells != row.cells) {
+            row.cells = std::move(cells);
+            changed[static_cast<std::size_t>(r)] = 1;
+            ++changedCount;
+        }
+    }
+    if (changedCount == 0)
+        return 0;
+    const int lastColumn = columnCount() - 1;
+    if (changedCount * 2 > rows) {
+        emit dataChanged(index(0, 0), index(rows - 1, lastColumn));
+        return 1;
+    }
+    int signals_ = 0;
+    for (int r = 0; r < rows;) {
+        if (!changed[static_cast<std::size_t>(r)]) {
+            ++r;
+            continue;
+        }
+        int last = r;
+        while (last + 1 < rows && changed[static_cast<std::size_t>(last + 1)])
+            ++last;
+        emit dataChanged(index(r, 0), index(last, lastColumn));
+        ++signals_;
+        r = last + 1;
+    }
+    return signals_;
+}
+
+void CListModel::SortRows(const std::function<bool(ItemData, ItemData)>& less) {
+    const std::size_t n = m_rows.size();
+    if (n < 2)
+        return;
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return less(m_rows[static_cast<std::size_t>(a)].item,
+                    m_rows[static_cast<std::size_t>(b)].item);
+    });
+    bool moved = false;
+    for (std::size_t i = 0; i < n && !moved; ++i)
+        moved = order[i] != static_cast<int>(i);
+    if (!moved)
+        return;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(n);
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+        to.append(index(newRowOf[static_cast<std::size_t>(old.row())], old.column()));
+    changePersistentIndexList(from, to);
+    InvalidateIndex();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

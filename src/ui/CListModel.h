@@ -1,0 +1,82 @@
+#pragma once
+// The table model behind every list: one row per item (the item's data, a
+// key chosen by the list class) and the cells the view showed last. Texts and
+// colours come from the list (CListCtrlBase) when the view asks for them;
+// Refresh asks again for every cell and signals only the rows whose cells
+// changed, so selection, current row and scroll position survive it.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class CListCtrlBase;
+
+class CListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using ItemData = std::uintptr_t;
+
+    // The item data of a row (qulonglong); the value to sort by.
+    static constexpr int kItemDataRole = Qt::UserRole;
+    static constexpr int kSortRole = Qt::UserRole + 1;
+
+    explicit CListModel(const CListCtrlBase& list, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Adds a column at the end.
+    int AddColumn(const QString& title, Qt::Alignment alignment);
+
+    // Appends the items in order with one insertion; the first new row.
+    int AppendItems(const std::vector<ItemData>& items);
+    // Removes the rows (any order, duplicates allowed), one removal per run
+    // of consecutive rows, the runs from the bottom up. Returns the item
+    // data of the removed rows.
+    std::vector<ItemData> RemoveRows(std::vector<int> rows);
+    ItemData ItemAt(int row) const { return m_rows[static_cast<std::size_t>(row)].item; }
+    // The first row holding `item`, or -1.
+    int FindItem(ItemData item) const;
+
+    // Asks for every cell again and signals the rows that changed: one
+    // dataChanged per run of changed rows, or one for the whole table when
+    // more than half changed. Returns the number of signals.
+    int Refresh();
+    // Reorders the rows by `less` (stable: equal rows keep their order),
+    // keeping the selection and current row on their items.
+    void SortRows(const std::function<bool(ItemData, ItemData)>& less);
+
+private:
+    struct Cell {
+        QString text;
+        QRgb foreground = 0;
+        QRgb background = 0;
+        bool operator==(const Cell&) const = default;
+    };
+    struct Row {
+        ItemData item;
+        std::vector<Cell> cells;
+    };
+    struct Column {
+        QString title;
+        Qt::Alignment alignment;
+    };
+
+    std::vector<Cell> CellsOf(int row, ItemData item) const;
+    void InvalidateIndex() { m_indexValid = false; }
+
+    const CListCtrlBase& m_list;
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
+    // Item data -> first row; rebuilt when asked after rows moved or went.
+    mutable std::unordered_map<ItemData, int> m_index;
+    mutable bool m_indexValid = true;
+};
