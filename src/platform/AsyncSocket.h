@@ -68,7 +68,8 @@ public:
     WriteWait WaitWritable(int ms) const;
 
     // Closes the socket. A call from a thread other than the one that opened
-    // it does nothing.
+    // it is a fault: it stops the program in Debug and sanitizer builds (see
+    // platform/Assert.h) and does nothing elsewhere.
     virtual void Close();
     bool IsOpen() const { return m_fd.load() >= 0; }
 
@@ -92,6 +93,7 @@ protected:
 private:
     enum class Role { Closed, Bound, Listening, Connecting, Connected };
 
+    bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
     void Watch(Role role);
     void Unwatch();
     void ReadReady();

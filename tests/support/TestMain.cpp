@@ -11,16 +11,14 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // Before the move: a death test's child starts again from the folder the
+    // program was started in.
+    ::testing::InitGoogleTest(&argc, argv);
     TempFolder scratch;
     if (::chdir(scratch.Path().c_str()) != 0) {
         std::perror("chdir");
         return 1;
     }
-    int status = 0;
-    {
-        QCoreApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        status = RUN_ALL_TESTS();
-    }
-    return status;
+    return RUN_ALL_TESTS();
 }
