@@ -77,10 +77,17 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
+// Everything left in a stream.
+std::string ReadAll(std::ifstream& in) {
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 // CPU seconds (user + system) and peak resident kB of a process.
 double CpuSeconds(qint64 pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = ReadAll(in);
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string f;
     long utime = 0;
@@ -189,7 +196,7 @@ public:
 private:
     void Read() {
         m_buffer += m_process.readAllStandardOutput();
-        int nl;
+        qsizetype nl;
         while ((nl = m_buffer.indexOf('\n')) >= 0) {
             m_events.push_back(QJsonDocument::fromJson(m_buffer.left(nl)).object());
             m_buffer.remove(0, nl + 1);
@@ -327,7 +334,7 @@ std::int64_t DoneBytes(const Node& node, const std::string& file, std::int64_t s
     std::ifstream in(CachePath(node.Folder() + "/", file, size) + ".prog", std::ios::binary);
     if (!in)
         return -1;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadAll(in);
     if (bytes.size() < 64)
         return 0;
     const auto blocks = std::count(bytes.begin() + 64, bytes.end(), '\2');
@@ -474,8 +481,9 @@ void ThirtyUploads(int seconds) {
     }
     if (unfinished)
         std::fprintf(stderr, "%d of the 30 downloads did not finish\n", unfinished);
-    Row("peak resident memory serving 30 uploads, above idle (MB)", (servingKb - idleKb) / 1024.0,
-        64, "MB", "<= 64 MB above idle", (servingKb - idleKb) / 1024.0 / 64.0);
+    Row("peak resident memory serving 30 uploads, above idle (MB)",
+        static_cast<double>(servingKb - idleKb) / 1024.0, 64, "MB", "<= 64 MB above idle",
+        static_cast<double>(servingKb - idleKb) / 1024.0 / 64.0);
     Row("30 uploads to 30 nodes at 1000000 B/s: slowest line (B/s)", worst, bandwidth, "B/s",
         "every line >= 0.95");
 }

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         std::snprintf(label, sizeof label, "one line at %d B/s, %d s: pacing", bandwidth, seconds);
         std::printf("%-44s %16.0f %16d %8.3f\n", label, rate, bandwidth, rate / bandwidth);
         std::snprintf(label, sizeof label, "  the same from the request (start %.0f ms)",
-                      (first - requested) / 1000.0);
+                      static_cast<double>(first - requested) / 1000.0);
         std::printf("%-44s %16.0f %16d %8.3f\n", label, overall, bandwidth, overall / bandwidth);
     }
     return 0;

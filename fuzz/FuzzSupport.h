@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -18,13 +19,35 @@ inline QCoreApplication& App() {
     return app;
 }
 
-// A scratch folder for this process, ending in "/".
-inline const std::string& Folder() {
-    static const std::string folder = [] {
+// The process's scratch folder: made fresh before the first input, the
+// working folder from then on (so nothing made by a relative path lands in the
+// caller's folder), and removed with everything in it at exit.
+class Scratch {
+public:
+    Scratch() {
         char pattern[] = "/tmp/tovrel-fuzz-XXXXXX";
-        return std::string(::mkdtemp(pattern)) + "/";
-    }();
-    return folder;
+        if (!::mkdtemp(pattern) || ::chdir(pattern) != 0)
+            std::abort();
+        m_path = std::string(pattern) + "/";
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::current_path("/", ignored);
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+inline const Scratch scratch;
+
+// The scratch folder, ending in "/".
+inline const std::string& Folder() {
+    return scratch.Path();
 }
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -1,10 +1,10 @@
 #include "net/CConnectIPSock.h"
 
 #include "net/CNodeContext.h"
+#include "platform/Timer.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
-#include "platform/Timer.h"
 
 #include <utility>
 

@@ -1,5 +1,6 @@
 #include "platform/AsyncSocket.h"
 
+#include "platform/Assert.h"
 #include "platform/HostResolver.h"
 
 #include <QObject>
@@ -13,6 +14,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// A non-blocking call that would block answers EAGAIN; EWOULDBLOCK is the same code here.
+static_assert(EAGAIN == EWOULDBLOCK);
 
 namespace platform {
 
@@ -64,6 +68,8 @@ bool AsyncSocket::Create(int port, int sendBuffer) {
 }
 
 bool AsyncSocket::StartListening(int backlog) {
+    TOVREL_ASSERT(!IsOpen() || OnOwnerThread(),
+                  "a socket starts listening on the thread that made it");
     if (m_role != Role::Bound || ::listen(m_fd.load(), backlog) != 0)
         return false;
     Watch(Role::Listening);
@@ -71,6 +77,7 @@ bool AsyncSocket::StartListening(int backlog) {
 }
 
 bool AsyncSocket::Accept(AsyncSocket& target) {
+    TOVREL_ASSERT(!IsOpen() || OnOwnerThread(), "a listening socket accepts on its own thread");
     if (m_role != Role::Listening || target.IsOpen())
         return false;
     int fd = ::accept4(m_fd.load(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -177,7 +184,10 @@ AsyncSocket::WriteWait AsyncSocket::WaitWritable(int ms) const {
 
 void AsyncSocket::Close() {
     int fd = m_fd.load();
-    if (fd < 0 || std::this_thread::get_id() != m_owner)
+    if (fd < 0)
+        return;
+    TOVREL_ASSERT(OnOwnerThread(), "a socket is closed on the thread that opened it");
+    if (!OnOwnerThread())
         return;
     Unwatch();
     m_fd.store(-1);
@@ -210,6 +220,7 @@ int AsyncSocket::Detach() {
     int fd = m_fd.load();
     if (fd < 0)
         return -1;
+    TOVREL_ASSERT(OnOwnerThread(), "a socket gives up its handle on the thread that opened it");
     Unwatch();
     m_fd.store(-1);
     return fd;
@@ -288,7 +299,7 @@ void AsyncSocket::ReadReady() {
         OnReceive(0);
         return;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     int error = n == 0 ? 0 : errno;
     m_read->setEnabled(false); // the end of the stream is reported once

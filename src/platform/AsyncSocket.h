@@ -83,7 +83,8 @@ public:
     WriteWait WaitWritable(int ms) const;
 
     // Closes the socket. A call from a thread other than the one that opened
-    // it does nothing.
+    // it is a fault: it stops the program in Debug and sanitizer builds (see
+    // platform/Assert.h) and does nothing elsewhere.
     virtual void Close();
     bool IsOpen() const { return m_fd.load() >= 0; }
 
@@ -110,6 +111,7 @@ private:
     // Connects the bound socket to `address` (network order).
     void ConnectAddress(std::uint32_t address, int port);
     void OnLookup(const std::string& address, int port);
+    bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
     void Watch(Role role);
     void Unwatch();
     void ReadReady();

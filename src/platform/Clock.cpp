@@ -1,6 +1,6 @@
 #include "platform/Clock.h"
 
-#include <time.h>
+#include <ctime>
 
 namespace platform {
 

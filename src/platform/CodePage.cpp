@@ -42,8 +42,8 @@ std::size_t FindText(std::string_view text, std::string_view needle, std::size_t
 namespace {
 
 bool IsAscii(std::string_view text) {
-    for (unsigned char b : text) {
-        if (b >= 0x80)
+    for (const char b : text) {
+        if (static_cast<unsigned char>(b) >= 0x80)
             return false;
     }
     return true;

@@ -52,7 +52,7 @@ std::optional<FileVersion> ReadFileVersion(const std::string& path) {
             !ReadAt(file, static_cast<std::int64_t>(section.sh_offset), raw, sizeof raw))
             return std::nullopt;
         FileVersion version{};
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
             version[i] = static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
         return version;
     }

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// A non-blocking call that would block answers EAGAIN; EWOULDBLOCK is the same code here.
+static_assert(EAGAIN == EWOULDBLOCK);
+
 namespace platform {
 
 LineReader::LineReader(int fd) : m_fd(fd) {
@@ -27,8 +30,7 @@ void LineReader::ReadReady() {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        ended = !(n < 0 &&
-                  (errno == EAGAIN || errno == EWOULDBLOCK)); // the end, or an error that ends it
+        ended = !(n < 0 && errno == EAGAIN); // the end, or an error that ends it
         break;
     }
     std::size_t nl;

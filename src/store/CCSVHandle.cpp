@@ -24,7 +24,7 @@ bool CCSVHandle::Read(const std::string& path, int rowLimit) {
         pending.append(chunk.data(), static_cast<std::size_t>(n));
         std::size_t lineStart = 0;
         while (scan < pending.size()) {
-            unsigned char c = static_cast<unsigned char>(pending[scan]);
+            auto c = static_cast<unsigned char>(pending[scan]);
             if (platform::IsLeadByte(c)) {
                 if (scan + 1 >= pending.size())
                     break; // its second byte comes with the next chunk

@@ -9,6 +9,8 @@ bool CFileShareOpe::Open(std::string path, std::int64_t size) {
     if (GetPathExt(path) == ".prog")
         path = GetPathNoExt(path);
     Close();
+    if (!IsAbsolutePath(path))
+        return false;
     if (!m_prog.Open(path, size))
         return false;
     if (!m_data.Open(path, CFileTry::Mode::ReadWriteCreate))

@@ -10,7 +10,8 @@ public:
     const std::string& GetPath() const { return m_prog.GetPath(); }
     // Opens (creating when missing) the pair for the data file `path` (a
     // ".prog" path names its data file). The cache file is never truncated;
-    // with `size` > 0 its length becomes `size`.
+    // with `size` > 0 its length becomes `size`. A path that is not absolute
+    // is refused before either file is created.
     bool Open(std::string path, std::int64_t size);
     bool IsOpen() const { return m_prog.IsOpen() && m_data.IsOpen(); }
     // Writes bytes received for `pos`, never past the file's size nor, when

@@ -92,7 +92,7 @@ bool CFileShareProg::Open(const std::string& path, std::int64_t size) {
     m_dataPath = path;
     m_totalSize = size;
     m_holding = false;
-    if (size > kMaxSize)
+    if (size > kMaxSize || !IsAbsolutePath(path))
         return false;
     const std::string progPath = path + ".prog";
     bool ok;

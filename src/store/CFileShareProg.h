@@ -46,7 +46,10 @@ public:
     void ResetAll();
     // Opens the progress file of the data file `path`, creating it for `size`
     // bytes when missing (size -1: no blocks). Then the done position is the
-    // first free block. False for a size above kMaxSize.
+    // first free block. False, with nothing created, for a size above kMaxSize
+    // or a `path` that is not absolute (an empty one among them): a download's
+    // files live in the cache folder, never beside whatever the working
+    // folder happens to be.
     bool Open(const std::string& path, std::int64_t size);
     // Records that `len` bytes were received at `pos`; see the results.
     int WriteProgress(std::int64_t pos, std::int64_t len) { return Progress(pos, len, true); }

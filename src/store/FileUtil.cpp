@@ -46,6 +46,10 @@ std::string GetPathNoExt(const std::string& path) {
     return GetPathFolder(path) + GetPathTitle(path);
 }
 
+bool IsAbsolutePath(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
 std::string LastPathComponent(const std::string& name) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); i += platform::CharLength(name, i)) {

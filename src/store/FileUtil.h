@@ -21,6 +21,8 @@ std::string GetPathNoExt(const std::string& path);
 // The last component of a name at both "/" and "\" (double-byte aware): what
 // a name received from a peer may contribute to a local path.
 std::string LastPathComponent(const std::string& name);
+// Whether the path starts at the root ("/"); false for "" and every relative path.
+bool IsAbsolutePath(const std::string& path);
 // Removes every trailing "/" (the root "/" stays).
 std::string TrimSeparators(const std::string& path);
 

@@ -20,7 +20,7 @@ std::int64_t ParseInt64(std::string_view text) {
         negative ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
                  : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        unsigned digit = static_cast<unsigned>(text[i] - '0');
+        auto digit = static_cast<unsigned>(text[i] - '0');
         if (magnitude > (limit - digit) / 10) {
             magnitude = limit;
             break;

@@ -40,7 +40,8 @@ std::vector<int> ParseColumnWidths(const std::string& text, const std::vector<in
                                    int columns) {
     std::vector<int> widths;
     for (int i = 0; i < columns; ++i) {
-        const int fallback = i < static_cast<int>(defaults.size()) ? defaults[i] : 0;
+        const auto at = static_cast<std::size_t>(i);
+        const int fallback = at < defaults.size() ? defaults[at] : 0;
         std::size_t start = 0;
         bool found = true;
         if (i > 0) {

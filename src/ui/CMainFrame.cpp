@@ -2,13 +2,13 @@
 
 #include "app/OutcomeText.h"
 
-#include "manage/CNode.h"
 #include "app/ProgramVersion.h"
+#include "manage/CNode.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "ui/MessageSeam.h"
 #include "ui/CTovrelViewClient.h"
 #include "ui/CTovrelViewServer.h"
+#include "ui/MessageSeam.h"
 
 #include <QApplication>
 #include <QCloseEvent>

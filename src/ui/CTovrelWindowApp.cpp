@@ -1,9 +1,9 @@
 #include "ui/CTovrelWindowApp.h"
 
 #include "app/CDataFolderLock.h"
-#include "manage/CNode.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
+#include "manage/CNode.h"
 #include "platform/FileSystem.h"
 #include "ui/CFrontChannel.h"
 #include "ui/CMainFrame.h"

@@ -76,7 +76,8 @@ QString FromCp932(std::string_view cp932) {
 
 std::optional<std::string> ToCp932(const QString& text) {
     QByteArray utf8 = text.toUtf8();
-    return platform::Utf8ToCp932(std::string_view(utf8.constData(), utf8.size()));
+    return platform::Utf8ToCp932(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 void InstallFontSubstitutions() {

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 constexpr std::int64_t kBlock = 1000000;
@@ -324,5 +327,64 @@ TEST(Faults, DamagedProgressFilesNeverYieldAnIncompleteFile) {
             EXPECT_TRUE(PathExists(folder + "/Cashe/" + cacheName))
                 << c.what << ": the cache is kept";
         }
+    }
+}
+
+TEST(Faults, AnUnsolicitedUploadPairMakesNoFileAnywhere) {
+    // A peer opens an upload's control and data connections that no request
+    // of this node asked for, and goes on as if this node were waiting for
+    // its file: the line has no cache path, so it ends with 1002 and nothing
+    // is created, neither in the data folder nor in the working folder.
+    auto files = [](const std::string& folder) {
+        std::vector<std::string> paths;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (!entry.is_directory()) // a receiving line makes the cache folder
+                paths.push_back(entry.path().string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"PRT_FILEUP_CNT_FILE@5@evil@"},
+        {"PRT_FILEUP_UPINFO@5@evil@/share/a.txt@0@100@"},
+        {"PRT_FILEUP_CNT_FILE@5@evil@", "PRT_FILEUP_UPINFO@5@evil@/share/a.txt@0@100@"},
+    };
+    for (const auto& messages : cases) {
+        SCOPED_TRACE(messages.back());
+        TestNode node{"victim"};
+        const int port = node.Listen();
+        ASSERT_GT(port, 0);
+        const std::vector<std::string> before = files(node.Dir().Path());
+        const std::vector<std::string> cwdBefore = files(cwd);
+
+        RawPeer ctrl;
+        ASSERT_TRUE(ctrl.ConnectLoopback(port));
+        ASSERT_TRUE(WaitUntil([&] { return ctrl.connectError == 0; }));
+        ctrl.SendString("PRT_FILEUP_CTRL@5@evil@");
+        ASSERT_TRUE(WaitUntil([&] {
+            return ctrl.received.find("_CNT_CTRL@") != std::string::npos;
+        })) << ctrl.received;
+        RawPeer data;
+        ASSERT_TRUE(data.ConnectLoopback(port));
+        ASSERT_TRUE(WaitUntil([&] { return data.connectError == 0; }));
+        data.SendString("PRT_FILEUP_FILE@5@evil@");
+        ASSERT_TRUE(WaitUntil([&] {
+            return ctrl.received.find("_CNT_FILE@") != std::string::npos;
+        })) << ctrl.received;
+        for (const std::string& text : messages) {
+            ctrl.SendString(text);
+            PumpEvents(50);
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return ctrl.received.find("PRT_ERROR@1002@victim@") != std::string::npos;
+        })) << ctrl.received;
+        bool lineFailed = false;
+        for (CBaseSockOpe* entry : node->theFileReceiveList)
+            if (CBaseSock* sock = entry->GetDataSock())
+                lineFailed = lineFailed || sock->GetError() == 1002;
+        EXPECT_TRUE(lineFailed) << "the line ends with 1002";
+        EXPECT_EQ(files(node.Dir().Path()), before);
+        EXPECT_EQ(files(cwd), cwdBefore);
+        EXPECT_FALSE(PathExists(".prog"));
     }
 }

@@ -54,7 +54,8 @@ struct Uploader {
 };
 
 CBaseReceiveSock* Receiver(CNode& node, std::size_t i) {
-    return dynamic_cast<CBaseReceiveSock*>(node.theFileReceiveList.GetAt(i)->GetDataSock());
+    // A reference cast: a line that is no receiver fails the test (std::bad_cast).
+    return &dynamic_cast<CBaseReceiveSock&>(*node.theFileReceiveList.GetAt(i)->GetDataSock());
 }
 
 bool NothingInCache(CNode& node) {
@@ -260,12 +261,16 @@ TEST(ListTransfer, ASizeAnswerExchangesTheListsBothWays) {
         return nullptr;
     };
     ASSERT_TRUE(driver.RunUntil([&] { return loaded(*a) && loaded(*up.b); }));
-    const auto& atA = loaded(*a)->GetNodeList();
+    const CReceiveDownNodeSock* listAtA = loaded(*a);
+    ASSERT_NE(listAtA, nullptr);
+    const auto& atA = listAtA->GetNodeList();
     ASSERT_EQ(atA.size(), 1u);
     EXPECT_EQ(atA[0][0], "fromB.txt");
     EXPECT_EQ(atA[0][5], "nodeB");
     EXPECT_EQ(atA[0][6], "127.0.0.1") << "the host the list came from";
-    const auto& atB = loaded(*up.b)->GetNodeList();
+    const CReceiveDownNodeSock* listAtB = loaded(*up.b);
+    ASSERT_NE(listAtB, nullptr);
+    const auto& atB = listAtB->GetNodeList();
     ASSERT_EQ(atB.size(), 1u);
     EXPECT_EQ(atB[0][0], "fromA.txt");
     EXPECT_EQ(atB[0][4], std::to_string(a->GetFilePort()));

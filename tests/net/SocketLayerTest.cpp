@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // Reads one text per read event, as every message connection does.
@@ -67,6 +69,24 @@ TEST(SocketLayer, RawOperationsOnAClosedSocketRefuse) {
     EXPECT_EQ(never.ReceiveText(), "");
     EXPECT_FALSE(never.IsOpen());
     never.Close();
+}
+
+TEST(SocketLayerDeathTest, ClosingFromAnotherThreadIsAFaultTheChecksCatch) {
+    // Debug and sanitizer builds stop the program; elsewhere the call does
+    // nothing and the socket stays open for its own thread.
+    auto closeFromAnotherThread = [] {
+        CAsyncSocketPlus sock;
+        if (!sock.OpenSocket(1, 0))
+            return false;
+        std::thread([&] { sock.Close(); }).join();
+        return sock.IsOpen();
+    };
+#ifdef TOVREL_ASSERTS
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(closeFromAnotherThread(), "closed on the thread that opened it");
+#else
+    EXPECT_TRUE(closeFromAnotherThread());
+#endif
 }
 
 TEST(SocketLayer, ConnectingToAClosedPortReportsAnError) {

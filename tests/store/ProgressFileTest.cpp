@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -168,6 +169,23 @@ TEST(ProgressFile, ASizeBeyondWhatAFileCanHoldIsRefusedBeforeAnyFileIsMade) {
         EXPECT_FALSE(pair.Open(dir / "huge", size)) << size;
         EXPECT_FALSE(PathExists(dir / "huge.prog")) << size;
         EXPECT_FALSE(PathExists(dir / "huge")) << size;
+    }
+}
+
+TEST(ProgressFile, APathThatIsNotAbsoluteIsRefusedBeforeAnyFileIsMade) {
+    // Tests run in a scratch working folder of their own: whatever a relative
+    // path would make lands there.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    for (const std::string path :
+         {"", ".prog", "f__incomplete__10", "Cashe/f__incomplete__10", "./f", "../f"}) {
+        CFileShareOpe pair;
+        EXPECT_FALSE(pair.Open(path, 10)) << "[" << path << "]";
+        EXPECT_FALSE(pair.IsOpen());
+        CFileShareProg prog;
+        EXPECT_FALSE(prog.Open(path, 10)) << "[" << path << "]";
+        EXPECT_TRUE(std::filesystem::is_empty(cwd)) << "[" << path << "]";
+        EXPECT_FALSE(PathExists(cwd.parent_path().string() + "/f")) << "[" << path << "]";
+        EXPECT_FALSE(PathExists(cwd.parent_path().string() + "/f.prog")) << "[" << path << "]";
     }
 }
 

@@ -39,7 +39,7 @@ void NodeProcess::Send(const std::string& line) {
 
 void NodeProcess::Read() {
     m_buffer += m_process.readAllStandardOutput();
-    int nl;
+    qsizetype nl;
     while ((nl = m_buffer.indexOf('\n')) >= 0) {
         QByteArray line = m_buffer.left(nl);
         m_buffer.remove(0, nl + 1);

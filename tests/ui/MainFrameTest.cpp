@@ -5,11 +5,11 @@
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
 #include "support/TempFolder.h"
-#include "ui/MessageSeam.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CMainFrame.h"
 #include "ui/CTovrelViewClient.h"
 #include "ui/CTovrelViewServer.h"
+#include "ui/MessageSeam.h"
 
 #include <QDialog>
 #include <QLabel>
