@@ -1,16 +1,22 @@
 #pragma once
 // What every tab page shares: the node it shows and the page actions it
-// calls. A page holds no engine logic; it shows what the engine reports and
-// calls CNodeActions.
-#include <QWidget>
+// calls. A page is a child dialog of its half of the window (CreateModeless
+// through the page list); it is never dragged on its own. A page holds no
+// engine logic; it shows what the engine reports and calls CNodeActions.
+#include "ui/CBaseDialog.h"
 
 class CNode;
 class CNodeActions;
 
-class CTabBaseDialog : public QWidget {
+class CTabBaseDialog : public CBaseDialog {
     Q_OBJECT
 public:
-    CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner);
+    // The layout most pages share (the connected nodes page has 117, the
+    // search page 119).
+    static constexpr int kDefaultTemplate = 118;
+
+    CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner,
+                   int templateId = kDefaultTemplate);
 
 protected:
     CNode& Node() { return m_node; }
