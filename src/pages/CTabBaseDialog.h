@@ -5,8 +5,12 @@
 // engine logic; it shows what the engine reports and calls CNodeActions.
 #include "ui/CBaseDialog.h"
 
+#include <string>
+
+class CCtrlMsgSockList;
 class CNode;
 class CNodeActions;
+class CUIListCtrlMode;
 
 class CTabBaseDialog : public CBaseDialog {
     Q_OBJECT
@@ -21,6 +25,10 @@ public:
 protected:
     CNode& Node() { return m_node; }
     CNodeActions& Actions() { return m_actions; }
+    // Sets up a node list of this page: its name (the Setting.ini section of
+    // its column widths), the node's list it shows, and the once-a-second
+    // refresh. The list fills the page.
+    void AttachNodeList(CUIListCtrlMode& list, const std::string& name, CCtrlMsgSockList& engine);
 
 private:
     CNode& m_node;
