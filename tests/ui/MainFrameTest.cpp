@@ -1,7 +1,10 @@
 // The main window as a user meets it: the two halves and their tabs, the
 // status panes and the tray tip, the close confirmation and minimising with
 // and without a notification area.
+#include "app/CNodeActions.h"
 #include "manage/CNode.h"
+#include "pages/CTabDlgCtrlDown.h"
+#include "pages/CTabDlgCtrlUp.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
 #include "support/TempFolder.h"
@@ -130,6 +133,23 @@ TEST_F(MainFrameTest, PagesAreChildDialogsThatNeitherDragNorCloseTheWindow) {
     }
     EXPECT_EQ(frame->pos(), framePos);
     EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, TheNodeListsShowInTheWindow) {
+    auto* down = dynamic_cast<CTabDlgCtrlDown*>(frame->ClientView().Pages().GetAt(0));
+    auto* up = dynamic_cast<CTabDlgCtrlUp*>(frame->ServerView().Pages().GetAt(0));
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, nullptr);
+    EXPECT_TRUE(down->List().isVisible());
+    EXPECT_TRUE(up->List().isVisible());
+    EXPECT_EQ(down->List().size(), down->size());
+    EXPECT_EQ(up->List().size(), up->size());
+
+    ASSERT_TRUE(frame->Actions().AddNode("10.0.0.7", 7, "seven").Succeeded());
+    down->List().Tick();
+    ASSERT_EQ(down->List().GetItemCount(), 1);
+    EXPECT_EQ(down->List().Model()->data(down->List().Model()->index(0, 0)).toString(),
+              QStringLiteral("seven ( 10.0.0.7:7 )"));
 }
 
 TEST_F(MainFrameTest, ResizingMovesEveryPageBelowTheFullWidthTabStrip) {
