@@ -1,11 +1,14 @@
 #pragma once
 // The registered nodes page (upper half, first tab): the nodes this one
 // registered, refreshed every second. Its two timers also bring the window's
-// transfer totals (status bar and tray tip) up to date.
+// transfer totals (status bar and tray tip) up to date; they come from the
+// node's timer factory, so they follow the engine clock the node was given.
 #include "pages/CTabBaseDialog.h"
 #include "ui/CUIListCtrlMode.h"
 
-#include <QTimer>
+#include "platform/Timer.h"
+
+#include <memory>
 
 class CTabDlgCtrlDown : public CTabBaseDialog {
     Q_OBJECT
@@ -24,6 +27,6 @@ protected:
 
 private:
     CUIListCtrlMode m_list;
-    QTimer m_timer1;
-    QTimer m_timer2;
+    std::unique_ptr<platform::Timer> m_timer1;
+    std::unique_ptr<platform::Timer> m_timer2;
 };

@@ -4,8 +4,10 @@
 #include "net/CCtrlMsgSockList.h"
 #include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgCtrlUp.h"
+#include "platform/Clock.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
+#include "ui/CMainFrame.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -115,4 +117,35 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
     EXPECT_EQ(actionsA.RequestLists(a->theCtrlDownList, 5).code, OutcomeCode::NoSuchEntry);
     registered.Tick();
     EXPECT_EQ(registered.GetItemCount(), 1);
+}
+
+TEST(NodePages, TheRegisteredPagesTimersFollowTheEngineClock) {
+    platform::ManualClock clock;
+    TestNode node{"me"};
+    const int port = node.Listen();
+    ASSERT_GT(port, 0);
+    CMainFrame frame(*node);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // Nothing is shown until the page's first tick.
+    EXPECT_EQ(frame.PaneText(1), "");
+    clock.Advance(999);
+    EXPECT_EQ(frame.PaneText(1), "");
+    clock.Advance(1);
+    EXPECT_EQ(frame.PaneText(1), QString("Port:%1").arg(port));
+    EXPECT_EQ(frame.PaneText(2), "DL:   0 /   0K");
+    EXPECT_EQ(frame.PaneText(3), "UL:   0 /   0K");
+
+    // The timer repeats: the totals come back over whatever was shown.
+    frame.ShowTransferStatus("a", "b", "c");
+    clock.Advance(999);
+    EXPECT_EQ(frame.PaneText(1), "a");
+    clock.Advance(1);
+    EXPECT_EQ(frame.PaneText(1), QString("Port:%1").arg(port));
+
+    // A page outside the main window ticks without any window to update.
+    CNodeActions actions(*node);
+    HostedPage<CTabDlgCtrlDown> loose(*node, actions);
+    clock.Advance(30000);
+    EXPECT_EQ(frame.PaneText(2), "DL:   0 /   0K");
 }
