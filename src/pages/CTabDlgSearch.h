@@ -4,5 +4,8 @@
 
 class CTabDlgSearch : public CTabBaseDialog {
 public:
-    using CTabBaseDialog::CTabBaseDialog;
+    static constexpr int kTemplate = 119;
+
+    CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner)
+        : CTabBaseDialog(node, actions, owner, kTemplate) {}
 };

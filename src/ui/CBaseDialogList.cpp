@@ -2,8 +2,8 @@
 
 int CBaseDialogList::CreatePages(int left, int top, int right, int bottom, QWidget* parent) {
     for (std::size_t i = 0; i < GetSize(); ++i) {
-        QWidget* page = GetAt(i);
-        page->setParent(parent);
+        CBaseDialog* page = GetAt(i);
+        page->CreateModeless(parent);
         page->setVisible(i == 0);
     }
     MovePages(left, top, right, bottom);
@@ -11,13 +11,13 @@ int CBaseDialogList::CreatePages(int left, int top, int right, int bottom, QWidg
 }
 
 void CBaseDialogList::MovePages(int left, int top, int right, int bottom) {
-    for (QWidget* page : *this) {
+    for (CBaseDialog* page : *this) {
         page->setGeometry(left, top, right - left, bottom - top);
         page->update();
     }
 }
 
-void CBaseDialogList::ShowOnlyPage(QWidget* page) {
+void CBaseDialogList::ShowOnlyPage(CBaseDialog* page) {
     HideAllPages();
     if (Contains(page))
         page->show();
@@ -33,6 +33,6 @@ void CBaseDialogList::ShowPage(int index) {
 }
 
 void CBaseDialogList::HideAllPages() {
-    for (QWidget* page : *this)
+    for (CBaseDialog* page : *this)
         page->hide();
 }

@@ -18,7 +18,7 @@ void CBaseFormView::OnInitialUpdate() {
         CreateTabs();
 }
 
-void CBaseFormView::AddTab(const char* utf8Text, QWidget* page) {
+void CBaseFormView::AddTab(const char* utf8Text, CBaseDialog* page) {
     page->setParent(this);
     page->hide();
     m_pages.AddPointer(page);

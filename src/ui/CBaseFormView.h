@@ -31,7 +31,7 @@ protected:
     virtual void CreateTabs() = 0;
     void LayoutPages();
     // Appends a tab with its page.
-    void AddTab(const char* utf8Text, QWidget* page);
+    void AddTab(const char* utf8Text, CBaseDialog* page);
 
     void resizeEvent(QResizeEvent* event) override;
 

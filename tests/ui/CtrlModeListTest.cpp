@@ -160,3 +160,26 @@ TEST(NodeList, AnOpenConnectionShowsConnectedInYellowAndOnlyItsRowIsRedrawn) {
         EXPECT_EQ(signal.at(1).value<QModelIndex>().row(), 1);
     }
 }
+
+TEST(NodeList, RowsFollowTheConnectionsIdNotItsPlaceInMemory) {
+    TestNode node{"me"};
+    CCtrlMsgSockList& engine = node->theCtrlDownList;
+    CCtrlMsgSock* old = engine.AddNode("10.0.0.1", 1, "old");
+    EXPECT_EQ(CUIListCtrlMode::KeyOf(old), static_cast<CListModel::ItemData>(old->GetId()));
+    NodeList view(node, engine);
+    CUIListCtrlMode& list = view.list;
+    list.Tick();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    const CListModel::ItemData oldKey = list.GetItemData(0);
+
+    // The connection is freed and another one is made, quite possibly where
+    // the first one lay: the old row goes and the new one gets its own row
+    // and name.
+    engine.RemoveAt(0);
+    CCtrlMsgSock* fresh = engine.AddNode("10.0.0.2", 2, "new");
+    EXPECT_NE(CUIListCtrlMode::KeyOf(fresh), oldKey);
+    list.Tick();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetSocket(0), fresh);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("new ( 10.0.0.2:2 )"));
+}

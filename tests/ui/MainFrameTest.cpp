@@ -1,10 +1,14 @@
 // The main window as a user meets it: the two halves and their tabs, the
 // status panes and the tray tip, the close confirmation and minimising with
 // and without a notification area.
+#include "app/CNodeActions.h"
 #include "manage/CNode.h"
+#include "pages/CTabDlgCtrlDown.h"
+#include "pages/CTabDlgCtrlUp.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
 #include "support/TempFolder.h"
+#include "ui/CBaseDialog.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CMainFrame.h"
 #include "ui/CTovrelViewClient.h"
@@ -104,6 +108,50 @@ TEST_F(MainFrameTest, ClickingATabShowsExactlyItsPageInThatHalf) {
     EXPECT_EQ(VisiblePages(frame->ClientView()), std::vector<int>{2});
 }
 
+TEST_F(MainFrameTest, PagesAreChildDialogsThatNeitherDragNorCloseTheWindow) {
+    const QPoint framePos = frame->pos();
+    for (CBaseFormView* view : Halves()) {
+        for (CBaseDialog* page : view->Pages()) {
+            EXPECT_TRUE(page->IsChildPage());
+            EXPECT_FALSE(page->isWindow());
+            EXPECT_EQ(page->parentWidget(), view);
+        }
+        CBaseDialog* shown = view->Pages().GetAt(0);
+        ASSERT_TRUE(shown->isVisible());
+        // Escape and Enter do not end a page; a drag on its empty area moves
+        // nothing.
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QTest::keyClick(shown, Qt::Key_Return);
+        const QPoint start = shown->rect().center();
+        QTest::mousePress(shown, Qt::LeftButton, {}, start);
+        QTest::mouseMove(shown, start + QPoint(40, 30));
+        QTest::mouseRelease(shown, Qt::LeftButton, {}, start + QPoint(40, 30));
+        PumpEvents(20);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->result(), 0);
+        EXPECT_EQ(shown->pos(), QPoint(0, view->TabStrip().height()));
+    }
+    EXPECT_EQ(frame->pos(), framePos);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, TheNodeListsShowInTheWindow) {
+    auto* down = dynamic_cast<CTabDlgCtrlDown*>(frame->ClientView().Pages().GetAt(0));
+    auto* up = dynamic_cast<CTabDlgCtrlUp*>(frame->ServerView().Pages().GetAt(0));
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, nullptr);
+    EXPECT_TRUE(down->List().isVisible());
+    EXPECT_TRUE(up->List().isVisible());
+    EXPECT_EQ(down->List().size(), down->size());
+    EXPECT_EQ(up->List().size(), up->size());
+
+    ASSERT_TRUE(frame->Actions().AddNode("10.0.0.7", 7, "seven").Succeeded());
+    down->List().Tick();
+    ASSERT_EQ(down->List().GetItemCount(), 1);
+    EXPECT_EQ(down->List().Model()->data(down->List().Model()->index(0, 0)).toString(),
+              QStringLiteral("seven ( 10.0.0.7:7 )"));
+}
+
 TEST_F(MainFrameTest, ResizingMovesEveryPageBelowTheFullWidthTabStrip) {
     frame->resize(900, 700);
     PumpEvents(50);
@@ -120,12 +168,12 @@ TEST(BaseDialogList, ShowsOnePageOrNone) {
     QWidget parent;
     CBaseDialogList pages;
     for (int i = 0; i < 3; ++i)
-        pages.AddPointer(new QWidget);
+        pages.AddPointer(new CBaseDialog(118, nullptr, true));
     parent.show();
     EXPECT_EQ(pages.CreatePages(0, 20, 300, 200, &parent), 3);
     auto shown = [&] {
         std::vector<bool> visible;
-        for (QWidget* page : pages)
+        for (CBaseDialog* page : pages)
             visible.push_back(page->isVisible());
         return visible;
     };
@@ -137,7 +185,7 @@ TEST(BaseDialogList, ShowsOnePageOrNone) {
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
     pages.ShowOnlyPage(pages.GetAt(1));
     EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
-    QWidget stranger;
+    CBaseDialog stranger(118, nullptr, true);
     pages.ShowOnlyPage(&stranger);
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
     pages.MovePages(5, 10, 105, 60);
