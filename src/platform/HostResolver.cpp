@@ -32,18 +32,15 @@ using State = LookupState;
 
 class SystemLookup final : public HostLookup {
 public:
-    SystemLookup(std::shared_ptr<State> state, int id) : m_state(std::move(state)), m_id(id) {}
-    ~SystemLookup() override {
-        m_state->dropped = true;
-        if (m_state->done) // not answered yet
-            QHostInfo::abortHostLookup(m_id);
-    }
+    explicit SystemLookup(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    // A dropped lookup runs on and its answer is ignored. It is not aborted:
+    // Qt's abortHostLookup leaks the answer's function object.
+    ~SystemLookup() override { m_state->dropped = true; }
     SystemLookup(const SystemLookup&) = delete;
     SystemLookup& operator=(const SystemLookup&) = delete;
 
 private:
     std::shared_ptr<State> m_state;
-    int m_id;
 };
 
 class ManualLookup final : public HostLookup {
@@ -70,18 +67,18 @@ std::unique_ptr<HostLookup> SystemResolver::Lookup(const std::string& name, Done
     auto state = std::make_shared<State>();
     state->name = name;
     state->done = std::move(done);
-    int id = QHostInfo::lookupHost(QString::fromStdString(*native), m_context.get(),
-                                   [state](const QHostInfo& info) {
-                                       std::string address;
-                                       for (const QHostAddress& a : info.addresses()) {
-                                           if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                                               address = a.toString().toStdString();
-                                               break;
-                                           }
-                                       }
-                                       state->Deliver(address);
-                                   });
-    return std::make_unique<SystemLookup>(std::move(state), id);
+    QHostInfo::lookupHost(QString::fromStdString(*native), m_context.get(),
+                          [state](const QHostInfo& info) {
+                              std::string address;
+                              for (const QHostAddress& a : info.addresses()) {
+                                  if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                                      address = a.toString().toStdString();
+                                      break;
+                                  }
+                              }
+                              state->Deliver(address);
+                          });
+    return std::make_unique<SystemLookup>(std::move(state));
 }
 
 ManualResolver::ManualResolver() : m_context(std::make_unique<QObject>()) {}
