@@ -15,7 +15,9 @@ int CCtrlMsgSockList::Add(CCtrlMsgSock* conn) {
 
 void CCtrlMsgSockList::KeepAlive() {
     for (CCtrlMsgSock* conn : *this) {
-        if (!conn->IsOpen())
+        // One whose peer's name is still being looked up has not connected
+        // yet: there is nothing to ping and no silence to judge.
+        if (!conn->IsOpen() || conn->IsResolving())
             continue;
         if (conn->GetTimer().Elapsed() > CCtrlMsgSock::kSilenceMs) {
             conn->SetError(kErrSilent, true);

@@ -15,7 +15,8 @@ public:
     // connections, and appends it unless it is listed.
     int Add(CCtrlMsgSock* conn);
     // Every 30 s: ends connections silent for more than 120000 ms (1014) and
-    // pings the others (1014 when a ping cannot be sent).
+    // pings the others (1014 when a ping cannot be sent). A connection whose
+    // peer's name is still being looked up is left to wait for the answer.
     void KeepAlive();
     int CountOpen() const;
     // HostList.txt := every connection not in state -1: host, port, nickname.

@@ -119,6 +119,37 @@ TEST(ControlConnection, ASilentPeerIsEndedAfterMoreThan120000ms) {
     EXPECT_EQ(peer.received, "PRT_ERROR@1014@nodeA@");
 }
 
+// A connection whose peer's name is still being looked up has sent nothing
+// and heard nothing: the keep-alive leaves it alone, and it connects when the
+// answer comes, however many thirty-second runs passed meanwhile.
+TEST(ControlConnection, KeepAliveLeavesAConnectionWhoseNameIsLookedUpWaiting) {
+    platform::ManualClock clock;
+    TestNode a{"nodeA"};
+    TestNode b{"nodeB"};
+    a.Listen();
+    const int portB = b.Listen();
+    a.Resolver().Add("nodeb.example", "127.0.0.1");
+    a.Resolver().Hold(true);
+    std::vector<std::int32_t> answers;
+    a->Hub().onSizeAnswer = [&](CCtrlMsgSock&, std::int32_t size) { answers.push_back(size); };
+    CCtrlMsgSock* conn = a->theCtrlDownList.AddNode("nodeb.example", portB, "bee");
+    ASSERT_TRUE(conn->Refresh());
+    ASSERT_TRUE(conn->IsResolving());
+
+    clock.Advance(150000); // five keep-alive runs
+    EXPECT_TRUE(conn->IsResolving());
+    EXPECT_EQ(conn->GetError(), 0);
+    EXPECT_EQ(a.Resolver().CountPending(), 1);
+
+    a.Resolver().Release();
+    ASSERT_TRUE(WaitUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(conn->GetState(), kStateConnected);
+    EXPECT_EQ(conn->GetError(), 0);
+    clock.Advance(30000); // its silence counts from the answer, not the lookup
+    EXPECT_TRUE(conn->IsOpen());
+    EXPECT_EQ(conn->GetError(), 0);
+}
+
 TEST(ControlConnection, APortZeroPeerIsAnsweredNotAsked) {
     TestNode b{"nodeB"};
     int portB = b.Listen();
