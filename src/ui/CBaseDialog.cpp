@@ -230,11 +230,7 @@ void CBaseDialog::dropEvent(QDropEvent* event) {
     }
     raise();
     activateWindow();
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        if (auto path = ui::ToCp932(url.toLocalFile()))
-            OnDropFile(*path);
-    }
+    for (const std::string& path : ui::DroppedLocalPaths(event->mimeData()))
+        OnDropFile(path);
     event->acceptProposedAction();
 }

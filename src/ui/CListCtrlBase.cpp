@@ -287,11 +287,7 @@ void CListCtrlBase::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        if (auto path = ui::ToCp932(url.toLocalFile()))
-            OnDropFile(*path);
-    }
+    for (const std::string& path : ui::DroppedLocalPaths(event->mimeData()))
+        OnDropFile(path);
     event->acceptProposedAction();
 }

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QObject>
+#include <QUrl>
 #include <QWidget>
 
 namespace ui {
@@ -94,6 +96,19 @@ void ApplyJapaneseFonts() {
     QFont font = QGuiApplication::font();
     font.setFamilies(QFont::substitutes(QStringLiteral("MS PGothic")));
     QGuiApplication::setFont(font);
+}
+
+std::vector<std::string> DroppedLocalPaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        if (auto path = ToCp932(url.toLocalFile()))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
 }
 
 QFont DialogFont() {

@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QFont;
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -47,6 +49,9 @@ QString FromCp932(std::string_view cp932);
 // A screen text as an engine string; nullopt when a character has no CP932
 // form.
 std::optional<std::string> ToCp932(const QString& text);
+// The local files of a drop, as CP932 paths; paths CP932 cannot hold are
+// passed over, since such a file could never travel.
+std::vector<std::string> DroppedLocalPaths(const QMimeData* mime);
 
 // Font families for the dialogs' face "ＭＳ Ｐゴシック" (and its Latin
 // name), so it falls back to a Japanese gothic face. Call once before the
