@@ -30,25 +30,15 @@ namespace {
 
 using State = LookupState;
 
-class SystemLookup final : public HostLookup {
+// The asker's hold on a lookup of either resolver: dropping it silences the
+// answer. A system lookup runs on and its answer is ignored; it is not
+// aborted, since Qt's abortHostLookup leaks the answer's function object.
+class DroppableLookup final : public HostLookup {
 public:
-    explicit SystemLookup(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-    // A dropped lookup runs on and its answer is ignored. It is not aborted:
-    // Qt's abortHostLookup leaks the answer's function object.
-    ~SystemLookup() override { m_state->dropped = true; }
-    SystemLookup(const SystemLookup&) = delete;
-    SystemLookup& operator=(const SystemLookup&) = delete;
-
-private:
-    std::shared_ptr<State> m_state;
-};
-
-class ManualLookup final : public HostLookup {
-public:
-    explicit ManualLookup(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-    ~ManualLookup() override { m_state->dropped = true; }
-    ManualLookup(const ManualLookup&) = delete;
-    ManualLookup& operator=(const ManualLookup&) = delete;
+    explicit DroppableLookup(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    ~DroppableLookup() override { m_state->dropped = true; }
+    DroppableLookup(const DroppableLookup&) = delete;
+    DroppableLookup& operator=(const DroppableLookup&) = delete;
 
 private:
     std::shared_ptr<State> m_state;
@@ -78,7 +68,7 @@ std::unique_ptr<HostLookup> SystemResolver::Lookup(const std::string& name, Done
                               }
                               state->Deliver(address);
                           });
-    return std::make_unique<SystemLookup>(std::move(state));
+    return std::make_unique<DroppableLookup>(std::move(state));
 }
 
 ManualResolver::ManualResolver() : m_context(std::make_unique<QObject>()) {}
@@ -97,7 +87,7 @@ std::unique_ptr<HostLookup> ManualResolver::Lookup(const std::string& name, Done
         m_waiting.push_back(state);
     else
         Answer(state);
-    return std::make_unique<ManualLookup>(std::move(state));
+    return std::make_unique<DroppableLookup>(std::move(state));
 }
 
 void ManualResolver::Add(const std::string& name, const std::string& address) {
