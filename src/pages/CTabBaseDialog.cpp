@@ -2,8 +2,14 @@
 
 #include "manage/CNode.h"
 #include "ui/CUIListCtrlMode.h"
+#include "ui/UiHelpers.h"
 
-#include <QVBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 CTabBaseDialog::CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner, int templateId)
     : CBaseDialog(templateId, owner, true), m_node(node), m_actions(actions) {
@@ -11,6 +17,62 @@ CTabBaseDialog::CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owne
     setWindowFlags(Qt::Widget);
     SetDragTarget(DragTarget::None);
     setAutoFillBackground(true);
+    setFont(ui::DialogFont());
+    MakeCommonControls();
+}
+
+void CTabBaseDialog::MakeCommonControls() {
+    const QFont& f = font();
+    auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy) {
+        w->setGeometry(ui::DialogUnitsToPixels(f, x, y, cx, cy));
+        SetControl(id, w);
+    };
+    auto button = [&](int id, int x) {
+        auto* b = new QPushButton(this);
+        place(b, id, x, 2, 50, 14);
+        return b;
+    };
+    if (TemplateId() == kDefaultTemplate) {
+        button(kIdButton1, 5);
+        button(kIdButton2, 60);
+        button(kIdButton3, 115);
+        m_status = new QLabel(this);
+        place(m_status, kIdStatus, 171, 4, 58, 8);
+        m_settings = button(kIdSettings, 231);
+    } else if (TemplateId() == kConnectedTemplate) {
+        // A check box that looks like a push button: pressed while on.
+        auto* toggle = new QPushButton(this);
+        toggle->setCheckable(true);
+        place(toggle, kIdListenToggle, 5, 2, 50, 14);
+        button(kIdButton2, 60);
+        m_status = new QLabel(this);
+        place(m_status, kIdStatus, 160, 4, 58, 8);
+        m_settings = button(kIdSettings, 221);
+    }
+    if (m_settings) {
+        m_settings->setText(QStringLiteral("設定"));
+        connect(m_settings, &QAbstractButton::clicked, this, [this] { OnSettingsCommand(); });
+    }
+}
+
+QAbstractButton* CTabBaseDialog::Button(int id) const {
+    return qobject_cast<QAbstractButton*>(Control(id));
+}
+
+QString CTabBaseDialog::StatusText() const {
+    return m_status ? m_status->text() : QString();
+}
+
+void CTabBaseDialog::SetStatusText(const QString& text) {
+    if (m_status && m_status->text() != text)
+        m_status->setText(text);
+}
+
+void CTabBaseDialog::SetListControl(QWidget* list) {
+    m_listControl = list;
+    if (m_listControl)
+        SetControl(kIdList, m_listControl);
+    Layout();
 }
 
 void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& name,
@@ -19,8 +81,23 @@ void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& na
     list.SetProgramFolder(m_node.ProgramFolder());
     list.BindList(&engine);
     list.SetUp();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(&list);
+    SetListControl(&list);
     list.Tick();
+}
+
+void CTabBaseDialog::resizeEvent(QResizeEvent* event) {
+    CBaseDialog::resizeEvent(event);
+    Layout();
+}
+
+void CTabBaseDialog::Layout() {
+    if (m_listControl) {
+        const int top = GetTopMargin();
+        m_listControl->setGeometry(0, top, width(), std::max(0, height() - top));
+    }
+    if (m_settings) {
+        QRect r = m_settings->geometry();
+        r.moveRight(width() - 16 - 1);
+        m_settings->setGeometry(r);
+    }
 }

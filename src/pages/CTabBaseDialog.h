@@ -1,8 +1,19 @@
 #pragma once
-// What every tab page shares: the node it shows and the page actions it
-// calls. A page is a child dialog of its half of the window (CreateModeless
-// through the page list); it is never dragged on its own. A page holds no
-// engine logic; it shows what the engine reports and calls CNodeActions.
+// What every tab page shares: the node it shows, the page actions it calls,
+// and the row of controls above its list. A page is a child dialog of its
+// half of the window (CreateModeless through the page list); it is never
+// dragged on its own. A page holds no engine logic; it shows what the engine
+// reports and calls CNodeActions.
+//
+// The controls of the two common layouts are made here and known by their
+// numbers (Control(id)):
+//   118 (most pages): buttons 1023, 1024, 1025 at the left, status text
+//       1021, the settings button 1036 ("設定");
+//   117 (connected nodes): check box 1017 drawn as a button, button 1024,
+//       status text 1021, the settings button 1036.
+// A page gives the buttons their texts and hides those it does not use. Its
+// main list fills the page below the top margin (GetTopMargin, 28 pixels),
+// and the settings button keeps its right edge 16 pixels from the page's.
 #include "ui/CBaseDialog.h"
 
 #include <string>
@@ -11,6 +22,8 @@ class CCtrlMsgSockList;
 class CNode;
 class CNodeActions;
 class CUIListCtrlMode;
+class QAbstractButton;
+class QLabel;
 
 class CTabBaseDialog : public CBaseDialog {
     Q_OBJECT
@@ -18,19 +31,51 @@ public:
     // The layout most pages share (the connected nodes page has 117, the
     // search page 119).
     static constexpr int kDefaultTemplate = 118;
+    static constexpr int kConnectedTemplate = 117;
+
+    static constexpr int kIdList = 1004;
+    static constexpr int kIdListenToggle = 1017;
+    static constexpr int kIdStatus = 1021;
+    static constexpr int kIdButton1 = 1023;
+    static constexpr int kIdButton2 = 1024;
+    static constexpr int kIdButton3 = 1025;
+    static constexpr int kIdSettings = 1036;
 
     CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner,
                    int templateId = kDefaultTemplate);
 
+    // The page's main list, which fills the page below the top margin.
+    virtual void SetListControl(QWidget* list);
+    QWidget* ListControl() const { return m_listControl; }
+    // Pixels above the list: 28, where the buttons are; a page without
+    // buttons returns 0.
+    virtual int GetTopMargin() const { return 28; }
+
+    QAbstractButton* Button(int id) const;
+    QString StatusText() const;
+
 protected:
     CNode& Node() { return m_node; }
+    const CNode& Node() const { return m_node; }
     CNodeActions& Actions() { return m_actions; }
     // Sets up a node list of this page: its name (the Setting.ini section of
     // its column widths), the node's list it shows, and the once-a-second
-    // refresh. The list fills the page.
+    // refresh; then makes it the page's list.
     void AttachNodeList(CUIListCtrlMode& list, const std::string& name, CCtrlMsgSockList& engine);
+    void SetStatusText(const QString& text);
+    // The settings button ("設定").
+    virtual void OnSettingsCommand() {}
+    // Places the list and the settings button for the page's size.
+    virtual void Layout();
+
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void MakeCommonControls();
+
     CNode& m_node;
     CNodeActions& m_actions;
+    QWidget* m_listControl = nullptr;
+    QLabel* m_status = nullptr;
+    QAbstractButton* m_settings = nullptr;
 };

@@ -7,7 +7,7 @@
 class CTabDlgCtrlUp : public CTabBaseDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 117;
+    static constexpr int kTemplate = kConnectedTemplate;
     static constexpr const char* kListName = "LIST_CTRL_UP";
 
     CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner);

@@ -142,8 +142,8 @@ TEST_F(MainFrameTest, TheNodeListsShowInTheWindow) {
     ASSERT_NE(up, nullptr);
     EXPECT_TRUE(down->List().isVisible());
     EXPECT_TRUE(up->List().isVisible());
-    EXPECT_EQ(down->List().size(), down->size());
-    EXPECT_EQ(up->List().size(), up->size());
+    EXPECT_EQ(down->List().geometry(), down->rect().adjusted(0, 28, 0, 0));
+    EXPECT_EQ(up->List().geometry(), up->rect().adjusted(0, 28, 0, 0));
 
     ASSERT_TRUE(frame->Actions().AddNode("10.0.0.7", 7, "seven").Succeeded());
     down->List().Tick();

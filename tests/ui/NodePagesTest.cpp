@@ -9,6 +9,7 @@
 #include "support/NodeFixture.h"
 #include "ui/CMainFrame.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -67,15 +68,20 @@ TEST(NodePages, EachPageShowsItsOwnListFillingThePage) {
         EXPECT_EQ(e.list->RefreshTimer().interval(), 1000);
         EXPECT_EQ(e.list->GetItemCount(), e.rows) << e.name;
         EXPECT_TRUE(e.list->isVisible());
-        EXPECT_EQ(e.list->geometry(), e.page->rect()) << e.name;
-        EXPECT_EQ(e.page->Control(1004), nullptr) << "no buttons yet";
+        // Below the row of buttons, the full width, to the bottom.
+        EXPECT_EQ(e.list->geometry(), e.page->rect().adjusted(0, 28, 0, 0)) << e.name;
+        EXPECT_EQ(e.page->Control(1004), e.list);
+        ASSERT_NE(e.page->Button(1036), nullptr);
+        EXPECT_EQ(e.page->Button(1036)->text(), QStringLiteral("設定"));
+        EXPECT_EQ(e.page->Button(1036)->geometry().right(), e.page->width() - 17) << e.name;
     }
     EXPECT_EQ(Cell(down.page->List(), 0, 0), QStringLiteral("down ( 10.0.0.1:100 )"));
 
     // The list follows the page when the window resizes it.
     down.page->setGeometry(0, 0, 320, 180);
     PumpEvents(20);
-    EXPECT_EQ(down.page->List().geometry(), down.page->rect());
+    EXPECT_EQ(down.page->List().geometry(), down.page->rect().adjusted(0, 28, 0, 0));
+    EXPECT_EQ(down.page->Button(1036)->geometry().right(), 320 - 17);
 }
 
 TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
