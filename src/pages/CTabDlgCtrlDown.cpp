@@ -1,24 +1,117 @@
 #include "pages/CTabDlgCtrlDown.h"
 
+#include "app/CNodeActions.h"
+#include "app/OutcomeText.h"
 #include "manage/CEngineHub.h"
 #include "manage/CNode.h"
+#include "ui/CGetHost.h"
 #include "ui/CMainFrame.h"
+#include "ui/MessageSeam.h"
+#include "ui/UiHelpers.h"
+
+#include <QAbstractButton>
+#include <QAction>
 
 CTabDlgCtrlDown::CTabDlgCtrlDown(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner), m_list(this),
+    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
       m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
       m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+    QAction* getList = m_menu.addAction(QStringLiteral("リスト取得"));
+    getList->setData(kIdGetList);
+    connect(getList, &QAction::triggered, this, &CTabDlgCtrlDown::OnGetList);
     m_timer1->Start(CEngineHub::kTick1Ms, true);
     m_timer2->Start(CEngineHub::kTick2Ms, true);
 }
 
 void CTabDlgCtrlDown::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
+    const struct {
+        int id;
+        const char* text;
+        void (CTabDlgCtrlDown::*command)();
+    } buttons[] = {
+        {kIdButton1, "ノード追加", &CTabDlgCtrlDown::OnAddNode},
+        {kIdButton2, "ノード削除", &CTabDlgCtrlDown::OnDeleteNode},
+        {kIdButton3, "ノード更新", &CTabDlgCtrlDown::OnEditNode},
+    };
+    for (const auto& b : buttons) {
+        QAbstractButton* button = Button(b.id);
+        button->setText(QString::fromUtf8(b.text));
+        connect(button, &QAbstractButton::clicked, this, b.command);
+    }
+    // The registered nodes are in the engine's list already (the start-up
+    // work reads HostList.txt); the list shows them.
     AttachNodeList(m_list, kListName, Node().theCtrlDownList);
+    m_list.SetContextMenu(&m_menu);
+    ShowCount();
 }
 
 void CTabDlgCtrlDown::OnTimer() {
     // Only the program's main frame shows the totals.
     if (auto* frame = qobject_cast<CMainFrame*>(window()))
         frame->UpdateTransferStatus();
+    ShowCount();
+}
+
+void CTabDlgCtrlDown::ShowCount() {
+    SetStatusText(QStringLiteral("登録ノード数: %1").arg(m_list.GetItemCount()));
+}
+
+void CTabDlgCtrlDown::Tell(const ActionOutcome& outcome) {
+    const std::string text = OutcomeText(outcome);
+    if (!text.empty())
+        ui::ShowMessage(this, ui::FromCp932(text), QMessageBox::Warning);
+}
+
+bool CTabDlgCtrlDown::RunNodeDialog(CGetHost& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CTabDlgCtrlDown::OnAddNode() {
+    CGetHost dialog(this);
+    if (!RunNodeDialog(dialog))
+        return;
+    const CConnectIPData node = dialog.GetNode();
+    const ActionOutcome outcome =
+        Actions().AddNode(node.GetHost(), node.GetPort(), node.GetNickname());
+    Tell(outcome);
+    if (outcome.Succeeded())
+        m_list.Tick();
+}
+
+void CTabDlgCtrlDown::OnDeleteNode() {
+    // Only the first selected node; the others stay selected and untouched.
+    const int index = m_list.EngineIndex(m_list.GetNextSelected(-1));
+    if (index < 0)
+        return;
+    if (Actions().DeleteNode(static_cast<std::size_t>(index)).Succeeded())
+        m_list.Tick();
+}
+
+void CTabDlgCtrlDown::OnEditNode() {
+    const CCtrlMsgSock* socket = m_list.GetSocket(m_list.GetNextSelected(-1));
+    if (!socket)
+        return;
+    const CListModel::ItemData key = CUIListCtrlMode::KeyOf(socket);
+    CGetHost dialog(this);
+    dialog.SetNode(socket->GetPeer());
+    if (!RunNodeDialog(dialog))
+        return;
+    // The list went on refreshing while the dialog was open: the node is
+    // found again by its key, and may have gone.
+    const int row = m_list.FindItemByData(key);
+    const int index = m_list.EngineIndex(row);
+    if (index < 0)
+        return;
+    // No port check: an open connection stays open to its old address.
+    if (Actions().EditNode(static_cast<std::size_t>(index), dialog.GetNode()).Succeeded())
+        m_list.RenameRow(row);
+}
+
+void CTabDlgCtrlDown::OnGetList() {
+    for (int row : m_list.GetSelectedIndices()) {
+        const int index = m_list.EngineIndex(row);
+        if (index >= 0)
+            (void)Actions().RequestLists(Node().theCtrlDownList, static_cast<std::size_t>(index));
+    }
 }

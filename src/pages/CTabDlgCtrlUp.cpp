@@ -1,11 +1,136 @@
 #include "pages/CTabDlgCtrlUp.h"
 
+#include "app/CNodeActions.h"
+#include "app/OutcomeText.h"
+#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
+#include "ui/MessageSeam.h"
+#include "ui/UiHelpers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+
+namespace {
+
+QString ToggleText(int toggle) {
+    return toggle ? QStringLiteral("接続中") : QStringLiteral("接続待ち");
+}
+
+} // namespace
 
 CTabDlgCtrlUp::CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner, kTemplate), m_list(this) {}
+    : CTabBaseDialog(node, actions, owner, kTemplate), m_list(this), m_menu(this),
+      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+    const struct {
+        int id;
+        const char* text;
+        void (CTabDlgCtrlUp::*command)();
+    } items[] = {
+        {kIdRegister, "追加する", &CTabDlgCtrlUp::OnRegister},
+        {kIdGetList, "リスト取得", &CTabDlgCtrlUp::OnGetList},
+    };
+    for (const auto& item : items) {
+        QAction* action = m_menu.addAction(QString::fromUtf8(item.text));
+        action->setData(item.id);
+        connect(action, &QAction::triggered, this, item.command);
+    }
+    m_timer1->Start(CEngineHub::kTick1Ms, true);
+    m_timer2->Start(CEngineHub::kTick2Ms, true);
+}
 
 void CTabDlgCtrlUp::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
+    QAbstractButton* clear = Button(kIdButton2);
+    clear->setText(QStringLiteral("消去"));
+    connect(clear, &QAbstractButton::clicked, this, &CTabDlgCtrlUp::OnClear);
+    connect(Button(kIdListenToggle), &QAbstractButton::clicked, this,
+            &CTabDlgCtrlUp::OnListenToggle);
     AttachNodeList(m_list, kListName, Node().theCtrlUpList);
+    m_list.SetContextMenu(&m_menu);
+    FollowListening();
+    ShowToggle();
+    // The start-up work of the node (listening again when the toggle was on)
+    // comes after the pages are made: the toggle follows once it is done.
+    QMetaObject::invokeMethod(this, &CTabDlgCtrlUp::FollowListening, Qt::QueuedConnection);
+    ShowCount();
+}
+
+void CTabDlgCtrlUp::OnTimer() {
+    ShowCount();
+    FollowListening();
+}
+
+void CTabDlgCtrlUp::ShowCount() {
+    SetStatusText(QStringLiteral("接続ノード数: %1").arg(m_list.GetItemCount()));
+}
+
+void CTabDlgCtrlUp::ShowToggle() {
+    QAbstractButton* box = Button(kIdListenToggle);
+    box->setChecked(m_toggle != 0);
+    box->setText(ToggleText(m_toggle));
+}
+
+void CTabDlgCtrlUp::FollowListening() {
+    const int listening = Actions().IsListening() ? 1 : 0;
+    if (listening == m_toggle)
+        return;
+    m_toggle = listening;
+    ShowToggle();
+}
+
+void CTabDlgCtrlUp::Tell(const ActionOutcome& outcome) {
+    const std::string text = OutcomeText(outcome);
+    if (!text.empty())
+        ui::ShowMessage(this, ui::FromCp932(text), QMessageBox::Warning);
+}
+
+void CTabDlgCtrlUp::OnListenToggle() {
+    QAbstractButton* box = Button(kIdListenToggle);
+    m_toggle = box->isChecked() ? 1 : 0;
+    if (!m_toggle) {
+        // Connections already accepted stay.
+        (void)Actions().SetListening(false);
+        box->setText(ToggleText(0));
+        return;
+    }
+    const ActionOutcome outcome = Actions().SetListening(true);
+    if (outcome.Succeeded()) {
+        box->setText(ToggleText(1));
+        return;
+    }
+    m_toggle = 0;
+    Tell(outcome);
+    ShowToggle();
+}
+
+void CTabDlgCtrlUp::OnClear() {
+    Actions().ClearClosedConnections();
+    m_list.Tick();
+    ShowCount();
+}
+
+std::vector<CListModel::ItemData> CTabDlgCtrlUp::SelectedKeys() const {
+    std::vector<CListModel::ItemData> keys;
+    for (int row : m_list.GetSelectedIndices())
+        keys.push_back(m_list.GetItemData(row));
+    return keys;
+}
+
+void CTabDlgCtrlUp::OnRegister() {
+    // Each node is found again by its key: the list goes on refreshing while
+    // a refusal is shown.
+    for (CListModel::ItemData key : SelectedKeys()) {
+        const int index = m_list.EngineIndex(m_list.FindItemByData(key));
+        if (index >= 0)
+            Tell(Actions().RegisterConnected(static_cast<std::size_t>(index)));
+    }
+}
+
+void CTabDlgCtrlUp::OnGetList() {
+    for (CListModel::ItemData key : SelectedKeys()) {
+        const int index = m_list.EngineIndex(m_list.FindItemByData(key));
+        if (index >= 0)
+            (void)Actions().RequestLists(Node().theCtrlUpList, static_cast<std::size_t>(index));
+    }
 }

@@ -2,17 +2,34 @@
 // control connections, filling the page, refreshed every second.
 #include "app/CNodeActions.h"
 #include "net/CCtrlMsgSockList.h"
+#include "net/CReceiveDownNodeSock.h"
 #include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgCtrlUp.h"
 #include "platform/Clock.h"
+#include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
+#include "support/NodeProcess.h"
+#include "support/TransferDriver.h"
+#include "ui/CGetHost.h"
 #include "ui/CMainFrame.h"
+#include "ui/CTovrelViewClient.h"
+#include "ui/CTovrelViewServer.h"
+#include "ui/MessageSeam.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +49,105 @@ template <class Page> struct HostedPage {
     QWidget host;
     Page* page;
 };
+
+// Message boxes answered with OK; their texts are kept.
+struct Messages {
+    Messages() {
+        ui::SetMessageAnswerer([this](const ui::MessageRequest& request) {
+            texts.push_back(request.text);
+            return QMessageBox::Ok;
+        });
+    }
+    ~Messages() { ui::SetMessageAnswerer({}); }
+    QStringList texts;
+};
+
+// Answers the next node dialog as a user does, for as long as it lives: notes
+// what the dialog shows, types `host` and `nickname` over it, and clicks OK
+// (or Cancel).
+class NodeDialogAnswer {
+public:
+    NodeDialogAnswer(const QString& host, const QString& nickname, bool ok = true)
+        : m_host(host), m_nickname(nickname), m_ok(ok) {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Try(); });
+        m_poll.start(5);
+    }
+    bool answered = false;
+    QString shownHost;
+    QString shownNickname;
+
+private:
+    void Try() {
+        auto* dialog = qobject_cast<CGetHost*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        m_poll.stop();
+        shownHost = dialog->HostEdit()->text();
+        shownNickname = dialog->NicknameEdit()->text();
+        for (auto [edit, text] : {std::pair{dialog->HostEdit(), m_host},
+                                  std::pair{dialog->NicknameEdit(), m_nickname}}) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+        }
+        answered = true;
+        QTest::mouseClick(m_ok ? dialog->OkButton() : dialog->CancelButton(), Qt::LeftButton);
+    }
+
+    QString m_host;
+    QString m_nickname;
+    bool m_ok;
+    QTimer m_poll;
+};
+
+// Selects `rows` as a user does, with Ctrl held for each click.
+void SelectRows(CListCtrlBase& list, const std::vector<int>& rows) {
+    list.clearSelection();
+    for (int row : rows) {
+        const QRect cell = list.visualRect(list.Model()->index(row, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    }
+}
+
+// A row of HostList.txt.
+std::string HostRow(const std::string& host, int port, const std::string& nickname) {
+    return "\"" + host + "\",\"" + std::to_string(port) + "\",\"" + nickname + "\"\r\n";
+}
+
+// The context menu's item with command number `id`, or null.
+QAction* MenuItem(QMenu& menu, int id) {
+    for (QAction* action : menu.actions()) {
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<QString, int>> MenuItems(QMenu& menu) {
+    std::vector<std::pair<QString, int>> items;
+    for (QAction* action : menu.actions())
+        items.emplace_back(action->text(), action->data().toInt());
+    return items;
+}
+
+// The fetched or pushed list a node has loaded, or null.
+CReceiveDownNodeSock* LoadedList(CNode& node) {
+    for (CBaseSockOpe* ope : node.theListReceiveList) {
+        auto* receiver = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
+        if (receiver && receiver->IsListLoaded())
+            return receiver;
+    }
+    return nullptr;
+}
+
+// Where the connected node named `nickname` is in `list`, or null.
+CCtrlMsgSock* ByNickname(CCtrlMsgSockList& list, const std::string& nickname) {
+    for (CCtrlMsgSock* conn : list) {
+        if (conn->GetPeer().GetNickname() == nickname)
+            return conn;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -154,4 +270,402 @@ TEST(NodePages, TheRegisteredPagesTimersFollowTheEngineClock) {
     HostedPage<CTabDlgCtrlDown> loose(*node, actions);
     clock.Advance(30000);
     EXPECT_EQ(frame.PaneText(2), "DL:   0 /   0K");
+}
+
+TEST(NodePages, TheRegisteredPageAddsNodesThroughTheNodeDialog) {
+    TestNode node{"me"};
+    CNodeActions actions(*node);
+    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    CTabDlgCtrlDown& page = *down.page;
+    EXPECT_EQ(page.Button(1023)->text(), QStringLiteral("ノード追加"));
+    EXPECT_EQ(page.Button(1024)->text(), QStringLiteral("ノード削除"));
+    EXPECT_EQ(page.Button(1025)->text(), QStringLiteral("ノード更新"));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("登録ノード数: 0"));
+    EXPECT_EQ(page.List().ContextMenu(), &page.Menu());
+    EXPECT_EQ(MenuItems(page.Menu()),
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("リスト取得"), 32780}}));
+
+    struct Case {
+        const char* typed;
+        const char* nickname;
+        bool ok;
+        const char* message; // "" for none
+        const char* row;     // the new row, or null when nothing is added
+        int port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:2000", "bee", true, "", "bee ( 127.0.0.1:2000 )", 2000},
+        // Without a colon the port reads -1, which is not 0.
+        {"nodehost", "plain", true, "", "plain ( nodehost:-1 )", -1},
+        {"10.0.0.3:0", "zero", true, "Port0なので追加できません", nullptr, 0},
+        {"10.0.0.4:400", "cancelled", false, "", nullptr, 0},
+    };
+    std::size_t rows = 0;
+    for (const Case& c : cases) {
+        Messages messages;
+        NodeDialogAnswer answer(QString::fromUtf8(c.typed), QString::fromUtf8(c.nickname), c.ok);
+        QTest::mouseClick(page.Button(1023), Qt::LeftButton);
+        ASSERT_TRUE(answer.answered) << c.typed;
+        EXPECT_EQ(answer.shownHost, QString()) << "the dialog starts empty";
+        EXPECT_EQ(answer.shownNickname, QString());
+        if (*c.message)
+            EXPECT_EQ(messages.texts, QStringList{QString::fromUtf8(c.message)}) << c.typed;
+        else
+            EXPECT_TRUE(messages.texts.isEmpty()) << c.typed;
+        if (c.row) {
+            ++rows;
+            ASSERT_EQ(node->theCtrlDownList.GetSize(), rows);
+            EXPECT_EQ(node->theCtrlDownList.GetAt(rows - 1)->GetPeer().GetPort(), c.port);
+            EXPECT_FALSE(node->theCtrlDownList.GetAt(rows - 1)->IsOpen()) << "nothing connects";
+            ASSERT_EQ(page.List().GetItemCount(), static_cast<int>(rows)) << "shown at once";
+            EXPECT_EQ(Cell(page.List(), static_cast<int>(rows) - 1, 0), QString::fromUtf8(c.row));
+        }
+        EXPECT_EQ(node->theCtrlDownList.GetSize(), rows) << c.typed;
+        EXPECT_EQ(page.List().GetItemCount(), static_cast<int>(rows)) << c.typed;
+    }
+    EXPECT_EQ(ReadBytes(node.Dir() / "HostList.txt"),
+              HostRow("127.0.0.1", 2000, "bee") + HostRow("nodehost", -1, "plain"));
+}
+
+TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
+    TestNode node{"me"};
+    CNodeActions actions(*node);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(
+            actions
+                .AddNode("10.0.0." + std::to_string(i + 1), 100 * (i + 1), "n" + std::to_string(i))
+                .Succeeded());
+    }
+    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    CUIListCtrlMode& list = down.page->List();
+    ASSERT_EQ(list.GetItemCount(), 4);
+
+    // Nothing selected: nothing happens.
+    QTest::mouseClick(down.page->Button(1024), Qt::LeftButton);
+    EXPECT_EQ(list.GetItemCount(), 4);
+
+    SelectRows(list, {1, 2, 3});
+    ASSERT_EQ(list.GetSelectedIndices(), (std::vector<int>{1, 2, 3}));
+    CCtrlMsgSock* first = list.GetSocket(1);
+    QTest::mouseClick(down.page->Button(1024), Qt::LeftButton);
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("n0 ( 10.0.0.1:100 )"));
+    EXPECT_EQ(Cell(list, 1, 0), QStringLiteral("n2 ( 10.0.0.3:300 )"));
+    EXPECT_EQ(Cell(list, 2, 0), QStringLiteral("n3 ( 10.0.0.4:400 )"));
+    EXPECT_EQ(first->GetState(), -1) << "let go; the engine's list deletes it at its next Add";
+    for (int row = 0; row < 3; ++row)
+        EXPECT_NE(list.GetSocket(row)->GetState(), -1);
+    EXPECT_EQ(ReadBytes(node.Dir() / "HostList.txt"), HostRow("10.0.0.1", 100, "n0") +
+                                                          HostRow("10.0.0.3", 300, "n2") +
+                                                          HostRow("10.0.0.4", 400, "n3"));
+}
+
+TEST(NodePages, UpdatingANodeEditsTheFirstSelectedOneWithoutAPortCheck) {
+    TestNode node{"me"};
+    CNodeActions actions(*node);
+    ASSERT_TRUE(actions.AddNode("10.0.0.1", 100, "old").Succeeded());
+    ASSERT_TRUE(actions.AddNode("10.0.0.2", 200, "other").Succeeded());
+    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    CUIListCtrlMode& list = down.page->List();
+    Messages messages;
+
+    {
+        // Nothing selected: no dialog.
+        NodeDialogAnswer answer(QStringLiteral("x:1"), QStringLiteral("y"));
+        QTest::mouseClick(down.page->Button(1025), Qt::LeftButton);
+        EXPECT_FALSE(answer.answered);
+    }
+    SelectRows(list, {0, 1});
+    {
+        NodeDialogAnswer answer(QStringLiteral("x:1"), QStringLiteral("y"), false);
+        QTest::mouseClick(down.page->Button(1025), Qt::LeftButton);
+        ASSERT_TRUE(answer.answered);
+        EXPECT_EQ(answer.shownHost, QStringLiteral("10.0.0.1:100")) << "filled with the node";
+        EXPECT_EQ(answer.shownNickname, QStringLiteral("old"));
+        EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("old ( 10.0.0.1:100 )")) << "cancelled";
+    }
+    {
+        NodeDialogAnswer answer(QStringLiteral("10.0.0.9:0"), QStringLiteral("zed"));
+        QTest::mouseClick(down.page->Button(1025), Qt::LeftButton);
+        ASSERT_TRUE(answer.answered);
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << "port 0 is taken here";
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("zed ( 10.0.0.9:0 )"));
+    EXPECT_EQ(Cell(list, 1, 0), QStringLiteral("other ( 10.0.0.2:200 )"));
+    const CConnectIPData peer = node->theCtrlDownList.GetAt(0)->GetPeer();
+    EXPECT_EQ(peer.GetHost(), "10.0.0.9");
+    EXPECT_EQ(peer.GetPort(), 0);
+    EXPECT_EQ(peer.GetNickname(), "zed");
+
+    // The next start leaves the port-0 node out.
+    CNode again(node.Dir().Path(), TestServices());
+    again.theCtrlDownList.LoadHostList();
+    ASSERT_EQ(again.theCtrlDownList.GetSize(), 1u);
+    EXPECT_EQ(again.theCtrlDownList.GetAt(0)->GetPeer().GetNickname(), "other");
+}
+
+TEST(NodePages, ListsAskedForFromTheMenuArriveOnBothNodes) {
+    TestNode a{"nodeA"};
+    TestNode b{"nodeB"};
+    a.Listen();
+    const int portB = b.Listen();
+    ASSERT_GT(portB, 0);
+    for (TestNode* n : {&a, &b}) {
+        const std::string share = n->Dir() / "share";
+        MakeDirs(share);
+        WriteBytes(share + "/from-" + (*n)->theIniFileData.Server().GetNickName() + ".txt", "xyz");
+        ShareFolder(**n, share);
+    }
+    CNodeActions actionsA(*a);
+    HostedPage<CTabDlgCtrlDown> down(*a, actionsA);
+    CUIListCtrlMode& list = down.page->List();
+    {
+        NodeDialogAnswer answer(QStringLiteral("127.0.0.1:%1").arg(portB), QStringLiteral("bee"));
+        QTest::mouseClick(down.page->Button(1023), Qt::LeftButton);
+        ASSERT_TRUE(answer.answered);
+    }
+    ASSERT_EQ(list.GetItemCount(), 1);
+    SelectRows(list, {0});
+    QAction* getList = MenuItem(down.page->Menu(), 32780);
+    ASSERT_NE(getList, nullptr);
+    getList->trigger();
+
+    TransferDriver driver;
+    ASSERT_TRUE(driver.RunUntil([&] { return LoadedList(*a) && LoadedList(*b); }));
+    ASSERT_EQ(LoadedList(*a)->GetNodeList().size(), 1u);
+    EXPECT_EQ(LoadedList(*a)->GetNodeList()[0][0], "from-nodeB.txt");
+    ASSERT_EQ(LoadedList(*b)->GetNodeList().size(), 1u);
+    EXPECT_EQ(LoadedList(*b)->GetNodeList()[0][0], "from-nodeA.txt");
+    list.Tick();
+    EXPECT_EQ(Cell(list, 0, 1), QStringLiteral("接続中"));
+}
+
+TEST(NodePages, TheConnectedPageRegistersConnectedNodesButNotPortZeroOnes) {
+    TestNode a{"nodeA"};
+    const int portA = a.Listen();
+    TestNode b{"nodeB"};
+    const int portB = b.Listen();
+    TestNode c{"nodeC"};
+    c->theIniFileData.Server().SetPort0(1);
+    c->Hub().Start();
+    CNodeActions actionsA(*a);
+    HostedPage<CTabDlgCtrlUp> up(*a, actionsA);
+    CUIListCtrlMode& list = up.page->List();
+    EXPECT_EQ(MenuItems(up.page->Menu()),
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("追加する"), 32778},
+                                                    {QStringLiteral("リスト取得"), 32780}}));
+    EXPECT_EQ(list.ContextMenu(), &up.page->Menu());
+
+    for (TestNode* n : {&b, &c})
+        ASSERT_TRUE((*n)->theCtrlDownList.AddNode("127.0.0.1", portA, "a")->Refresh());
+    ASSERT_TRUE(WaitUntil([&] {
+        list.Tick();
+        CCtrlMsgSock* fromB = ByNickname(a->theCtrlUpList, "nodeB");
+        CCtrlMsgSock* fromC = ByNickname(a->theCtrlUpList, "nodeC");
+        return list.GetItemCount() == 2 && fromB && fromB->GetPeer().GetPort() == portB && fromC &&
+               fromC->GetPeer().GetPort() == 0;
+    }));
+
+    Messages messages;
+    SelectRows(list, {0, 1});
+    QAction* add = MenuItem(up.page->Menu(), 32778);
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    EXPECT_EQ(messages.texts,
+              QStringList{QStringLiteral("127.0.0.1\nポート0なので追加できません")});
+    ASSERT_EQ(a->theCtrlDownList.GetSize(), 1u);
+    const CConnectIPData peer = a->theCtrlDownList.GetAt(0)->GetPeer();
+    EXPECT_EQ(peer.GetHost(), "127.0.0.1");
+    EXPECT_EQ(peer.GetPort(), portB);
+    EXPECT_EQ(peer.GetNickname(), "nodeB");
+    EXPECT_EQ(ReadBytes(a.Dir() / "HostList.txt"), HostRow("127.0.0.1", portB, "nodeB"));
+    EXPECT_EQ(list.GetItemCount(), 2) << "the connected nodes stay";
+}
+
+TEST(NodePages, TheListenToggleSwitchesListeningOnAndOff) {
+    TestNode a{"nodeA"};
+    // With the port-0 flag the own port reads 0: the system chooses one.
+    a->theIniFileData.Server().SetPort0(1);
+    a->Hub().Start();
+    CNodeActions actions(*a);
+    HostedPage<CTabDlgCtrlUp> up(*a, actions);
+    CTabDlgCtrlUp& page = *up.page;
+    QAbstractButton* box = page.Button(1017);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(page.Toggle(), 0);
+    EXPECT_EQ(page.Button(1024)->text(), QStringLiteral("消去"));
+    EXPECT_EQ(page.StatusText(), QStringLiteral("接続ノード数: 0"));
+
+    Messages messages;
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(box->text(), QStringLiteral("接続中"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(page.Toggle(), 1);
+    ASSERT_TRUE(actions.IsListening());
+    const int port = a->theListenSock.LocalPort();
+    ASSERT_GT(port, 0);
+
+    // A node connects while the page listens, and stays when it stops.
+    TestNode b{"nodeB"};
+    b.Listen();
+    ASSERT_TRUE(b->theCtrlDownList.AddNode("127.0.0.1", port, "a")->Refresh());
+    ASSERT_TRUE(WaitUntil([&] {
+        page.List().Tick();
+        return page.List().GetItemCount() == 1 && a->theCtrlUpList.GetAt(0)->IsOpen();
+    }));
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(page.Toggle(), 0);
+    EXPECT_FALSE(actions.IsListening());
+    EXPECT_TRUE(a->theCtrlUpList.GetAt(0)->IsOpen()) << "accepted connections stay";
+    PumpEvents(20);
+    page.List().Tick();
+    EXPECT_EQ(page.List().GetItemCount(), 1);
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(NodePages, ListeningOnAPortInUseFailsAndTheToggleReturnsToOff) {
+    TestNode b{"nodeB"};
+    const int taken = b.Listen();
+    ASSERT_GT(taken, 0);
+    TestNode a{"nodeA"};
+    a->theIniFileData.Server().SetFilePort(taken);
+    a->Hub().Start();
+    CNodeActions actions(*a);
+    HostedPage<CTabDlgCtrlUp> up(*a, actions);
+    QAbstractButton* box = up.page->Button(1017);
+    Messages messages;
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("サーバファイル待ち失敗")});
+    EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(up.page->Toggle(), 0);
+    EXPECT_FALSE(actions.IsListening());
+}
+
+TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {
+    TestNode a{"nodeA"};
+    const int portA = a.Listen();
+    TestNode b{"nodeB"};
+    TestNode c{"nodeC"};
+    b.Listen();
+    c.Listen();
+    CNodeActions actionsA(*a);
+    CNodeActions actionsC(*c);
+    HostedPage<CTabDlgCtrlUp> up(*a, actionsA);
+    CUIListCtrlMode& list = up.page->List();
+    ASSERT_TRUE(b->theCtrlDownList.AddNode("127.0.0.1", portA, "a")->Refresh());
+    ASSERT_TRUE(actionsC.AddNode("127.0.0.1", portA, "a").Succeeded());
+    ASSERT_TRUE(actionsC.RequestLists(c->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(WaitUntil([&] {
+        list.Tick();
+        return list.GetItemCount() == 2 && ByNickname(a->theCtrlUpList, "nodeB") &&
+               ByNickname(a->theCtrlUpList, "nodeC");
+    }));
+    CCtrlMsgSock* fromB = ByNickname(a->theCtrlUpList, "nodeB");
+    CCtrlMsgSock* fromC = ByNickname(a->theCtrlUpList, "nodeC");
+
+    // C deletes its registered node: its connection to A closes.
+    ASSERT_TRUE(actionsC.DeleteNode(0).Succeeded());
+    ASSERT_TRUE(WaitUntil([&] { return !fromC->IsOpen(); }));
+    list.Tick();
+    EXPECT_EQ(list.GetItemCount(), 2) << "a closed connection stays until cleared";
+
+    // Only the open one selected: the closed one goes all the same.
+    SelectRows(list, {list.FindItemByData(CUIListCtrlMode::KeyOf(fromB))});
+    QTest::mouseClick(up.page->Button(1024), Qt::LeftButton);
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetSocket(0), fromB);
+    EXPECT_TRUE(fromB->IsOpen());
+    EXPECT_EQ(fromC->GetState(), -1);
+    EXPECT_EQ(up.page->StatusText(), QStringLiteral("接続ノード数: 1"));
+}
+
+TEST(NodePages, TheCountsFollowTheListsOnEveryTick) {
+    platform::ManualClock clock;
+    TestNode node{"me"};
+    CNodeActions actions(*node);
+    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    HostedPage<CTabDlgCtrlUp> up(*node, actions);
+    EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 0"));
+    EXPECT_EQ(up.page->StatusText(), QStringLiteral("接続ノード数: 0"));
+
+    ASSERT_TRUE(actions.AddNode("10.0.0.1", 1, "one").Succeeded());
+    ASSERT_TRUE(actions.AddNode("10.0.0.2", 2, "two").Succeeded());
+    down.page->List().Tick();
+    clock.Advance(999);
+    EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 0"));
+    clock.Advance(1);
+    EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 2"));
+
+    ASSERT_TRUE(actions.DeleteNode(0).Succeeded());
+    down.page->List().Tick();
+    clock.Advance(29000); // the 30-second tick comes with the 30th one-second tick
+    EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 1"));
+    EXPECT_EQ(up.page->StatusText(), QStringLiteral("接続ノード数: 0"));
+}
+
+TEST(NodePages, RegisteredNodesAndTheListenToggleSurviveARestart) {
+    TempFolder dir;
+    const int port = FreePort();
+    WriteBytes(dir / "Setting.ini",
+               "[SET_SERVER]\r\nNICKNAME=me\r\nFILE_PORT=" + std::to_string(port) + "\r\n");
+    Messages messages;
+    struct Window {
+        explicit Window(const std::string& folder)
+            : node(std::make_unique<CNode>(folder, TestServices())),
+              frame(std::make_unique<CMainFrame>(*node)) {
+            frame->Start();
+            frame->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+            PumpEvents(20);
+            down = dynamic_cast<CTabDlgCtrlDown*>(frame->ClientView().Pages().GetAt(0));
+            up = dynamic_cast<CTabDlgCtrlUp*>(frame->ServerView().Pages().GetAt(0));
+        }
+        ~Window() {
+            frame.reset();
+            node.reset();
+        }
+        std::unique_ptr<CNode> node;
+        std::unique_ptr<CMainFrame> frame;
+        CTabDlgCtrlDown* down = nullptr;
+        CTabDlgCtrlUp* up = nullptr;
+    };
+
+    {
+        Window w(dir.Path());
+        ASSERT_NE(w.down, nullptr);
+        ASSERT_NE(w.up, nullptr);
+        EXPECT_EQ(w.up->Button(1017)->text(), QStringLiteral("接続待ち"));
+        EXPECT_FALSE(w.node->theListenSock.IsOpen());
+        NodeDialogAnswer answer(QStringLiteral("10.0.0.5:500"), QStringLiteral("five"));
+        QTest::mouseClick(w.down->Button(1023), Qt::LeftButton);
+        ASSERT_TRUE(answer.answered);
+        QTest::mouseClick(w.up->Button(1017), Qt::LeftButton);
+        ASSERT_EQ(w.up->Button(1017)->text(), QStringLiteral("接続中"));
+    }
+    EXPECT_EQ(ReadBytes(dir / "HostList.txt"), HostRow("10.0.0.5", 500, "five"));
+    EXPECT_NE(ReadBytes(dir / "Setting.ini").find("INTICNT=1"), std::string::npos);
+    {
+        Window w(dir.Path());
+        EXPECT_EQ(w.up->Toggle(), 1);
+        EXPECT_EQ(w.up->Button(1017)->text(), QStringLiteral("接続中"));
+        EXPECT_TRUE(w.up->Button(1017)->isChecked());
+        EXPECT_EQ(w.node->theListenSock.LocalPort(), port);
+        w.down->List().Tick();
+        ASSERT_EQ(w.down->List().GetItemCount(), 1);
+        EXPECT_EQ(Cell(w.down->List(), 0, 0), QStringLiteral("five ( 10.0.0.5:500 )"));
+        QTest::mouseClick(w.up->Button(1017), Qt::LeftButton);
+        EXPECT_EQ(w.up->Button(1017)->text(), QStringLiteral("接続待ち"));
+    }
+    {
+        Window w(dir.Path());
+        EXPECT_EQ(w.up->Toggle(), 0);
+        EXPECT_EQ(w.up->Button(1017)->text(), QStringLiteral("接続待ち"));
+        EXPECT_FALSE(w.node->theListenSock.IsOpen());
+    }
+    EXPECT_TRUE(messages.texts.isEmpty());
 }
