@@ -331,3 +331,48 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
     EXPECT_EQ(node->theSharedFileList.size(), 5001u);
     EXPECT_EQ(ListFileRows(node), 5001u);
 }
+
+TEST(SharePage, AScanThatFinishesAfterANewerRebuildLeavesTheNewerListInPlace) {
+    TestNode node{"me"};
+    TempFolder files;
+    const std::string folder = MakeFolder(files, "f", 2);
+    CNodeActions actions(*node);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    CNodeActions::SetShareScanGate([&] {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    auto letGo = [&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    };
+    struct Ungate {
+        std::function<void()> letGo;
+        ~Ungate() {
+            letGo();
+            CNodeActions::SetShareScanGate({});
+        }
+    } ungate{letGo};
+
+    int calls = 0;
+    actions.RebuildShareInBackground([&] { ++calls; });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    // Meanwhile a rebuild on this thread (the headless node's way) shares a folder.
+    EXPECT_EQ(actions.AddShareFolder(folder), std::vector<int>{2});
+    const int newer = node->theSharedFileList.ListNumber();
+    letGo();
+    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
+    EXPECT_EQ(node->theSharedFileList.ListNumber(), newer);
+    EXPECT_EQ(node->theSharedFileList.size(), 3u);
+    EXPECT_EQ(actions.ShareCounts(), std::vector<int>{2});
+    EXPECT_EQ(actions.ShareCountedFolders(), std::vector<std::string>{folder});
+}
