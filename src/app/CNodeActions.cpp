@@ -3,7 +3,9 @@
 #include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
+#include "platform/CThreadBase.h"
 #include "platform/CodePage.h"
+#include "platform/EngineMailbox.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
 #include "store/CCSVWriteHandle.h"
@@ -26,9 +28,72 @@ bool IsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The first field of every row ("" for a row without one), as a rebuild
+// counts them.
+std::vector<std::string> FolderTexts(const CCSVServerFolderList& folders) {
+    std::vector<std::string> texts;
+    for (const CStringArrayData& row : folders)
+        texts.push_back(row.empty() ? std::string() : row[0]);
+    return texts;
+}
+
+std::function<void()>& ShareScanGate() {
+    static std::function<void()> gate;
+    return gate;
+}
+
 } // namespace
 
+void CNodeActions::SetShareScanGate(std::function<void()> gate) {
+    ShareScanGate() = std::move(gate);
+}
+
+// The worker thread of a background rebuild of the shared list. It touches
+// only its job; the result is handed to the engine thread by the mailbox.
+class CNodeActions::ShareWorker : public CThreadBase {
+public:
+    explicit ShareWorker(CNodeActions& owner) : m_owner(owner) {}
+    ~ShareWorker() override { EndThread(); }
+
+    bool Begin(std::unique_ptr<CCSVServerFileList::RebuildJob> job) {
+        EndThread();
+        m_job = std::move(job);
+        m_gate = ShareScanGate();
+        m_running = true;
+        if (!StartThread(0)) {
+            // No thread to be had: the scan runs here instead.
+            CCSVServerFileList::RunRebuild(*m_job);
+            m_mailbox.Post([this] { m_owner.ShareWorkerDone(); });
+        }
+        return true;
+    }
+    bool Running() const { return m_running; }
+    // The finished job, once its result has reached the engine thread.
+    std::unique_ptr<CCSVServerFileList::RebuildJob> Take() {
+        EndThread();
+        m_running = false;
+        return std::move(m_job);
+    }
+
+protected:
+    void Run(int) override {
+        if (m_gate)
+            m_gate();
+        CCSVServerFileList::RunRebuild(*m_job);
+        m_mailbox.Post([this] { m_owner.ShareWorkerDone(); });
+    }
+
+private:
+    CNodeActions& m_owner;
+    std::unique_ptr<CCSVServerFileList::RebuildJob> m_job;
+    std::function<void()> m_gate; // copied on this thread, run on the worker
+    bool m_running = false;
+    platform::EngineMailbox m_mailbox;
+};
+
 CNodeActions::CNodeActions(CNode& node) : m_node(node) {}
+
+CNodeActions::~CNodeActions() = default;
 
 ActionOutcome CNodeActions::Start(bool listen) {
     m_node.Hub().Start();
@@ -37,7 +102,8 @@ ActionOutcome CNodeActions::Start(bool listen) {
     ActionOutcome outcome;
     if (listen || m_node.theIniFileData.Server().GetAutoListen() != 0)
         outcome = SetListening(true);
-    RebuildShare();
+    if (!IsRebuildingShare())
+        RebuildShare();
     CCSVHandle keywords;
     if (keywords.Read(m_node.ProgramFolder() + "KeyWord.txt", CCSVHandle::kNoLimit)) {
         for (const CStringArrayData& row : keywords) {
@@ -393,14 +459,78 @@ CNodeActions::ResumeCandidates(const std::string& sizeText) const {
 }
 
 std::vector<int> CNodeActions::RebuildShare() {
-    m_shareCounts = m_node.theSharedFileList.Rebuild(m_node.theFileSendList.GetFolderList());
+    CCSVServerFileList& list = m_node.theSharedFileList;
+    CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
+    std::unique_ptr<CCSVServerFileList::RebuildJob> job = list.BeginRebuild(folders);
+    CCSVServerFileList::RunRebuild(*job);
+    m_shareCounts = list.FinishRebuild(*job);
+    m_shareCounted = FolderTexts(job->folders);
     return m_shareCounts;
 }
 
-std::vector<int> CNodeActions::AddShareFolder(const std::string& path) {
+void CNodeActions::RebuildShareInBackground(std::function<void()> done) {
+    if (IsRebuildingShare()) {
+        m_shareAgain = true;
+        if (done)
+            m_shareNext.push_back(std::move(done));
+        return;
+    }
+    if (done)
+        m_shareDone.push_back(std::move(done));
+    StartShareWorker();
+}
+
+bool CNodeActions::IsRebuildingShare() const {
+    return m_shareWorker && m_shareWorker->Running();
+}
+
+void CNodeActions::StartShareWorker() {
+    if (!m_shareWorker)
+        m_shareWorker = std::make_unique<ShareWorker>(*this);
+    m_shareWorker->Begin(
+        m_node.theSharedFileList.BeginRebuild(m_node.theFileSendList.GetFolderList()));
+}
+
+void CNodeActions::ShareWorkerDone() {
+    std::unique_ptr<CCSVServerFileList::RebuildJob> job = m_shareWorker->Take();
+    if (job && job->listNumber > 0) {
+        // A rebuild made on this thread meanwhile is newer; this one then
+        // leaves it in place.
+        const bool newest = job->listNumber > m_node.theSharedFileList.ListNumber();
+        std::vector<int> counts = m_node.theSharedFileList.FinishRebuild(*job);
+        if (newest) {
+            m_shareCounts = std::move(counts);
+            m_shareCounted = FolderTexts(job->folders);
+        }
+    }
+    std::vector<std::function<void()>> done = std::move(m_shareDone);
+    m_shareDone.clear();
+    if (m_shareAgain) {
+        m_shareAgain = false;
+        m_shareDone = std::move(m_shareNext);
+        m_shareNext.clear();
+        StartShareWorker();
+    }
+    for (const std::function<void()>& call : done)
+        call();
+}
+
+void CNodeActions::AppendShareFolder(const std::string& path) {
     CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
     folders.AddFolder(path);
     folders.Save();
+}
+
+void CNodeActions::SetShareFolders(const std::vector<std::string>& paths) {
+    CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
+    folders.clear();
+    for (const std::string& path : paths)
+        folders.AddFolder(path);
+    folders.Save();
+}
+
+std::vector<int> CNodeActions::AddShareFolder(const std::string& path) {
+    AppendShareFolder(path);
     return RebuildShare();
 }
 
@@ -417,10 +547,7 @@ std::vector<int> CNodeActions::RemoveShareFolders(std::vector<std::size_t> indic
 }
 
 std::vector<std::string> CNodeActions::SharedFolders() const {
-    std::vector<std::string> folders;
-    for (const CStringArrayData& row : m_node.theFileSendList.GetFolderList())
-        folders.push_back(row.empty() ? std::string() : row[0]);
-    return folders;
+    return FolderTexts(m_node.theFileSendList.GetFolderList());
 }
 
 CNodeActions::Settings CNodeActions::CurrentSettings() const {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,11 +50,15 @@ public:
     };
 
     explicit CNodeActions(CNode& node);
+    ~CNodeActions();
+    CNodeActions(const CNodeActions&) = delete;
+    CNodeActions& operator=(const CNodeActions&) = delete;
 
     // The start-up work of the pages, in their order: the engine start
     // (settings to the lists, notifications, timers), stale blocks freed,
     // the registered nodes loaded, listening when it was on at the last
-    // stop (or `listen`), the shared list rebuilt, the search keywords read.
+    // stop (or `listen`), the shared list rebuilt (unless a rebuild in the
+    // background runs already), the search keywords read.
     // ListenFailed when listening was asked for and cannot start.
     [[nodiscard]] ActionOutcome Start(bool listen = false);
     // The close-down work: registered nodes, listen toggle and keywords saved.
@@ -114,6 +119,22 @@ public:
     std::vector<int> RemoveShareFolders(std::vector<std::size_t> indices);
     std::vector<std::string> SharedFolders() const;
     const std::vector<int>& ShareCounts() const { return m_shareCounts; }
+    // The folders of the shared list in place, as its rebuild read them, with
+    // their counts (ShareCounts).
+    const std::vector<std::string>& ShareCountedFolders() const { return m_shareCounted; }
+    // Changes to the folder list (UpFolder.txt written) without a rebuild.
+    void AppendShareFolder(const std::string& path);
+    void SetShareFolders(const std::vector<std::string>& paths);
+    // The rebuild with its scan on a worker thread, so this thread goes on;
+    // `done` runs on this thread once the new list is in place. Asked for
+    // while one runs, a rebuild follows when it ends (one for all those
+    // asked for meanwhile), so the list in place at the end reflects the
+    // latest folders.
+    void RebuildShareInBackground(std::function<void()> done = {});
+    bool IsRebuildingShare() const;
+    // Runs on the worker before each background scan (tests hold a scan
+    // there to look at the window meanwhile); empty: nothing.
+    static void SetShareScanGate(std::function<void()> gate);
 
     // Settings: the values shown, and the effects of OK.
     Settings CurrentSettings() const;
@@ -135,9 +156,18 @@ private:
                                  const std::string& cachePath);
     void SaveNodes();
     void SaveKeywords();
+    void StartShareWorker();
+    void ShareWorkerDone();
+
+    class ShareWorker;
 
     CNode& m_node;
     bool m_listening = false;
     std::vector<std::string> m_keywords;
     std::vector<int> m_shareCounts;
+    std::vector<std::string> m_shareCounted;
+    std::unique_ptr<ShareWorker> m_shareWorker;
+    bool m_shareAgain = false;                      // a rebuild follows the running one
+    std::vector<std::function<void()>> m_shareDone; // of the running rebuild
+    std::vector<std::function<void()>> m_shareNext; // of the one that follows
 };

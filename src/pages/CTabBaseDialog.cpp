@@ -1,7 +1,11 @@
 #include "pages/CTabBaseDialog.h"
 
+#include "app/CNodeActions.h"
+#include "app/OutcomeText.h"
 #include "manage/CNode.h"
+#include "ui/CSettingDlg.h"
 #include "ui/CUIListCtrlMode.h"
+#include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 
 #include <QCheckBox>
@@ -83,6 +87,17 @@ void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& na
     list.SetUp();
     SetListControl(&list);
     list.Tick();
+}
+
+void CTabBaseDialog::OnSettingsCommand() {
+    CNodeActions::Settings values = m_actions.CurrentSettings();
+    // A dialog of its own, owned by no window.
+    CSettingDlg dialog(values, nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ActionOutcome outcome = m_actions.ApplySettings(values);
+    if (outcome.code == OutcomeCode::RestartNeeded)
+        ui::ShowMessage(this, ui::FromCp932(OutcomeText(outcome)));
 }
 
 void CTabBaseDialog::resizeEvent(QResizeEvent* event) {

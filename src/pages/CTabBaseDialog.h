@@ -63,8 +63,10 @@ protected:
     // refresh; then makes it the page's list.
     void AttachNodeList(CUIListCtrlMode& list, const std::string& name, CCtrlMsgSockList& engine);
     void SetStatusText(const QString& text);
-    // The settings button ("設定").
-    virtual void OnSettingsCommand() {}
+    // The settings button ("設定"): the settings dialog; after OK the
+    // settings are saved, a changed port (or port-0 flag) is told to need a
+    // restart, and the line limits reach the transfer lists.
+    virtual void OnSettingsCommand();
     // Places the list and the settings button for the page's size.
     virtual void Layout();
 

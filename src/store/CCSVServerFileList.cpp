@@ -54,94 +54,124 @@ void CCSVServerFileList::Run(int) {
     });
 }
 
-std::vector<int> CCSVServerFileList::Rebuild(CCSVServerFolderList& folders) {
-    clear();
+std::unique_ptr<CCSVServerFileList::RebuildJob>
+CCSVServerFileList::BeginRebuild(CCSVServerFolderList& folders) {
     folders.Load();
-    m_realShares = folders.RealFolders();
-    m_visited.clear();
-    m_skippedNames = 0;
-    std::vector<int> counts;
-    for (const CStringArrayData& row : folders) {
-        bool named = !row.empty() && !row[0].empty();
-        counts.push_back(named ? ScanFolder(row[0]) : 0);
+    auto job = std::make_unique<RebuildJob>();
+    job->folders = folders;
+    job->programFolder = m_programFolder;
+    if (m_settings) {
+        m_port = m_settings->Server().GetFilePort();
+        job->nickname = m_settings->Server().GetNickName();
     }
-    WriteListFile();
-    m_realShares.clear();
-    m_visited.clear();
-    return counts;
+    job->port = m_port;
+    job->listNumber = ++m_reservedNumber;
+    return job;
 }
 
-bool CCSVServerFileList::MayList(const CFileData& entry) const {
+namespace {
+
+using Job = CCSVServerFileList::RebuildJob;
+
+bool MayList(const Job& job, const CFileData& entry) {
     if (!entry.isLink)
         return true; // inside a scanned folder, so inside a share
     auto real = platform::RealPath(entry.path);
     if (!real)
         return false;
-    for (const std::string& share : m_realShares) {
+    for (const std::string& share : job.realShares) {
         if (IsInsideFolder(*real, share) || *real == share)
             return true;
     }
     return false;
 }
 
-int CCSVServerFileList::ScanFolder(const std::string& folder) {
-    if (size() >= kMaxRows)
-        return 0;
-    // A folder reached twice (through links, or shares inside shares) is
-    // scanned once per rebuild, so link loops end.
-    if (auto real = platform::RealPath(folder)) {
-        if (!m_visited.insert(*real).second)
-            return 0;
-    }
-    std::vector<CFileData> files;
-    std::vector<CFileData> subfolders;
-    ListFolder(files, subfolders, folder, &m_skippedNames);
-    int count = 0;
-    for (const CFileData& file : files) {
-        if (size() >= kMaxRows)
-            return count;
-        if (file.path.find_first_of("\r\n") != std::string::npos) {
-            ++m_skippedNames; // a line break cannot travel inside a list row
-            continue;
-        }
-        if (MayList(file) && AddFile(file))
-            ++count;
-    }
-    for (const CFileData& sub : subfolders) {
-        if (MayList(sub))
-            count += ScanFolder(sub.path);
-    }
-    return count;
-}
-
-bool CCSVServerFileList::AddFile(const CFileData& file) {
-    std::string nickname;
-    if (m_settings) {
-        m_port = m_settings->Server().GetFilePort();
-        nickname = m_settings->Server().GetNickName();
-    }
+// Adds the row of a file; false for an empty file or one whose path holds
+// "__incomplete__" (an unfinished download).
+bool AddFile(Job& job, const CFileData& file, const std::string& time) {
     if (platform::FindText(file.path, "__incomplete__") != std::string::npos)
         return false;
     if (file.size == 0)
         return false;
-    push_back(CStringArrayData{
-        GetPathFileName(file.path), FormatInt64(static_cast<std::int64_t>(file.size)), file.path,
-        FormatInt64(static_cast<std::int64_t>(std::time(nullptr))), FormatInt64(m_port), nickname});
+    job.rows.push_back(CStringArrayData{GetPathFileName(file.path),
+                                        FormatInt64(static_cast<std::int64_t>(file.size)),
+                                        file.path, time, FormatInt64(job.port), job.nickname});
     return true;
 }
 
-bool CCSVServerFileList::WriteListFile() {
-    NextListNumber();
-    if (size() > kMaxRows)
-        resize(kMaxRows);
-    insert(begin(), CStringArrayData{"0"});
-    return WriteFile(ListFilePath());
+// Adds the files of `folder` and its subfolders, depth first, files before
+// subfolders, until the list holds 5000 rows. Returns the count added.
+int ScanFolder(Job& job, const std::string& folder, const std::string& time) {
+    if (job.rows.size() >= CCSVServerFileList::kMaxRows)
+        return 0;
+    // A folder reached twice (through links, or shares inside shares) is
+    // scanned once per rebuild, so link loops end.
+    if (auto real = platform::RealPath(folder)) {
+        if (!job.visited.insert(*real).second)
+            return 0;
+    }
+    std::vector<CFileData> files;
+    std::vector<CFileData> subfolders;
+    ListFolder(files, subfolders, folder, &job.skippedNames);
+    int count = 0;
+    for (const CFileData& file : files) {
+        if (job.rows.size() >= CCSVServerFileList::kMaxRows)
+            return count;
+        if (file.path.find_first_of("\r\n") != std::string::npos) {
+            ++job.skippedNames; // a line break cannot travel inside a list row
+            continue;
+        }
+        if (MayList(job, file) && AddFile(job, file, time))
+            ++count;
+    }
+    for (const CFileData& sub : subfolders) {
+        if (MayList(job, sub))
+            count += ScanFolder(job, sub.path, time);
+    }
+    return count;
+}
+
+std::string ListFileName(const std::string& programFolder, int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", number);
+    return programFolder + "UpList/UpFile" + text;
+}
+
+} // namespace
+
+void CCSVServerFileList::RunRebuild(RebuildJob& job) {
+    job.realShares = job.folders.RealFolders();
+    job.visited.clear();
+    const std::string time = FormatInt64(static_cast<std::int64_t>(std::time(nullptr)));
+    for (const CStringArrayData& row : job.folders) {
+        bool named = !row.empty() && !row[0].empty();
+        job.counts.push_back(named ? ScanFolder(job, row[0], time) : 0);
+    }
+    if (job.rows.size() > kMaxRows)
+        job.rows.resize(kMaxRows);
+    job.rows.insert(job.rows.begin(), CStringArrayData{"0"});
+    job.written = job.rows.WriteFile(ListFileName(job.programFolder, job.listNumber));
+    job.realShares.clear();
+    job.visited.clear();
+}
+
+std::vector<int> CCSVServerFileList::FinishRebuild(RebuildJob& job) {
+    if (job.listNumber > m_listNumber) {
+        m_listNumber = job.listNumber;
+        static_cast<std::vector<CStringArrayData>&>(*this) = std::move(job.rows);
+        m_skippedNames = job.skippedNames;
+    }
+    return job.counts;
+}
+
+std::vector<int> CCSVServerFileList::Rebuild(CCSVServerFolderList& folders) {
+    std::unique_ptr<RebuildJob> job = BeginRebuild(folders);
+    RunRebuild(*job);
+    return FinishRebuild(*job);
 }
 
 std::string CCSVServerFileList::ListFilePath() const {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", m_listNumber);
-    return m_programFolder + "UpList/UpFile" + number;
+    return ListFileName(m_programFolder, m_listNumber);
 }
 
 std::int64_t CCSVServerFileList::ListFileSize() const {

@@ -60,19 +60,42 @@ public:
     // The last finished load (empty before one); engine thread.
     const std::shared_ptr<const Received>& GetReceived() const { return m_received; }
 
+    // One rebuild of the own list, taken apart so that the scan, the slow
+    // part, can run on a worker thread: BeginRebuild reads on the engine
+    // thread what the scan needs (the shared folders, the port and nickname
+    // to list, the next list number); RunRebuild scans and writes the new list
+    // file touching nothing but the job, on any thread; FinishRebuild puts the
+    // new rows and list number in place on the engine thread.
+    struct RebuildJob {
+        CCSVServerFolderList folders; // as loaded from UpFolder.txt
+        std::string programFolder;
+        int port = -1;
+        std::string nickname;
+        int listNumber = 0; // the number of the list file it writes
+        // What the scan found: the rows ("0" first once written), the files
+        // each folder added (folder order), the names passed over.
+        CCSVWriteHandle rows;
+        std::vector<int> counts;
+        int skippedNames = 0;
+        bool written = false;
+        // During the scan: the real shared folders, and the folders scanned.
+        std::vector<std::string> realShares;
+        std::set<std::string> visited;
+    };
+    // Loads `folders` from UpFolder.txt and copies them into the job.
+    std::unique_ptr<RebuildJob> BeginRebuild(CCSVServerFolderList& folders);
+    static void RunRebuild(RebuildJob& job);
+    // Puts the job's rows in place and returns its counts. A job older than
+    // the list in place (a later rebuild finished first) changes nothing.
+    std::vector<int> FinishRebuild(RebuildJob& job);
+
     // Rebuilds the list from the shared folders of `folders` (loaded from
-    // UpFolder.txt first) and writes a new list file. The counts of files each
-    // folder added are returned in folder order.
+    // UpFolder.txt first) and writes a new list file, all on this thread. The
+    // counts of files each folder added are returned in folder order.
     std::vector<int> Rebuild(CCSVServerFolderList& folders);
-    // Adds the files of `folder` and its subfolders, depth first, files before
-    // subfolders, until the list holds 5000 rows. Returns the count added.
-    int ScanFolder(const std::string& folder);
-    // Writes the list under the next list number; false when writing fails.
-    bool WriteListFile();
-    void NextListNumber() { ++m_listNumber; }
-    // Adds the row of a file; false for an empty file or one whose path holds
-    // "__incomplete__" (an unfinished download).
-    bool AddFile(const CFileData& file);
+    void NextListNumber() { m_listNumber = ++m_reservedNumber; }
+    // The number of the list file in place (0 before the first).
+    int ListNumber() const { return m_listNumber; }
 
     std::string ListFilePath() const;
     // Size of the current list file, -1 when it does not exist.
@@ -86,19 +109,15 @@ protected:
     void Run(int arg) override; // loading a received list
 
 private:
-    bool MayList(const CFileData& entry) const;
-
     std::string m_programFolder;
     CIniFileData* m_settings = nullptr;
     int m_port = -1;
     int m_listNumber = 0;
+    int m_reservedNumber = 0; // the last list number given to a rebuild
     std::string m_loadPath;
     std::string m_peerHost;
     std::function<void()> m_notify;
     std::shared_ptr<const Received> m_received = std::make_shared<const Received>();
     platform::EngineMailbox m_mailbox; // runs the notification on the engine thread
-    // During a rebuild: the real shared folders, and the folders scanned.
-    std::vector<std::string> m_realShares;
-    std::set<std::string> m_visited;
     int m_skippedNames = 0;
 };

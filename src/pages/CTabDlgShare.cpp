@@ -1,0 +1,127 @@
+#include "pages/CTabDlgShare.h"
+
+#include "app/CNodeActions.h"
+#include "manage/CNode.h"
+#include "store/FileUtil.h"
+#include "store/TextUtil.h"
+#include "ui/CBrowse.h"
+#include "ui/UiHelpers.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+
+#include <algorithm>
+
+CTabDlgShare::CTabDlgShare(CNode& node, CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(node, actions, owner, kDefaultTemplate), m_list(this),
+      m_skipped(new QLabel(this)), m_browse(std::make_unique<CBrowse>()) {
+    m_skipped->setToolTip(QStringLiteral(
+        "名前にShift_JISで表せない文字か改行を含むため、共有リストに載せられなかった"
+        "ファイルの数です。他のノードはこの名前を受け取れません。名前を変えると共有できます。"));
+    m_skipped->hide();
+}
+
+CTabDlgShare::~CTabDlgShare() = default;
+
+void CTabDlgShare::SetBrowse(std::unique_ptr<CBrowse> browse) {
+    if (browse)
+        m_browse = std::move(browse);
+}
+
+void CTabDlgShare::OnInitDialog() {
+    CTabBaseDialog::OnInitDialog();
+    Button(kIdButton1)->setText(QStringLiteral("再読込"));
+    Button(kIdButton2)->setText(QStringLiteral("追加"));
+    Button(kIdButton3)->setText(QStringLiteral("削除"));
+    connect(Button(kIdButton1), &QAbstractButton::clicked, this, &CTabDlgShare::OnRebuild);
+    connect(Button(kIdButton2), &QAbstractButton::clicked, this, &CTabDlgShare::OnAdd);
+    connect(Button(kIdButton3), &QAbstractButton::clicked, this, &CTabDlgShare::OnDelete);
+    m_list.SetProgramFolder(Node().ProgramFolder());
+    m_list.SetDropHandler([this](const std::string& path) { OnDropFile(path); });
+    m_list.SetUp();
+    SetListControl(&m_list);
+    OnRebuild();
+}
+
+void CTabDlgShare::Layout() {
+    CTabBaseDialog::Layout();
+    // The count stands where the status text does (it shows only once a
+    // rebuild is over, when the status text is empty), up to the settings
+    // button.
+    QWidget* status = Control(kIdStatus);
+    QWidget* settings = Control(kIdSettings);
+    QWidget* third = Control(kIdButton3);
+    if (!status || !settings || !third || !m_skipped)
+        return;
+    const QRect s = status->geometry();
+    const int left = std::min(s.left(), third->geometry().right() + 8);
+    const int right = settings->geometry().left() - 16;
+    m_skipped->setGeometry(left, s.top(), std::max(0, right - left), s.height());
+}
+
+void CTabDlgShare::OnRebuild() {
+    m_skipped->hide();
+    SetStatusText(QStringLiteral("読み込み中..."));
+    QPointer<CTabDlgShare> self(this);
+    Actions().RebuildShareInBackground([self] {
+        if (self)
+            self->ShowRebuilt();
+    });
+}
+
+void CTabDlgShare::ShowRebuilt() {
+    if (Actions().IsRebuildingShare())
+        return; // a rebuild for later changes follows; its rows will be shown
+    const std::vector<std::string>& folders = Actions().ShareCountedFolders();
+    const std::vector<int>& counts = Actions().ShareCounts();
+    std::vector<CStringArrayData> rows;
+    rows.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const int count = i < counts.size() ? counts[i] : 0;
+        rows.push_back(CStringArrayData{folders[i], FormatInt64(count)});
+    }
+    m_list.DeleteAllItems();
+    m_list.AddRows(rows);
+    SetStatusText(QString());
+    ShowSkipped(Node().theSharedFileList.GetSkippedNameCount());
+}
+
+void CTabDlgShare::ShowSkipped(int count) {
+    m_skipped->setText(count > 0 ? QStringLiteral("送れない名前: %1件").arg(count) : QString());
+    m_skipped->setVisible(count > 0);
+}
+
+void CTabDlgShare::OnAdd() {
+    const std::string path = m_browse->Choose(std::string(), this);
+    if (path.empty())
+        return;
+    AddFolder(path);
+}
+
+void CTabDlgShare::OnDropFile(const std::string& path) {
+    if (DirExists(path))
+        AddFolder(path);
+}
+
+void CTabDlgShare::AddFolder(const std::string& path) {
+    Actions().AppendShareFolder(path);
+    m_list.AddRow(CStringArrayData{path});
+    OnRebuild();
+}
+
+void CTabDlgShare::OnDelete() {
+    m_list.DeleteSelected();
+    Actions().SetShareFolders(ListedFolders());
+    OnRebuild();
+}
+
+std::vector<std::string> CTabDlgShare::ListedFolders() const {
+    std::vector<std::string> folders;
+    for (int i = 0; i < m_list.GetItemCount(); ++i) {
+        const CStringArrayData* row = m_list.GetTableRow(static_cast<int>(m_list.ItemDataAt(i)));
+        if (row && !row->empty())
+            folders.push_back((*row)[0]);
+    }
+    return folders;
+}

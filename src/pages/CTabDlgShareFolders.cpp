@@ -1,0 +1,23 @@
+#include "pages/CTabDlgShareFolders.h"
+
+void CTabDlgShareFolders::SetUp() {
+    CListCtrlEx::SetUp();
+    SetDarkLook();
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    InsertColumn(QStringLiteral("共有フォルダ"), Qt::AlignLeft, 420);
+    InsertColumn(QStringLiteral("ファイル数"), Qt::AlignLeft, 100);
+    BindWidthSetting(m_programFolder, kSection, true);
+    LoadColumnWidths("", {420, 100});
+}
+
+void CTabDlgShareFolders::OnDropFile(const std::string& path) {
+    if (m_dropHandler)
+        m_dropHandler(path);
+}
+
+void CTabDlgShareFolders::GetCellColors(int row, int column, QColor& text,
+                                        QColor& background) const {
+    CListCtrlEx::GetCellColors(row, column, text, background);
+    if (column == 1)
+        text = QColor(255, 128, 0);
+}

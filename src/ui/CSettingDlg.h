@@ -1,0 +1,211 @@
+#pragma once
+// The settings dialog "設定": a tree on the left ("クライアント" with
+// "出力フォルダ" and "回線", "サーバ" with "ポート番号" and "回線") picks one
+// of four pages shown on the right. The dialog edits a copy of the node's
+// settings (CNodeActions::Settings); nothing reaches that copy before OK,
+// and Cancel, Escape or the close box leave it as it was.
+//
+// On OK each page reads its controls in turn. Text that does not read as a
+// number of its field's kind is refused with a message ("整数を入力して
+// ください。" for the port, "正の整数を入力してください。" for line counts
+// and bandwidths); that field and the later fields of its page keep their
+// values, and everything else is still written. Bandwidths are entered in kB
+// and stored in bytes per second (× 1000, never past the largest int; the
+// settings' setters clamp further).
+#include "app/CNodeActions.h"
+#include "ui/CBaseDialog.h"
+#include "ui/CBaseDialogList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CBrowse;
+class QLineEdit;
+class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QCheckBox;
+
+// The reading of a number field: the text, blanks around it allowed, as a
+// whole number of the field's kind; nothing when it is not one.
+std::optional<int> ReadIntField(const QString& text);
+std::optional<std::uint32_t> ReadUnsignedField(const QString& text);
+
+// A page of the settings dialog: a child page whose empty area drags the
+// dialog that holds it.
+class CSettingPage : public CBaseDialog {
+    Q_OBJECT
+public:
+    CSettingPage(int templateId, QWidget* owner);
+
+    // Reads the controls into the page's fields. A field that cannot be read
+    // shows its message and takes the focus; it and the fields after it keep
+    // their values. False when that happened.
+    virtual bool Exchange() = 0;
+
+protected:
+    // Places a control given in dialog units and registers it under `id`
+    // (0: a control without a number).
+    template <class W> W* Place(W* widget, int id, int x, int y, int cx, int cy) {
+        PlaceWidget(widget, id, x, y, cx, cy);
+        return widget;
+    }
+    void PlaceWidget(QWidget* widget, int id, int x, int y, int cx, int cy);
+    // Shows a refused field's message and puts the focus on it.
+    void Refuse(QLineEdit* field, const QString& message);
+};
+
+// The download destination folder (page 115).
+class CSettingDlgOutput : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 115;
+    static constexpr int kIdFolder = 1005;
+    static constexpr int kIdBrowse = 1006;
+
+    CSettingDlgOutput(const std::string& folder, QWidget* owner);
+    ~CSettingDlgOutput() override;
+
+    bool Exchange() override;
+    const std::string& Folder() const { return m_folder; }
+    // The folder chooser "..." uses (tests give one that answers by itself).
+    void SetBrowse(std::unique_ptr<CBrowse> browse);
+
+    // "...": the folder chooser, starting at the folder typed.
+    void OnBrowse();
+
+private:
+    std::string m_folder;
+    QLineEdit* m_edit;
+    std::unique_ptr<CBrowse> m_browse;
+};
+
+// The line count and the bandwidth per line of one direction (page 114).
+class CSettingDlgLineNum : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 114;
+    static constexpr int kIdCount = 1015;
+    static constexpr int kIdBandwidth = 1034;
+
+    // `bytesPerSecond` shows in kB (the remainder dropped).
+    CSettingDlgLineNum(int count, int bytesPerSecond, QWidget* owner);
+
+    bool Exchange() override;
+    std::uint32_t Count() const { return m_count; }
+    std::uint32_t KiloBytes() const { return m_kiloBytes; }
+    // The bandwidth in bytes per second: kB × 1000, at most the largest int.
+    int BytesPerSecond() const;
+
+private:
+    std::uint32_t m_count;
+    std::uint32_t m_kiloBytes;
+    QLineEdit* m_countEdit;
+    QLineEdit* m_bandwidthEdit;
+};
+
+class CSettingDlgLineNumDown : public CSettingDlgLineNum {
+    Q_OBJECT
+public:
+    using CSettingDlgLineNum::CSettingDlgLineNum;
+};
+
+class CSettingDlgLineNumUp : public CSettingDlgLineNum {
+    Q_OBJECT
+public:
+    using CSettingDlgLineNum::CSettingDlgLineNum;
+};
+
+// The port, the port-0 flag, the nickname and this machine's addresses
+// (page 116).
+class CSettingDlgPort : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 116;
+    static constexpr int kIdPort = 1008;
+    static constexpr int kIdPort0 = 1018;
+    static constexpr int kIdNickname = 1022;
+    static constexpr int kIdAddresses = 1009;
+    static constexpr int kIdCopy = 1010;
+
+    // This machine's IPv4 addresses, or nothing when they cannot be had.
+    using AddressSource = std::function<std::optional<QStringList>()>;
+    // The addresses the page lists (an empty source brings back the
+    // machine's own, from its network interfaces).
+    static void SetAddressSource(AddressSource source);
+    static std::optional<QStringList> LocalAddresses();
+
+    CSettingDlgPort(int port, int port0, const std::string& nickname, QWidget* owner);
+
+    bool Exchange() override;
+    int Port() const { return m_port; }
+    int Port0() const { return m_port0; }
+    const std::string& Nickname() const { return m_nickname; }
+    QListWidget& AddressList() { return *m_addresses; }
+
+    // "コピー": the selected address, ":" and the port ("0" when the port-0
+    // box is ticked, else the port field as typed) to the clipboard.
+    void OnCopy();
+    // The text OnCopy puts on the clipboard; empty when no address is chosen.
+    QString CopyText() const;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    int m_port;
+    int m_port0;
+    std::string m_nickname;
+    QLineEdit* m_portEdit;
+    QCheckBox* m_port0Box;
+    QLineEdit* m_nicknameEdit;
+    QListWidget* m_addresses;
+};
+
+class CSettingDlg : public CBaseDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 113;
+    static constexpr int kIdTree = 1012;
+    static constexpr int kIdPageArea = 1013;
+
+    // Edits `settings`, which must outlive the dialog; it changes only on OK.
+    CSettingDlg(CNodeActions::Settings& settings, QWidget* owner = nullptr);
+    ~CSettingDlg() override;
+
+    QTreeWidget& Tree() { return *m_tree; }
+    CBaseDialogList& Pages() { return m_pages; }
+    CSettingDlgOutput* OutputPage() const { return m_output; }
+    CSettingDlgLineNum* DownloadPage() const { return m_down; }
+    CSettingDlgPort* PortPage() const { return m_port; }
+    CSettingDlgLineNum* UploadPage() const { return m_up; }
+    // The page shown now (null before the dialog is set up).
+    CBaseDialog* VisiblePage() const;
+
+    // OK: every page read and written into the settings, then the dialog ends
+    // with OK.
+    void accept() override;
+
+protected:
+    void OnInitDialog() override;
+    // The tree's items and the four pages in the page area.
+    virtual void BuildPages();
+
+private:
+    void OnSelectionChanged(QTreeWidgetItem* item);
+
+    CNodeActions::Settings& m_settings;
+    CBaseDialogList m_pages;
+    QTreeWidget* m_tree;
+    QWidget* m_pageArea;
+    CSettingDlgOutput* m_output = nullptr;
+    CSettingDlgLineNum* m_down = nullptr;
+    CSettingDlgPort* m_port = nullptr;
+    CSettingDlgLineNum* m_up = nullptr;
+};

@@ -1,0 +1,500 @@
+// The settings dialog: its tree and pages, what OK writes into Setting.ini,
+// Cancel, refused numbers, the address list and its copy button, and the
+// settings button of a page that runs it all.
+#include "app/CNodeActions.h"
+#include "pages/CTabBaseDialog.h"
+#include "platform/CodePage.h"
+#include "store/FileUtil.h"
+#include "support/EventLoopWait.h"
+#include "support/NodeFixture.h"
+#include "ui/CBrowse.h"
+#include "ui/CSettingDlg.h"
+#include "ui/MessageSeam.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Answers every message box with OK and keeps its text.
+struct MessageRecorder {
+    MessageRecorder() {
+        ui::SetMessageAnswerer([this](const ui::MessageRequest& request) {
+            texts.push_back(request.text);
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageRecorder() { ui::SetMessageAnswerer({}); }
+    QStringList texts;
+};
+
+struct FixedAddresses {
+    explicit FixedAddresses(std::optional<QStringList> list) {
+        CSettingDlgPort::SetAddressSource([list] { return list; });
+    }
+    ~FixedAddresses() { CSettingDlgPort::SetAddressSource({}); }
+};
+
+QLineEdit* Edit(CBaseDialog* page, int id) {
+    return qobject_cast<QLineEdit*>(page->Control(id));
+}
+
+// Replaces a field's text as a user would: select all, type.
+void Type(CBaseDialog* page, int id, const QString& text) {
+    QLineEdit* edit = Edit(page, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(edit, ch.toLatin1());
+        } else {
+            // A character typed through an input method: a key event with
+            // its text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+}
+
+void Click(CBaseDialog* dialog, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(dialog->Control(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Clicks a tree item by its text path ("サーバ" or "クライアント/回線").
+void ClickTree(CSettingDlg& dialog, const QString& root, const QString& child = {}) {
+    QTreeWidget& tree = dialog.Tree();
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        if (tree.topLevelItem(i)->text(0) == root)
+            item = tree.topLevelItem(i);
+    }
+    ASSERT_NE(item, nullptr) << root.toStdString();
+    if (!child.isEmpty()) {
+        QTreeWidgetItem* found = nullptr;
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (item->child(i)->text(0) == child)
+                found = item->child(i);
+        }
+        ASSERT_NE(found, nullptr) << child.toStdString();
+        item = found;
+    }
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+}
+
+// A page on its own host, whose settings button is clicked; `script` works
+// the dialog once it is open and ends it.
+struct SettingsPage {
+    SettingsPage(TestNode& node) : actions(*node), page(new CTabBaseDialog(*node, actions, &host)) {
+        page->CreateModeless(&host);
+        host.resize(500, 300);
+        page->setGeometry(0, 0, 500, 300);
+        host.show();
+    }
+    // True when the dialog opened and `script` ran.
+    bool Run(const std::function<void(CSettingDlg&)>& script) {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+            if (!dialog || ran)
+                return;
+            ran = true;
+            poll.stop();
+            script(*dialog);
+        });
+        poll.start();
+        QTimer::singleShot(5000, [&] {
+            // The dialog never came or never ended: end it so the test fails
+            // rather than hangs.
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        QTest::mouseClick(page->Button(CTabBaseDialog::kIdSettings), Qt::LeftButton);
+        return ran;
+    }
+
+    CNodeActions actions;
+    QWidget host;
+    CTabBaseDialog* page;
+};
+
+std::string Ini(TestNode& node) {
+    return ReadBytes(node.Dir() / "Setting.ini");
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return text.find("\r\n" + line + "\r\n") != std::string::npos ||
+           text.rfind(line + "\r\n", 0) == 0;
+}
+
+} // namespace
+
+TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
+    FixedAddresses none(std::nullopt);
+    CNodeActions::Settings values;
+    values.folder = "/tmp";
+    CSettingDlg dialog(values);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("設定"));
+
+    QTreeWidget& tree = dialog.Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    const QTreeWidgetItem* client = tree.topLevelItem(0);
+    const QTreeWidgetItem* server = tree.topLevelItem(1);
+    EXPECT_EQ(client->text(0), QStringLiteral("クライアント"));
+    EXPECT_EQ(server->text(0), QStringLiteral("サーバ"));
+    ASSERT_EQ(client->childCount(), 2);
+    ASSERT_EQ(server->childCount(), 2);
+    EXPECT_EQ(client->child(0)->text(0), QStringLiteral("出力フォルダ"));
+    EXPECT_EQ(client->child(1)->text(0), QStringLiteral("回線"));
+    EXPECT_EQ(server->child(0)->text(0), QStringLiteral("ポート番号"));
+    EXPECT_EQ(server->child(1)->text(0), QStringLiteral("回線"));
+    EXPECT_TRUE(client->isExpanded());
+    EXPECT_TRUE(server->isExpanded());
+    EXPECT_EQ(dialog.Pages().GetSize(), 4u);
+
+    EXPECT_EQ(dialog.VisiblePage(), dialog.OutputPage()) << "the output folder page comes first";
+    struct Step {
+        const char* root;
+        const char* child;
+        CBaseDialog* page;
+    };
+    const Step steps[] = {
+        {"サーバ", "", dialog.PortPage()},
+        {"クライアント", "回線", dialog.DownloadPage()},
+        {"サーバ", "回線", dialog.UploadPage()},
+        {"サーバ", "ポート番号", dialog.PortPage()},
+        {"クライアント", "", dialog.OutputPage()},
+        {"クライアント", "出力フォルダ", dialog.OutputPage()},
+    };
+    for (const Step& step : steps) {
+        ClickTree(dialog, QString::fromUtf8(step.root), QString::fromUtf8(step.child));
+        EXPECT_EQ(dialog.VisiblePage(), step.page) << step.root << "/" << step.child;
+        int shown = 0;
+        for (CBaseDialog* page : dialog.Pages())
+            shown += page->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+    }
+    // The pages' texts.
+    EXPECT_EQ(Edit(dialog.OutputPage(), 1005)->text(), QStringLiteral("/tmp"));
+    EXPECT_EQ(CBaseDialog::ControlText(dialog.OutputPage()->Control(1006)), QStringLiteral("..."));
+    EXPECT_EQ(CBaseDialog::ControlText(dialog.PortPage()->Control(1018)),
+              QStringLiteral("ポート0である"));
+    EXPECT_EQ(CBaseDialog::ControlText(dialog.PortPage()->Control(1010)), QStringLiteral("コピー"));
+    EXPECT_EQ(Edit(dialog.DownloadPage(), 1034)->text(), QStringLiteral("5000"))
+        << "5000000 bytes per second show as 5000 kB";
+    dialog.reject();
+}
+
+TEST(SettingsDialog, OkWritesEveryPageThroughTheSettingsIntoSettingIni) {
+    TestNode node{"old"};
+    TempFolder output;
+    SettingsPage host(node);
+    MessageRecorder messages;
+    FixedAddresses none(std::nullopt);
+    const QString folder = QString::fromStdString(TrimSeparators(output.Path()));
+
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        EXPECT_EQ(Edit(dialog.PortPage(), 1008)->text(), QStringLiteral("100"));
+        EXPECT_EQ(Edit(dialog.PortPage(), 1022)->text(), QStringLiteral("old"));
+        EXPECT_EQ(Edit(dialog.DownloadPage(), 1015)->text(), QStringLiteral("5"));
+        Type(dialog.OutputPage(), 1005, folder);
+        Type(dialog.DownloadPage(), 1015, QStringLiteral("45"));
+        Type(dialog.DownloadPage(), 1034, QStringLiteral("0")); // below the least
+        Type(dialog.PortPage(), 1022, QStringLiteral("新しい名前"));
+        Type(dialog.UploadPage(), 1015, QStringLiteral("7"));
+        Type(dialog.UploadPage(), 1034, QStringLiteral("4294967295")); // × 1000 overflows
+        Click(&dialog, CBaseDialog::kIdOk);
+    }));
+    EXPECT_TRUE(messages.texts.isEmpty()) << "the port is unchanged: no restart message";
+
+    CIniFileData& ini = node->theIniFileData;
+    EXPECT_EQ(ini.Client().GetFolder(), folder.toStdString());
+    EXPECT_EQ(ini.Client().GetLineNum(), 45) << "the download lines have no cap";
+    EXPECT_EQ(ini.Client().GetLineSpeed(), 1000);
+    EXPECT_EQ(ini.Server().GetNickName(), platform::Cp932("新しい名前"));
+    EXPECT_EQ(ini.Server().GetLineNum(), 7);
+    EXPECT_EQ(ini.Server().GetLineSpeed(), 100000000);
+    EXPECT_EQ(ini.Server().GetFilePort(), 100);
+
+    const std::string file = Ini(node);
+    EXPECT_TRUE(HasLine(file, "FOLDER=" + folder.toStdString())) << file;
+    EXPECT_TRUE(HasLine(file, "LINENUM=45")) << file;
+    EXPECT_TRUE(HasLine(file, "LINESPEED=1000")) << file;
+    EXPECT_TRUE(HasLine(file, "NICKNAME=" + platform::Cp932("新しい名前"))) << file;
+    EXPECT_TRUE(HasLine(file, "LINENUM=7")) << file;
+    EXPECT_TRUE(HasLine(file, "LINESPEED=100000000")) << file;
+    EXPECT_TRUE(HasLine(file, "FILE_PORT=100")) << file;
+
+    // The dialog opens again on what was saved; a server line count past 30
+    // comes back as 30.
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        EXPECT_EQ(Edit(dialog.OutputPage(), 1005)->text(), folder);
+        EXPECT_EQ(Edit(dialog.DownloadPage(), 1034)->text(), QStringLiteral("1"));
+        EXPECT_EQ(Edit(dialog.UploadPage(), 1034)->text(), QStringLiteral("100000"));
+        Type(dialog.UploadPage(), 1015, QStringLiteral("45"));
+        Click(&dialog, CBaseDialog::kIdOk);
+    }));
+    EXPECT_EQ(ini.Server().GetLineNum(), 30);
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        EXPECT_EQ(Edit(dialog.UploadPage(), 1015)->text(), QStringLiteral("30"));
+        dialog.reject();
+    }));
+    // The line limits reached the transfer lists.
+    EXPECT_EQ(node->theFileReceiveList.GetLineLimit(), 45);
+    EXPECT_EQ(node->theFileSendList.GetLineLimit(), 30);
+}
+
+TEST(SettingsDialog, CancelEscapeAndTheCloseBoxChangeNothing) {
+    TestNode node{"me"};
+    SettingsPage host(node);
+    MessageRecorder messages;
+    FixedAddresses none(std::nullopt);
+    const std::string before = Ini(node);
+    const std::function<void(CSettingDlg&)> endings[] = {
+        [](CSettingDlg& d) { Click(&d, CBaseDialog::kIdCancel); },
+        [](CSettingDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CSettingDlg& d) { d.close(); },
+    };
+    for (const auto& end : endings) {
+        ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+            Type(dialog.PortPage(), 1008, QStringLiteral("2000"));
+            Type(dialog.PortPage(), 1022, QStringLiteral("other"));
+            Type(dialog.UploadPage(), 1034, QStringLiteral("1"));
+            end(dialog);
+        }));
+        EXPECT_EQ(Ini(node), before);
+        EXPECT_EQ(node->theIniFileData.Server().GetFilePort(), 100);
+        EXPECT_EQ(node->theIniFileData.Server().GetNickName(), "me");
+        EXPECT_EQ(node->theIniFileData.Server().GetLineSpeed(), 5000000);
+    }
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(SettingsDialog, TheRestartMessageComesOnlyWhenTheEffectivePortChanges) {
+    const QString restart = QStringLiteral("ポート番号が変更されたので、再起動が必要です");
+    struct Case {
+        const char* name;
+        int port0Before;
+        const char* port; // typed into the port field (null: left alone)
+        int tickPort0;    // -1 left alone, else the box's new state
+        const char* nickname;
+        bool message;
+        int portAfter;
+    };
+    const Case cases[] = {
+        {"nickname only", 0, nullptr, -1, "someone", false, 100},
+        {"new port", 0, "2000", -1, nullptr, true, 2000},
+        {"same port typed again", 0, " 100 ", -1, nullptr, false, 100},
+        {"port-0 ticked", 0, nullptr, 1, nullptr, true, 0},
+        {"port typed while port 0 stays", 1, "2000", -1, nullptr, false, 0},
+        {"port 0 unticked", 1, "2000", 0, nullptr, true, 2000},
+    };
+    for (const Case& c : cases) {
+        TestNode node{"me"};
+        node->theIniFileData.Server().SetPort0(c.port0Before);
+        SettingsPage host(node);
+        MessageRecorder messages;
+        FixedAddresses none(std::nullopt);
+        ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+            if (c.port)
+                Type(dialog.PortPage(), 1008, QString::fromUtf8(c.port));
+            if (c.tickPort0 >= 0) {
+                auto* box = qobject_cast<QCheckBox*>(dialog.PortPage()->Control(1018));
+                if (box->isChecked() != (c.tickPort0 != 0))
+                    QTest::mouseClick(box, Qt::LeftButton);
+            }
+            if (c.nickname)
+                Type(dialog.PortPage(), 1022, QString::fromUtf8(c.nickname));
+            Click(&dialog, CBaseDialog::kIdOk);
+        })) << c.name;
+        EXPECT_EQ(messages.texts, c.message ? QStringList{restart} : QStringList{}) << c.name;
+        EXPECT_EQ(node->theIniFileData.Server().GetFilePort(), c.portAfter) << c.name;
+        // Saved as set; a port-0 node's port reads as 0 from then on.
+        EXPECT_TRUE(HasLine(Ini(node), c.portAfter == 0 ? "PORT0=1" : "PORT0=0")) << c.name;
+        if (c.portAfter != 0) {
+            EXPECT_TRUE(HasLine(Ini(node), "FILE_PORT=" + std::to_string(c.portAfter))) << c.name;
+        }
+        if (c.nickname) {
+            EXPECT_EQ(node->theIniFileData.Server().GetNickName(), c.nickname) << c.name;
+        }
+    }
+}
+
+TEST(SettingsDialog, UnreadableNumbersAreRefusedAndTheRestIsStillSaved) {
+    TestNode node{"me"};
+    SettingsPage host(node);
+    MessageRecorder messages;
+    FixedAddresses none(std::nullopt);
+    TempFolder output;
+    const std::string folder = TrimSeparators(output.Path());
+
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        Type(dialog.OutputPage(), 1005, QString::fromStdString(folder));
+        // Download page: the count is fine, the bandwidth is not a number.
+        Type(dialog.DownloadPage(), 1015, QStringLiteral("9"));
+        Type(dialog.DownloadPage(), 1034, QStringLiteral("12kB"));
+        // Port page: an empty port, so the later nickname keeps its value too.
+        Type(dialog.PortPage(), 1008, QString());
+        Type(dialog.PortPage(), 1022, QStringLiteral("ignored"));
+        // Upload page: a negative count; the bandwidth after it is kept.
+        Type(dialog.UploadPage(), 1015, QStringLiteral("-3"));
+        Type(dialog.UploadPage(), 1034, QStringLiteral("77"));
+        Click(&dialog, CBaseDialog::kIdOk);
+    }));
+    EXPECT_EQ(messages.texts, (QStringList{QStringLiteral("正の整数を入力してください。"),
+                                           QStringLiteral("整数を入力してください。"),
+                                           QStringLiteral("正の整数を入力してください。")}));
+    CIniFileData& ini = node->theIniFileData;
+    EXPECT_EQ(ini.Client().GetFolder(), folder);
+    EXPECT_EQ(ini.Client().GetLineNum(), 9);
+    EXPECT_EQ(ini.Client().GetLineSpeed(), 5000000);
+    EXPECT_EQ(ini.Server().GetFilePort(), 100);
+    EXPECT_EQ(ini.Server().GetNickName(), "me");
+    EXPECT_EQ(ini.Server().GetLineNum(), 5);
+    EXPECT_EQ(ini.Server().GetLineSpeed(), 5000000);
+    EXPECT_TRUE(HasLine(Ini(node), "FOLDER=" + folder)) << "everything else is saved";
+    EXPECT_TRUE(HasLine(Ini(node), "LINENUM=9"));
+}
+
+TEST(SettingsDialog, NumberFieldsReadWholeNumbersOfTheirKind) {
+    struct Case {
+        const char* text;
+        std::optional<int> asInt;
+        std::optional<std::uint32_t> asUnsigned;
+    };
+    const Case cases[] = {
+        {"42", 42, 42u},
+        {"  42 ", 42, 42u},
+        {"-7", -7, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"4x", std::nullopt, std::nullopt},
+        {"2147483648", std::nullopt, 2147483648u},
+        {"4294967296", std::nullopt, std::nullopt},
+        {"1.5", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadIntField(QString::fromUtf8(c.text)), c.asInt) << c.text;
+        EXPECT_EQ(ReadUnsignedField(QString::fromUtf8(c.text)), c.asUnsigned) << c.text;
+    }
+}
+
+TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
+    FixedAddresses fixed(QStringList{QStringLiteral("192.0.2.5"), QStringLiteral("10.1.2.3")});
+    CNodeActions::Settings values;
+    values.port = 2000;
+    CSettingDlg dialog(values);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ClickTree(dialog, QStringLiteral("サーバ"));
+    CSettingDlgPort* page = dialog.PortPage();
+    QListWidget& list = page->AddressList();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.currentRow(), 0) << "the first address is chosen";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    Click(page, 1010);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("192.0.2.5:2000"));
+
+    // The port as typed, even when it is no number.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(1)).center());
+    Type(page, 1008, QStringLiteral("80x"));
+    Click(page, 1010);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("10.1.2.3:80x"));
+
+    // Port 0 whatever the field holds.
+    QTest::mouseClick(qobject_cast<QCheckBox*>(page->Control(1018)), Qt::LeftButton);
+    Click(page, 1010);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("10.1.2.3:0"));
+
+    // Nothing chosen: nothing copied.
+    clipboard->setText(QStringLiteral("before"));
+    list.clearSelection();
+    Click(page, 1010);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+    dialog.reject();
+}
+
+TEST(SettingsDialog, WithoutAddressesTheListIsEmptyAndCopyDoesNothing) {
+    FixedAddresses none(std::nullopt);
+    CNodeActions::Settings values;
+    CSettingDlg dialog(values);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.PortPage()->AddressList().count(), 0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    Click(dialog.PortPage(), 1010);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    dialog.reject();
+
+    // The machine's own list holds IPv4 addresses only.
+    CSettingDlgPort::SetAddressSource({});
+    if (auto own = CSettingDlgPort::LocalAddresses()) {
+        for (const QString& address : *own)
+            EXPECT_EQ(address.count(QLatin1Char('.')), 3) << address.toStdString();
+    }
+}
+
+namespace {
+class AnsweringBrowse : public CBrowse {
+public:
+    explicit AnsweringBrowse(std::optional<QString> answer, QString* start)
+        : m_answer(std::move(answer)), m_start(start) {}
+
+protected:
+    std::optional<QString> Run(QFileDialog& dialog) override {
+        *m_start = dialog.directory().absolutePath();
+        return m_answer;
+    }
+
+private:
+    std::optional<QString> m_answer;
+    QString* m_start;
+};
+} // namespace
+
+TEST(SettingsDialog, BrowsingStartsAtTheTypedFolderAndKeepsItOnCancel) {
+    TempFolder start;
+    TempFolder chosen;
+    CNodeActions::Settings values;
+    values.folder = "/";
+    CSettingDlg dialog(values);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    CSettingDlgOutput* page = dialog.OutputPage();
+    const QString typed = QString::fromStdString(TrimSeparators(start.Path()));
+    QString seen;
+
+    Type(page, 1005, typed);
+    page->SetBrowse(
+        std::make_unique<AnsweringBrowse>(QString::fromStdString(chosen.Path()), &seen));
+    Click(page, 1006);
+    EXPECT_EQ(seen, typed);
+    EXPECT_EQ(Edit(page, 1005)->text(), QString::fromStdString(TrimSeparators(chosen.Path())));
+
+    page->SetBrowse(std::make_unique<AnsweringBrowse>(std::nullopt, &seen));
+    Type(page, 1005, typed);
+    Click(page, 1006);
+    EXPECT_EQ(Edit(page, 1005)->text(), typed) << "cancel keeps the typed folder";
+    EXPECT_EQ(values.folder, "/") << "nothing is written before OK";
+    dialog.reject();
+}
