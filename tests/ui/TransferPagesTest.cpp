@@ -3,6 +3,7 @@
 // the commands of both pages, the status texts and the browse command.
 #include "app/CNodeActions.h"
 #include "net/CBaseReceiveSock.h"
+#include "net/CReceiveDownNodeSock.h"
 #include "pages/CTabDlgFileDown.h"
 #include "pages/CTabDlgFileUp.h"
 #include "pages/CTabDlgNodeDown.h"
@@ -351,4 +352,75 @@ TEST(TransferPages, TheDownListBrowsesTheFilesOfTheSelectedNode) {
     page->OnCommand(1023);
     EXPECT_EQ(fetched.GetItemCount(), 0);
     EXPECT_TRUE(n.actionsA.ShowMatches(keyword).empty());
+}
+
+TEST(TransferPages, BrowsingTwoSelectedFetchesGivesOneKeywordEach) {
+    TestNode node{"me"};
+    CNodeActions actions(*node);
+    HostedPage<CTabDlgNodeDown> page(*node, actions);
+    for (const char* host : {"127.0.0.7", "127.0.0.8"}) {
+        auto* receiver = new CReceiveDownNodeSock(*node);
+        receiver->SetPeerAddress(host, 100, "n");
+        receiver->SetRequest({}, "");
+        receiver->SetState(kStateComplete);
+        node->theListReceiveList.Add(
+            new CBaseSockOpe(new CFileCtrlComSock(*node, "PRT_LISTDOWN"), receiver));
+    }
+    CUIListCtrlListProg& list = page.page->List();
+    list.RefreshRows();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    list.selectAll();
+    EXPECT_EQ(page.page->BrowseKeywords(),
+              (std::vector<std::string>{"$$$127.0.0.7", "$$$127.0.0.8"}));
+    // Outside a view with a search page there is nowhere to open them.
+    QSignalSpy browsed(page.page, &CTabDlgNodeDown::browseRequested);
+    page.page->OnCommand(CTabDlgNodeDown::kIdBrowse);
+    EXPECT_EQ(browsed.count(), 0);
+}
+
+TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) {
+    // B registered A, so A knows B only as a connected node; B pushed its
+    // list to A.
+    TestNode a{"nodeA"};
+    TestNode b{"nodeB"};
+    CNodeActions actionsA(*a);
+    CNodeActions actionsB(*b);
+    TransferDriver driver;
+    a->theIniFileData.Client().SetLineSpeed(100000000);
+    b->theIniFileData.Server().SetLineSpeed(1000000);
+    const int portA = a.Listen();
+    ASSERT_GT(portA, 0);
+    ASSERT_GT(b.Listen(), 0);
+    const std::string bytes = TestBytes(4 * kBlock + 5, 9);
+    MakeDirs(b.Dir() / "share");
+    WriteBytes(b.Dir() / "share/up.bin", bytes);
+    ShareFolder(*b, b.Dir() / "share");
+    ASSERT_TRUE(actionsB.AddNode("127.0.0.1", portA, "nodeA").Succeeded());
+    ASSERT_TRUE(actionsB.RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(driver.RunUntil([&] { return actionsA.ShowMatches("up.bin").size() == 1; }));
+    EXPECT_EQ(a->theCtrlDownList.GetSize(), 0u);
+
+    HostedPage<CTabDlgFileDown> down(*a, actionsA);
+    CUIListCtrlFileDownProg& downloads = down.page->List();
+    const CStringArrayData row = *actionsA.ShowMatches("up.bin")[0];
+    ASSERT_TRUE(actionsA.DownloadDirect(row, CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(driver.RunUntil([&] {
+        downloads.RefreshRows();
+        CBaseSock* data = downloads.GetSocket(0);
+        return data && data->GetItemInfo().GetPosition() > kBlock;
+    }));
+    downloads.SelectItem(0);
+    down.page->OnCommand(CTabDlgFileDown::kIdDisconnect);
+    ASSERT_TRUE(driver.RunUntil([&] { return Cell(downloads, 0, 1) == "未完成"; }));
+
+    Messages messages;
+    down.page->OnCommand(CTabDlgFileDown::kIdRebuildUp);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(Cell(downloads, 0, 1), QStringLiteral("登録済"));
+    const std::string output = a.Dir() / "Output/up.bin";
+    ASSERT_TRUE(driver.RunUntil([&] {
+        return Cell(downloads, 0, 8).startsWith("Up") && Cell(downloads, 0, 1) == "完成" &&
+               PathExists(output);
+    }));
+    EXPECT_TRUE(ReadBytes(output) == bytes);
 }
