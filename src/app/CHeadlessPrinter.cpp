@@ -1,6 +1,7 @@
 #include "app/CHeadlessPrinter.h"
 
 #include "app/OutcomeText.h"
+#include "app/TransferText.h"
 #include "net/CBaseSockOpeList.h"
 #include "net/CCtrlMsgSockList.h"
 #include "protocol/MessageFields.h"
@@ -81,15 +82,17 @@ void CHeadlessPrinter::Transfers(const char* table, CBaseSockOpeList& list) {
         if (!data || data->GetState() == kStateDead)
             continue;
         const CItemSockInfo& item = data->GetItemInfo();
-        m_out.Emit(
-            table,
-            {Out::Number("index", Count(i)), Out::Text("file", data->GetItemName()),
-             Out::Text("state", data->GetStateText()), Out::Number("position", item.GetPosition()),
-             Out::Number("size", item.GetSize()), Out::Number("percent", item.GetPercent()),
-             Out::Number("rate-kbps", data->GetRate()),
-             Out::Number("seconds-left", data->GetSecondsLeft()),
-             Out::Text("peer", data->GetDisplayName()), Out::Text("message", data->GetErrorText()),
-             Out::Number("id", static_cast<std::int64_t>(data->GetId()))});
+        m_out.Emit(table,
+                   {Out::Number("index", Count(i)), Out::Text("file", data->GetItemName()),
+                    Out::Text("state", data->GetStateText()),
+                    Out::Number("position", item.GetPosition()),
+                    Out::Number("size", item.GetSize()), Out::Number("percent", item.GetPercent()),
+                    Out::Number("rate-kbps", data->GetRate()),
+                    Out::Number("seconds-left", data->GetSecondsLeft()),
+                    Out::Text("peer", data->GetDisplayName()),
+                    Out::Text("method", ConnectionMethodText(*list.GetAt(i))),
+                    Out::Text("message", data->GetErrorText()),
+                    Out::Number("id", static_cast<std::int64_t>(data->GetId()))});
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
 }

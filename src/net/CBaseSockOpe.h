@@ -6,6 +6,9 @@
 #include "net/CFileCtrlComSock.h"
 #include "store/CMemBuffClassBase.h"
 
+#include <atomic>
+#include <cstdint>
+
 class CBaseSockOpeList;
 
 class CBaseSockOpe {
@@ -14,6 +17,11 @@ public:
     virtual ~CBaseSockOpe();
     CBaseSockOpe(const CBaseSockOpe&) = delete;
     CBaseSockOpe& operator=(const CBaseSockOpe&) = delete;
+
+    // This operation's number: counted up in the process and never reused.
+    // It stays the same while the operation's connections are replaced (a
+    // rebuilt download), so a list that shows operations keeps their rows.
+    std::uint64_t GetId() const { return m_id; }
 
     // Takes `sock` (deleting the data connection held before).
     void SetDataSock(CBaseSock* sock);
@@ -32,6 +40,8 @@ public:
     void TakeOverItemInfo(CBaseSock* newSock);
 
 private:
+    static inline std::atomic<std::uint64_t> s_lastId{0};
+    const std::uint64_t m_id = ++s_lastId;
     CMemBuffClassBase<CBaseSock> m_data;
     CMemBuffClassBase<CFileCtrlComSock> m_ctrl;
     CBaseSockOpeList* m_ownerList = nullptr;

@@ -107,6 +107,11 @@ public:
     bool SaveColumnWidths();
 
 protected:
+    // The order a class starts with (no rows are moved).
+    void SetSortOrder(int column, bool descending) {
+        m_sortColumn = column;
+        m_sortDescending = descending;
+    }
     // Rows that left the list (item data), for classes that keep something
     // per row.
     virtual void OnItemsRemoved(const std::vector<ItemData>& removed);

@@ -1,0 +1,92 @@
+#include "pages/CTabDlgFileDown.h"
+
+#include "app/CNodeActions.h"
+#include "app/OutcomeText.h"
+#include "manage/CEngineHub.h"
+#include "manage/CNode.h"
+#include "net/CBaseSock.h"
+#include "pages/ProgressPage.h"
+#include "ui/MessageSeam.h"
+#include "ui/UiHelpers.h"
+#include "ui/UrlOpener.h"
+
+#include <QAbstractButton>
+
+CTabDlgFileDown::CTabDlgFileDown(CNode& node, CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
+      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+    auto command = [this](int id) { OnCommand(id); };
+    pages::AddCommand(m_menu, kIdDisconnect, "切断する", command);
+    pages::AddCommand(m_menu, kIdConnect, "接続する", command);
+    pages::AddCommand(m_menu, kIdRebuildDown, "再接続(ダウンモード)", command);
+    pages::AddCommand(m_menu, kIdRebuildUp, "再接続(アップモード・ポート0向け)", command);
+    connect(&m_list, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { OnOpenRow(index.row()); });
+}
+
+QAction* CTabDlgFileDown::MenuAction(int id) const {
+    return pages::FindCommand(m_menu, id);
+}
+
+void CTabDlgFileDown::OnInitDialog() {
+    CTabBaseDialog::OnInitDialog();
+    Button(kIdButton1)->setText(QStringLiteral("消去"));
+    connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
+    Button(kIdButton2)->hide();
+    Button(kIdButton3)->hide();
+    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileReceiveList);
+    m_list.SetContextMenu(&m_menu);
+    SetListControl(&m_list);
+    m_timer1->Start(CEngineHub::kTick1Ms, true);
+    m_timer2->Start(CEngineHub::kTick2Ms, true);
+}
+
+void CTabDlgFileDown::OnTimer() {
+    SetStatusText(QString::fromStdString(Actions().DownloadText()));
+}
+
+void CTabDlgFileDown::OnCommand(int id) {
+    if (id == kIdButton1) {
+        m_list.ClearDone();
+        return;
+    }
+    CNodeActions& actions = Actions();
+    // The operations are found again before each step: a rebuild may let
+    // the list drop operations that were finished with.
+    for (CListModel::ItemData key : m_list.SelectedKeys()) {
+        const int index = m_list.ListIndexOf(key);
+        if (index < 0)
+            continue;
+        const auto at = static_cast<std::size_t>(index);
+        ActionOutcome outcome;
+        switch (id) {
+        case kIdDisconnect:
+            outcome = actions.Disconnect(Node().theFileReceiveList, at);
+            break;
+        case kIdConnect:
+            outcome = actions.ConnectDownload(at);
+            break;
+        case kIdRebuildDown:
+            outcome = actions.RebuildDown(at);
+            break;
+        case kIdRebuildUp:
+            outcome = actions.RebuildUp(at);
+            break;
+        default:
+            return;
+        }
+        const std::string text = OutcomeText(outcome);
+        if (!text.empty())
+            ui::ShowMessage(this, ui::FromCp932(text));
+    }
+    m_list.RefreshRows();
+}
+
+void CTabDlgFileDown::OnOpenRow(int row) {
+    CBaseSock* socket = m_list.GetSocket(row);
+    if (!socket || socket->GetState() != kStateComplete)
+        return;
+    const QString folder = ui::FromCp932(Node().theIniFileData.Client().GetFolder());
+    ui::OpenUrl(QUrl::fromLocalFile(folder));
+}

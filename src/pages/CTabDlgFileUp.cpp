@@ -1,0 +1,56 @@
+#include "pages/CTabDlgFileUp.h"
+
+#include "app/CNodeActions.h"
+#include "manage/CEngineHub.h"
+#include "manage/CNode.h"
+#include "pages/ProgressPage.h"
+
+#include <QAbstractButton>
+
+CTabDlgFileUp::CTabDlgFileUp(CNode& node, CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
+      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+    auto command = [this](int id) { OnCommand(id); };
+    pages::AddCommand(m_menu, kIdDisconnect, "切断する", command);
+    pages::AddCommand(m_menu, kIdStartSend, "転送開始", command);
+}
+
+QAction* CTabDlgFileUp::MenuAction(int id) const {
+    return pages::FindCommand(m_menu, id);
+}
+
+void CTabDlgFileUp::OnInitDialog() {
+    CTabBaseDialog::OnInitDialog();
+    Button(kIdButton1)->setText(QStringLiteral("消去"));
+    connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
+    Button(kIdButton2)->hide();
+    Button(kIdButton3)->hide();
+    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileSendList);
+    m_list.SetContextMenu(&m_menu);
+    SetListControl(&m_list);
+    m_timer1->Start(CEngineHub::kTick1Ms, true);
+    m_timer2->Start(CEngineHub::kTick2Ms, true);
+}
+
+void CTabDlgFileUp::OnTimer() {
+    SetStatusText(QString::fromStdString(Actions().UploadText()));
+}
+
+void CTabDlgFileUp::OnCommand(int id) {
+    if (id == kIdButton1) {
+        m_list.ClearDone();
+        return;
+    }
+    for (CListModel::ItemData key : m_list.SelectedKeys()) {
+        const int index = m_list.ListIndexOf(key);
+        if (index < 0)
+            continue;
+        const auto at = static_cast<std::size_t>(index);
+        if (id == kIdDisconnect)
+            (void)Actions().Disconnect(Node().theFileSendList, at);
+        else if (id == kIdStartSend)
+            (void)Actions().StartUpload(at);
+    }
+    m_list.RefreshRows();
+}

@@ -1,0 +1,34 @@
+#include "pages/ProgressPage.h"
+
+#include "manage/CNode.h"
+#include "ui/CUIListCtrlFileProg.h"
+
+namespace pages {
+
+QAction* AddCommand(QMenu& menu, int id, const char* utf8Text,
+                    const std::function<void(int)>& onCommand) {
+    QAction* action = menu.addAction(QString::fromUtf8(utf8Text));
+    action->setData(id);
+    QObject::connect(action, &QAction::triggered, &menu, [onCommand, id] { onCommand(id); });
+    return action;
+}
+
+QAction* FindCommand(const QMenu& menu, int id) {
+    for (QAction* action : menu.actions()) {
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+void AttachProgressList(CUIListCtrlFileProg& list, const std::string& name, CNode& node,
+                        CNodeActions& actions, CBaseSockOpeList& engine) {
+    list.SetListName(name);
+    list.SetProgramFolder(node.ProgramFolder());
+    list.SetActions(&actions);
+    list.SetTimers(node.Timers());
+    list.SetUp();
+    list.BindList(&engine);
+}
+
+} // namespace pages

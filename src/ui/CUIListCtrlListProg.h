@@ -1,0 +1,35 @@
+#pragma once
+// The progress list of the down-list page: the fetches of other nodes' lists,
+// host first, with the number of rows each brought. Of two idle fetches from
+// the same host the older one is let go, and clearing lets go the selected
+// rows as well as the incomplete ones.
+#include "ui/CUIListCtrlFileProg.h"
+
+class CUIListCtrlListProg : public CUIListCtrlFileProg {
+    Q_OBJECT
+public:
+    enum Column {
+        kColumnHost = 0,
+        kColumnTask = 1,
+        kColumnFiles = 2,
+    };
+
+    using CUIListCtrlFileProg::CUIListCtrlFileProg;
+
+    // The selected rows are let go, then every incomplete one; complete rows
+    // that are not selected stay.
+    void ClearDone() override;
+    // First the older of two idle fetches from one host is let go, then the
+    // refresh of the file lists.
+    void RefreshRows() override;
+    // Lets go (state -1) every row that is not open and has a later row
+    // that is not open either from the same host.
+    void PruneDuplicates();
+
+    QString GetCellText(ItemData item, int column) const override;
+
+protected:
+    std::vector<ColumnSpec> Columns() const override;
+    QString RowName(const CBaseSock& socket) const override;
+    int CompareColumn(const CBaseSock& a, const CBaseSock& b) const override;
+};
