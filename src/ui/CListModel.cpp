@@ -97,6 +97,13 @@ int CListModel::AppendItems(const std::vector<ItemData>& items) {
         return first;
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     m_rows.reserve(m_rows.size() + items.size());
+    if (!m_keepCells) {
+        for (ItemData item : items)
+            m_rows.push_back({item, {}});
+        InvalidateIndex();
+        endInsertRows();
+        return first;
+    }
     for (ItemData item : items) {
         const int row = static_cast<int>(m_rows.size());
         // The row is in place before its cells are asked for: colours may
@@ -152,7 +159,7 @@ int CListModel::FindItem(ItemData item) const {
 
 int CListModel::Refresh() {
     const int rows = rowCount();
-    if (rows == 0 || m_columns.empty())
+    if (rows == 0 || m_columns.empty() || !m_keepCells)
         return 0;
     std::vector<char> changed(static_cast<std::size_t>(rows), 0);
     int changedCount = 0;

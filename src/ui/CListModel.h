@@ -46,6 +46,12 @@ public:
     // The first row holding `item`, or -1.
     int FindItem(ItemData item) const;
 
+    // Without the cell memory, cells are asked for only when the view shows
+    // them and Refresh signals nothing: for lists whose rows never change
+    // once added, where rows come by the hundred thousand.
+    void SetKeepCells(bool keep) { m_keepCells = keep; }
+    bool KeepsCells() const { return m_keepCells; }
+
     // Asks for every cell again and signals the rows that changed: one
     // dataChanged per run of changed rows, or one for the whole table when
     // more than half changed. Returns the number of signals.
@@ -79,4 +85,5 @@ private:
     // Item data -> first row; rebuilt when asked after rows moved or went.
     mutable std::unordered_map<ItemData, int> m_index;
     mutable bool m_indexValid = true;
+    bool m_keepCells = true;
 };

@@ -8,7 +8,16 @@
 void CTovrelViewClient::CreateTabs() {
     AddTab("登録ノード", new CTabDlgCtrlDown(m_node, m_actions, this));
     AddTab("ダウンリスト", new CTabDlgNodeDown(m_node, m_actions, this));
-    AddTab("検索", new CTabDlgSearch(m_node, m_actions, this));
+    m_search = new CTabDlgSearch(m_node, m_actions, this);
+    m_searchTab = static_cast<int>(Pages().GetSize());
+    AddTab("検索", m_search);
     AddTab("ダウンロード", new CTabDlgFileDown(m_node, m_actions, this));
     LayoutPages();
+}
+
+void CTovrelViewClient::OpenSearch(const std::string& keyword) {
+    if (!m_search)
+        return;
+    m_search->AddSearch(keyword);
+    SelectPage(m_searchTab);
 }
