@@ -205,6 +205,37 @@ void CListModel::SortRows(const std::function<bool(ItemData, ItemData)>& less) {
         return less(m_rows[static_cast<std::size_t>(a)].item,
                     m_rows[static_cast<std::size_t>(b)].item);
     });
+    ApplyOrder(order);
+}
+
+void CListModel::SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key, bool descending) {
+    const std::size_t n = m_rows.size();
+    if (n < 2)
+        return;
+    // A counting sort: stable, one pass to count, one to place.
+    std::vector<std::uint32_t> keys(n);
+    std::uint32_t most = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = key(m_rows[i].item);
+        most = std::max(most, keys[i]);
+    }
+    if (descending) {
+        for (std::uint32_t& k : keys)
+            k = most - k;
+    }
+    std::vector<int> starts(static_cast<std::size_t>(most) + 2, 0);
+    for (std::uint32_t k : keys)
+        ++starts[static_cast<std::size_t>(k) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(starts[keys[i]]++)] = static_cast<int>(i);
+    ApplyOrder(order);
+}
+
+void CListModel::ApplyOrder(const std::vector<int>& order) {
+    const std::size_t n = m_rows.size();
     bool moved = false;
     for (std::size_t i = 0; i < n && !moved; ++i)
         moved = order[i] != static_cast<int>(i);

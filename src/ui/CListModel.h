@@ -59,6 +59,10 @@ public:
     // Reorders the rows by `less` (stable: equal rows keep their order),
     // keeping the selection and current row on their items.
     void SortRows(const std::function<bool(ItemData, ItemData)>& less);
+    // The same order by a number per row (`key(item)`, smaller first; equal
+    // keys keep their order), for lists of many rows whose order is known as
+    // numbers: no comparison is called.
+    void SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key, bool descending);
 
 private:
     struct Cell {
@@ -77,6 +81,8 @@ private:
     };
 
     std::vector<Cell> CellsOf(int row, ItemData item) const;
+    // Moves the rows into `order` (old row numbers), keeping the selection.
+    void ApplyOrder(const std::vector<int>& order);
     void InvalidateIndex() { m_indexValid = false; }
 
     const CListCtrlBase& m_list;

@@ -4,9 +4,11 @@
 #include "store/CStringArrayData.h"
 #include "ui/UiHelpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -39,15 +41,17 @@ void CUIListShareFile::ShowMatches(const CNodeActions& actions, const std::strin
 }
 
 void CUIListShareFile::AddHits(std::vector<SearchHit> hits) {
-    std::vector<ItemData> items;
-    items.reserve(hits.size());
-    m_hits.reserve(m_hits.size() + hits.size());
-    for (SearchHit& hit : hits) {
-        if (!hit || hit->size() < kFields)
-            continue;
-        items.push_back(static_cast<ItemData>(m_hits.size()));
-        m_hits.push_back(std::move(hit));
-    }
+    // The engine gives rows of seven fields; anything shorter is passed over.
+    std::erase_if(hits, [](const SearchHit& hit) { return !hit || hit->size() < kFields; });
+    const std::size_t first = m_hits.size();
+    if (m_hits.empty())
+        m_hits = std::move(hits);
+    else
+        m_hits.insert(m_hits.end(), std::make_move_iterator(hits.begin()),
+                      std::make_move_iterator(hits.end()));
+    std::vector<ItemData> items(m_hits.size() - first);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = static_cast<ItemData>(first + i);
     m_keyColumn = -1;
     AppendItems(items);
 }
@@ -136,38 +140,95 @@ void CUIListShareFile::GetCellColors(int, int column, QColor& text, QColor&) con
         text = kHostColor;
 }
 
+namespace {
+
+// Sort keys: one text per row in one buffer.
+struct Keys {
+    std::string text;
+    std::vector<std::size_t> starts{0};
+
+    std::string_view At(std::uint32_t i) const {
+        return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i]);
+    }
+    // Eight bytes of key `i` from `depth` as one number (zeros past its end),
+    // so that numbers order as the bytes do.
+    std::uint64_t Chunk(std::uint32_t i, std::size_t depth) const {
+        const std::size_t begin = starts[i] + depth;
+        const std::size_t end = starts[i + 1];
+        std::uint64_t chunk = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t at = begin + k;
+            chunk = (chunk << 8) | (at < end ? static_cast<unsigned char>(text[at]) : 0u);
+        }
+        return chunk;
+    }
+};
+
+struct Entry {
+    std::uint64_t chunk;
+    std::uint32_t item;
+};
+
+// Orders entries[lo, hi) by their keys from byte `depth` on, eight bytes at
+// a time: a sort of plain numbers, then runs that tie again one level deeper.
+void SortKeys(std::vector<Entry>& entries, const Keys& keys, std::size_t lo, std::size_t hi,
+              std::size_t depth) {
+    for (std::size_t i = lo; i < hi; ++i)
+        entries[i].chunk = keys.Chunk(entries[i].item, depth);
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(lo),
+              entries.begin() + static_cast<std::ptrdiff_t>(hi),
+              [](const Entry& a, const Entry& b) { return a.chunk < b.chunk; });
+    for (std::size_t run = lo; run < hi;) {
+        std::size_t next = run + 1;
+        while (next < hi && entries[next].chunk == entries[run].chunk)
+            ++next;
+        bool longer = false;
+        for (std::size_t i = run; i < next && !longer; ++i)
+            longer = keys.At(entries[i].item).size() > depth + 8;
+        if (next - run > 1 && longer)
+            SortKeys(entries, keys, run, next, depth + 8);
+        run = next;
+    }
+}
+
+} // namespace
+
 void CUIListShareFile::PrepareSortKeys(int column) {
     if (column < 0 || column == m_keyColumn)
         return;
-    m_keys.clear();
-    m_keyStarts.assign(1, 0);
-    m_keyStarts.reserve(m_hits.size() + 1);
+    const auto field = static_cast<std::size_t>(column);
+    Keys keys;
+    keys.starts.reserve(m_hits.size() + 1);
     for (const SearchHit& hit : m_hits) {
-        if (static_cast<std::size_t>(column) < hit->size())
-            m_keys += (*hit)[static_cast<std::size_t>(column)];
-        m_keyStarts.push_back(m_keys.size());
+        const std::string_view text = field < hit->size() ? std::string_view((*hit)[field]) : "";
+        // Sizes order by their length first: the length leads the key.
+        if (column == kColumnSize)
+            keys.text += static_cast<char>(std::min<std::size_t>(text.size(), 255));
+        keys.text += text;
+        keys.starts.push_back(keys.text.size());
     }
     // Lower-cased as CompareNoCase does it (ASCII letters outside
     // double-byte characters), so a plain byte order is the same order.
-    m_keys = platform::LowerAscii(m_keys);
+    keys.text = platform::LowerAscii(keys.text);
+    std::vector<Entry> entries(m_hits.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].item = static_cast<std::uint32_t>(i);
+    SortKeys(entries, keys, 0, entries.size(), 0);
+    m_ranks.assign(m_hits.size(), 0);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && keys.At(entries[i].item) != keys.At(entries[i - 1].item))
+            ++rank;
+        m_ranks[entries[i].item] = rank;
+    }
     m_keyColumn = column;
-}
-
-std::string_view CUIListShareFile::SortKey(ItemData item) const {
-    return std::string_view(m_keys).substr(m_keyStarts[item],
-                                           m_keyStarts[item + 1] - m_keyStarts[item]);
 }
 
 int CUIListShareFile::CompareItems(ItemData a, ItemData b) const {
     const int column = SortColumn();
     int order = 0;
-    if (column == m_keyColumn && a < m_hits.size() && b < m_hits.size()) {
-        const std::string_view ka = SortKey(a);
-        const std::string_view kb = SortKey(b);
-        if (column == kColumnSize && ka.size() != kb.size())
-            order = ka.size() < kb.size() ? -1 : 1;
-        else
-            order = ka.compare(kb);
+    if (column == m_keyColumn && a < m_ranks.size() && b < m_ranks.size()) {
+        order = m_ranks[a] < m_ranks[b] ? -1 : (m_ranks[a] > m_ranks[b] ? 1 : 0);
     } else {
         auto field = [&](ItemData item) -> std::string_view {
             const CStringArrayData* row = Row(item);
@@ -182,18 +243,18 @@ int CUIListShareFile::CompareItems(ItemData a, ItemData b) const {
         else
             order = CompareNoCase(fa, fb);
     }
-    order = order < 0 ? -1 : (order > 0 ? 1 : 0);
     return SortDescending() ? -order : order;
 }
 
-void CUIListShareFile::OnColumnClick(int column) {
-    PrepareSortKeys(column);
-    CListCtrlEx::OnColumnClick(column);
-}
-
-void CUIListShareFile::Resort() {
+void CUIListShareFile::SortItems() {
     PrepareSortKeys(SortColumn());
-    CListCtrlEx::Resort();
+    if (SortColumn() != m_keyColumn || m_ranks.size() != m_hits.size()) {
+        CListCtrlEx::SortItems();
+        return;
+    }
+    Model()->SortRowsByKey(
+        [this](ItemData item) { return item < m_ranks.size() ? m_ranks[item] : 0u; },
+        SortDescending());
 }
 
 void CUIListShareFile::OnItemsRemoved(const std::vector<ItemData>&) {
@@ -201,8 +262,8 @@ void CUIListShareFile::OnItemsRemoved(const std::vector<ItemData>&) {
     if (GetItemCount() == 0) {
         m_hits.clear();
         m_hits.shrink_to_fit();
-        m_keys.clear();
-        m_keyStarts.clear();
+        m_ranks.clear();
+        m_ranks.shrink_to_fit();
         m_keyColumn = -1;
     }
 }

@@ -10,6 +10,7 @@
 #include "app/CNodeActions.h"
 #include "ui/CListCtrlEx.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ public:
     // same index (the host column by the sharing node's path, the time
     // column by its text), reversed when descending.
     int CompareItems(ItemData a, ItemData b) const override;
-    void OnColumnClick(int column) override;
-    void Resort() override;
+    // By the places of the sort column's fields, without comparisons.
+    void SortItems() override;
 
     // The time text of field 3 (seconds since 1970, UTC) in local time.
     static QString FormatListedTime(const std::string& seconds);
@@ -71,14 +72,13 @@ protected:
 
 private:
     const CStringArrayData* Row(ItemData item) const;
-    // The lower-cased field of the sort column of every shared row, made once
-    // per column and kept until the rows change.
+    // The place of every shared row in the order of the sort column (equal
+    // fields share a place), made once per column and kept until the rows
+    // change: sorting hundreds of thousands of rows then compares numbers.
     void PrepareSortKeys(int column);
-    std::string_view SortKey(ItemData item) const;
 
     std::string m_programFolder;
     std::vector<SearchHit> m_hits;
     int m_keyColumn = -1;
-    std::string m_keys;
-    std::vector<std::size_t> m_keyStarts;
+    std::vector<std::uint32_t> m_ranks;
 };
