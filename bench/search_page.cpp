@@ -156,8 +156,6 @@ int main(int argc, char** argv) {
         page->DeleteSelectedTab();
         QApplication::processEvents();
     }
-    std::printf("breakdown (CPU ms): engine %.1f, model %.1f, layout %.1f, paint %.1f\n",
-                Median(engine), Median(model), Median(layout), Median(paint));
     Row("search page, key press to " + std::to_string(hits) + " results shown (ms)", Median(search),
         100, "ms", "< 100 ms");
     Row("  the same, CPU time of the page (ms)", Median(searchCpu), 100, "ms", "(for information)");
@@ -167,5 +165,7 @@ int main(int argc, char** argv) {
     Row("search page, sorting them by size (ms)", Median(sortSize), 300, "ms", "< 300 ms");
     Row("  the same, CPU time of the page (ms)", Median(sortSizeCpu), 300, "ms",
         "(for information)");
+    std::printf("breakdown (CPU ms): engine %.1f, model %.1f, layout %.1f, paint %.1f\n",
+                Median(engine), Median(model), Median(layout), Median(paint));
     return 0;
 }
