@@ -104,6 +104,12 @@ ActionOutcome CNodeActions::Start(bool listen) {
         outcome = SetListening(true);
     if (!IsRebuildingShare())
         RebuildShare();
+    LoadKeywords();
+    return outcome;
+}
+
+void CNodeActions::LoadKeywords() {
+    m_keywords.clear();
     CCSVHandle keywords;
     if (keywords.Read(m_node.ProgramFolder() + "KeyWord.txt", CCSVHandle::kNoLimit)) {
         for (const CStringArrayData& row : keywords) {
@@ -111,7 +117,11 @@ ActionOutcome CNodeActions::Start(bool listen) {
                 m_keywords.push_back(row[0]);
         }
     }
-    return outcome;
+}
+
+void CNodeActions::ReplaceKeywords(std::vector<std::string> keywords) {
+    m_keywords = std::move(keywords);
+    SaveKeywords();
 }
 
 void CNodeActions::Stop() {
@@ -382,6 +392,22 @@ ActionOutcome CNodeActions::PrepareLocalName(const CStringArrayData& row, CacheC
         if (choice == CacheChoice::New)
             cachePath = MakeUniqueName(cachePath);
     }
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CNodeActions::CheckDirect(const CStringArrayData& row) const {
+    if (row.size() < 7)
+        return OutcomeCode::NoSuchEntry;
+    if (ReadNumber32(row[4]) == 0)
+        return OutcomeCode::PeerPortZero;
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CNodeActions::CheckUpRequest(const CStringArrayData& row) const {
+    if (row.size() < 7)
+        return OutcomeCode::NoSuchEntry;
+    if (!m_node.Hub().FindControlList(row[6]))
+        return OutcomeCode::NoControlConnection;
     return OutcomeCode::Done;
 }
 

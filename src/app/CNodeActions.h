@@ -103,6 +103,11 @@ public:
     [[nodiscard]] ActionOutcome DownloadUpRequest(const CStringArrayData& row, CacheChoice choice);
     // The unfinished downloads whose cache path holds `sizeText`.
     std::vector<ResumeCandidate> ResumeCandidates(const std::string& sizeText) const;
+    // Whether DownloadDirect or DownloadUpRequest could start `row` at all
+    // (its fields, the port, the control connection), asked before the user
+    // is asked which unfinished file to continue; Done when it could.
+    ActionOutcome CheckDirect(const CStringArrayData& row) const;
+    ActionOutcome CheckUpRequest(const CStringArrayData& row) const;
     // Continue a chosen unfinished cache file.
     [[nodiscard]] ActionOutcome DownloadDirectInto(const CStringArrayData& row,
                                                    const std::string& cachePath);
@@ -110,6 +115,11 @@ public:
                                                       const std::string& cachePath);
     // The saved searches (KeyWord.txt).
     const std::vector<std::string>& Keywords() const { return m_keywords; }
+    // Reads KeyWord.txt again, in place of the keywords held (none when it
+    // cannot be read).
+    void LoadKeywords();
+    // The keywords of the open search tabs, in tab order, written at once.
+    void ReplaceKeywords(std::vector<std::string> keywords);
     [[nodiscard]] ActionOutcome AddKeyword(const std::string& keyword);
     [[nodiscard]] ActionOutcome RemoveKeyword(std::size_t index);
 

@@ -52,6 +52,12 @@ void CTabBaseDialog::MakeCommonControls() {
         m_status = new QLabel(this);
         place(m_status, kIdStatus, 160, 4, 58, 8);
         m_settings = button(kIdSettings, 221);
+    } else if (TemplateId() == kSearchTemplate) {
+        // The search page makes its keyword edit, search button and tab
+        // strip itself.
+        m_status = new QLabel(this);
+        place(m_status, kIdStatus, 171, 4, 58, 8);
+        m_settings = button(kIdSettings, 221);
     }
     if (m_settings) {
         m_settings->setText(QStringLiteral("設定"));

@@ -10,7 +10,8 @@
 //   118 (most pages): buttons 1023, 1024, 1025 at the left, status text
 //       1021, the settings button 1036 ("設定");
 //   117 (connected nodes): check box 1017 drawn as a button, button 1024,
-//       status text 1021, the settings button 1036.
+//       status text 1021, the settings button 1036;
+//   119 (search): status text 1021 and the settings button 1036.
 // A page gives the buttons their texts and hides those it does not use. Its
 // main list fills the page below the top margin (GetTopMargin, 28 pixels),
 // and the settings button keeps its right edge 16 pixels from the page's.
@@ -32,6 +33,7 @@ public:
     // search page 119).
     static constexpr int kDefaultTemplate = 118;
     static constexpr int kConnectedTemplate = 117;
+    static constexpr int kSearchTemplate = 119;
 
     static constexpr int kIdList = 1004;
     static constexpr int kIdListenToggle = 1017;

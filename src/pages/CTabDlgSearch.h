@@ -1,11 +1,78 @@
 #pragma once
-// The search page (upper half).
+// The search page (upper half): a keyword edit, the "検索" button and a strip
+// of result tabs, one per search, each labelled with its keyword. A click on
+// a tab searches it again, so its results follow the lists fetched since. The
+// keywords of the open tabs are kept in KeyWord.txt: the tabs come back at
+// the next start.
 #include "pages/CTabBaseDialog.h"
+#include "ui/CBaseDialogList.h"
+
+#include <QMenu>
+
+#include <string>
+#include <vector>
+
+class CTabDlgSearchChild;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
 
 class CTabDlgSearch : public CTabBaseDialog {
+    Q_OBJECT
 public:
-    static constexpr int kTemplate = 119;
+    static constexpr int kTemplate = kSearchTemplate;
+    static constexpr int kIdKeyword = 1035;
+    static constexpr int kIdSearch = 1014;
+    static constexpr int kIdTabs = 1020;
+    // The tab strip's menu: delete the selected tab.
+    static constexpr int kCmdDelete = 32781;
+    // The tab strip lies this far below the top, this high; the result pages
+    // fill the page below it.
+    static constexpr int kTabsTop = 28;
+    static constexpr int kTabsHeight = 24;
 
-    CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner)
-        : CTabBaseDialog(node, actions, owner, kTemplate) {}
+    CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner);
+    // Writes the keywords of the open tabs to KeyWord.txt.
+    ~CTabDlgSearch() override;
+
+    // Opens a tab labelled `keyword`, searches it and brings it forward. The
+    // keyword is used as it is: prepared text, or "$$$" and a host, which
+    // lists every row fetched from that host.
+    void AddSearch(const std::string& keyword);
+    // The search command: the edit's text prepared (lower case, full-width
+    // blanks as blanks, trimmed); blank text opens nothing.
+    void OnSearch();
+    // Deletes the selected tab and its results; the tab now at its place (or
+    // the last) is selected. The hit count stays as it was.
+    void DeleteSelectedTab();
+
+    int TabCount() const { return static_cast<int>(m_pages.GetSize()); }
+    CTabDlgSearchChild* ResultPage(int index) const;
+    const std::vector<std::string>& TabKeywords() const { return m_keywords; }
+    QTabBar& TabStrip() const { return *m_tabs; }
+    QLineEdit& KeywordEdit() const { return *m_edit; }
+    QMenu& TabMenu() { return m_tabMenu; }
+
+protected:
+    // The tabs of KeyWord.txt, each searched at once.
+    void OnInitDialog() override;
+    void Layout() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A click on tab `index`: its page searches again and is shown.
+    void OnTabClicked(int index);
+    void UpdateHitCount();
+    void SaveKeywords();
+
+    CBaseDialogList m_pages;
+    std::vector<std::string> m_keywords;
+    QLineEdit* m_edit;
+    QPushButton* m_search;
+    QTabBar* m_tabs;
+    QMenu m_tabMenu;
+    // Selection changes made by the page itself show the page without
+    // touching the hit count.
+    bool m_quiet = false;
 };

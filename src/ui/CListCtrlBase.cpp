@@ -126,6 +126,10 @@ void CListCtrlBase::OnDropFile(const std::string&) {}
 void CListCtrlBase::Resort() {
     if (m_sortColumn < 0)
         return;
+    SortItems();
+}
+
+void CListCtrlBase::SortItems() {
     m_model->SortRows([this](ItemData a, ItemData b) { return CompareItems(a, b) < 0; });
 }
 
@@ -214,7 +218,7 @@ void CListCtrlBase::OnColumnClick(int column) {
         m_sortColumn = column;
         m_sortDescending = false;
     }
-    m_model->SortRows([this](ItemData a, ItemData b) { return CompareItems(a, b) < 0; });
+    SortItems();
 }
 
 int CListCtrlBase::AppendItem(ItemData item) {

@@ -80,6 +80,10 @@ public:
     // The same column flips the direction; another one sorts ascending by it.
     virtual void OnColumnClick(int column);
 
+    // Puts the rows in the order of CompareItems (the column click and
+    // Resort call it once the sort column is set).
+    virtual void SortItems();
+
     int SortColumn() const { return m_sortColumn; }
     bool SortDescending() const { return m_sortDescending; }
 

@@ -97,6 +97,13 @@ int CListModel::AppendItems(const std::vector<ItemData>& items) {
         return first;
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     m_rows.reserve(m_rows.size() + items.size());
+    if (!m_keepCells) {
+        for (ItemData item : items)
+            m_rows.push_back({item, {}});
+        InvalidateIndex();
+        endInsertRows();
+        return first;
+    }
     for (ItemData item : items) {
         const int row = static_cast<int>(m_rows.size());
         // The row is in place before its cells are asked for: colours may
@@ -152,7 +159,7 @@ int CListModel::FindItem(ItemData item) const {
 
 int CListModel::Refresh() {
     const int rows = rowCount();
-    if (rows == 0 || m_columns.empty())
+    if (rows == 0 || m_columns.empty() || !m_keepCells)
         return 0;
     std::vector<char> changed(static_cast<std::size_t>(rows), 0);
     int changedCount = 0;
@@ -198,6 +205,37 @@ void CListModel::SortRows(const std::function<bool(ItemData, ItemData)>& less) {
         return less(m_rows[static_cast<std::size_t>(a)].item,
                     m_rows[static_cast<std::size_t>(b)].item);
     });
+    ApplyOrder(order);
+}
+
+void CListModel::SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key, bool descending) {
+    const std::size_t n = m_rows.size();
+    if (n < 2)
+        return;
+    // A counting sort: stable, one pass to count, one to place.
+    std::vector<std::uint32_t> keys(n);
+    std::uint32_t most = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = key(m_rows[i].item);
+        most = std::max(most, keys[i]);
+    }
+    if (descending) {
+        for (std::uint32_t& k : keys)
+            k = most - k;
+    }
+    std::vector<int> starts(static_cast<std::size_t>(most) + 2, 0);
+    for (std::uint32_t k : keys)
+        ++starts[static_cast<std::size_t>(k) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(starts[keys[i]]++)] = static_cast<int>(i);
+    ApplyOrder(order);
+}
+
+void CListModel::ApplyOrder(const std::vector<int>& order) {
+    const std::size_t n = m_rows.size();
     bool moved = false;
     for (std::size_t i = 0; i < n && !moved; ++i)
         moved = order[i] != static_cast<int>(i);

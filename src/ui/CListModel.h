@@ -46,6 +46,12 @@ public:
     // The first row holding `item`, or -1.
     int FindItem(ItemData item) const;
 
+    // Without the cell memory, cells are asked for only when the view shows
+    // them and Refresh signals nothing: for lists whose rows never change
+    // once added, where rows come by the hundred thousand.
+    void SetKeepCells(bool keep) { m_keepCells = keep; }
+    bool KeepsCells() const { return m_keepCells; }
+
     // Asks for every cell again and signals the rows that changed: one
     // dataChanged per run of changed rows, or one for the whole table when
     // more than half changed. Returns the number of signals.
@@ -53,6 +59,10 @@ public:
     // Reorders the rows by `less` (stable: equal rows keep their order),
     // keeping the selection and current row on their items.
     void SortRows(const std::function<bool(ItemData, ItemData)>& less);
+    // The same order by a number per row (`key(item)`, smaller first; equal
+    // keys keep their order), for lists of many rows whose order is known as
+    // numbers: no comparison is called.
+    void SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key, bool descending);
 
 private:
     struct Cell {
@@ -71,6 +81,8 @@ private:
     };
 
     std::vector<Cell> CellsOf(int row, ItemData item) const;
+    // Moves the rows into `order` (old row numbers), keeping the selection.
+    void ApplyOrder(const std::vector<int>& order);
     void InvalidateIndex() { m_indexValid = false; }
 
     const CListCtrlBase& m_list;
@@ -79,4 +91,5 @@ private:
     // Item data -> first row; rebuilt when asked after rows moved or went.
     mutable std::unordered_map<ItemData, int> m_index;
     mutable bool m_indexValid = true;
+    bool m_keepCells = true;
 };

@@ -7,8 +7,22 @@
 
 void CTovrelViewClient::CreateTabs() {
     AddTab("登録ノード", new CTabDlgCtrlDown(m_node, m_actions, this));
-    AddTab("ダウンリスト", new CTabDlgNodeDown(m_node, m_actions, this));
-    AddTab("検索", new CTabDlgSearch(m_node, m_actions, this));
+    auto* lists = new CTabDlgNodeDown(m_node, m_actions, this);
+    AddTab("ダウンリスト", lists);
+    m_search = new CTabDlgSearch(m_node, m_actions, this);
+    // "共有ファイル参照" opens one tab per chosen node on the search page; the
+    // down-list page brings that page forward itself.
+    connect(lists, &CTabDlgNodeDown::browseRequested, m_search,
+            [this](const QByteArray& keyword) { m_search->AddSearch(keyword.toStdString()); });
+    m_searchTab = static_cast<int>(Pages().GetSize());
+    AddTab("検索", m_search);
     AddTab("ダウンロード", new CTabDlgFileDown(m_node, m_actions, this));
     LayoutPages();
+}
+
+void CTovrelViewClient::OpenSearch(const std::string& keyword) {
+    if (!m_search)
+        return;
+    m_search->AddSearch(keyword);
+    SelectPage(m_searchTab);
 }

@@ -2,11 +2,25 @@
 // The upper half: what this node fetches and downloads.
 #include "ui/CBaseFormView.h"
 
+#include <string>
+
+class CTabDlgSearch;
+
 class CTovrelViewClient : public CBaseFormView {
     Q_OBJECT
 public:
     using CBaseFormView::CBaseFormView;
 
+    // The search page (null before the tabs are made).
+    CTabDlgSearch* SearchPage() const { return m_search; }
+    // Opens a result tab for `keyword` on the search page and brings that
+    // page forward ("$$$" and a host browses that host's files).
+    void OpenSearch(const std::string& keyword);
+
 protected:
     void CreateTabs() override;
+
+private:
+    CTabDlgSearch* m_search = nullptr;
+    int m_searchTab = -1;
 };

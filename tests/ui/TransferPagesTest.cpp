@@ -8,6 +8,8 @@
 #include "pages/CTabDlgFileUp.h"
 #include "pages/CTabDlgNodeDown.h"
 #include "pages/CTabDlgNodeUp.h"
+#include "pages/CTabDlgSearch.h"
+#include "pages/CTabDlgSearchChild.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
@@ -347,6 +349,10 @@ TEST(TransferPages, TheDownListBrowsesTheFilesOfTheSelectedNode) {
     EXPECT_EQ(keyword, "$$$nodeb.test");
     EXPECT_EQ(n.actionsA.ShowMatches(keyword).size(), 1u);
     EXPECT_EQ(view.TabStrip().currentIndex(), 2) << "the search page is brought forward";
+    // The search page opened a tab that lists the node's files.
+    ASSERT_NE(view.SearchPage(), nullptr);
+    ASSERT_EQ(view.SearchPage()->TabCount(), 1);
+    EXPECT_EQ(view.SearchPage()->ResultPage(0)->List().GetItemCount(), 1);
 
     // Clearing the selected fetch takes it out of later searches.
     page->OnCommand(1023);

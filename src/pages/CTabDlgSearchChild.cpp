@@ -1,0 +1,138 @@
+#include "pages/CTabDlgSearchChild.h"
+
+#include "app/CNodeActions.h"
+#include "app/OutcomeText.h"
+#include "manage/CNode.h"
+#include "ui/CResumeFileDlg.h"
+#include "ui/MessageSeam.h"
+#include "ui/UiHelpers.h"
+
+#include <QAbstractButton>
+
+CTabDlgSearchChild::CTabDlgSearchChild(CNode& node, CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this) {
+    struct Item {
+        int id;
+        const char* text;
+        Way way;
+        bool resume;
+    };
+    const Item items[] = {
+        {kCmdDownload, "ダウンロード(ダウン依頼)", Way::Direct, false},
+        {kCmdDownloadUpRequest, "ダウンロード(アップ依頼・ポート0向け)", Way::UpRequest, false},
+        {kCmdResume, "レジュームでダウンロード", Way::Direct, true},
+        {kCmdResumeUpRequest, "レジュームでダウンロード(アップ依頼・ポート0向け)", Way::UpRequest,
+         true},
+    };
+    for (const Item& item : items) {
+        QAction* action = m_menu.addAction(QString::fromUtf8(item.text));
+        action->setData(item.id);
+        const Way way = item.way;
+        const bool resume = item.resume;
+        connect(action, &QAction::triggered, this, [this, way, resume] {
+            if (way == Way::Direct)
+                DownloadDirect(resume);
+            else
+                DownloadUpRequest(resume);
+        });
+    }
+}
+
+void CTabDlgSearchChild::OnInitDialog() {
+    CTabBaseDialog::OnInitDialog();
+    for (int id : {kIdButton1, kIdButton2, kIdButton3, kIdStatus, kIdSettings}) {
+        if (QWidget* control = Control(id))
+            control->hide();
+    }
+    m_list.SetProgramFolder(Node().ProgramFolder());
+    m_list.SetUp();
+    m_list.SetContextMenu(&m_menu);
+    SetListControl(&m_list);
+}
+
+QAction* CTabDlgSearchChild::Command(int id) const {
+    for (QAction* action : m_menu.actions()) {
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+void CTabDlgSearchChild::SetKeyword(const std::string& keyword) {
+    m_keyword = keyword;
+    Refresh();
+}
+
+void CTabDlgSearchChild::Refresh() {
+    m_list.DeleteAllItems();
+    m_list.ShowMatches(Actions(), m_keyword);
+}
+
+void CTabDlgSearchChild::DownloadUpRequest(bool resume) {
+    Download(Way::UpRequest, resume);
+}
+
+void CTabDlgSearchChild::DownloadDirect(bool resume) {
+    Download(Way::Direct, resume);
+}
+
+void CTabDlgSearchChild::Download(Way way, bool resume) {
+    // The rows are held while the questions are open: a refresh of the tab
+    // cannot take them away.
+    std::vector<CUIListShareFile::SearchHit> rows;
+    for (int index : m_list.GetSelectedIndices()) {
+        if (CUIListShareFile::SearchHit hit = m_list.GetHit(index))
+            rows.push_back(std::move(hit));
+    }
+    CNodeActions& actions = Actions();
+    for (const CUIListShareFile::SearchHit& hit : rows) {
+        const CStringArrayData& row = *hit;
+        if (resume) {
+            // Whether the row can go at all is told before the user picks
+            // the file to continue.
+            const ActionOutcome check =
+                way == Way::Direct ? actions.CheckDirect(row) : actions.CheckUpRequest(row);
+            if (!check.Succeeded()) {
+                Tell(check);
+                continue;
+            }
+            const std::optional<std::string> path = ChooseResumeFile(row[1]);
+            if (!path || path->empty())
+                continue;
+            Tell(way == Way::Direct ? actions.DownloadDirectInto(row, *path)
+                                    : actions.DownloadUpRequestInto(row, *path));
+            continue;
+        }
+        auto start = [&](CNodeActions::CacheChoice choice) {
+            return way == Way::Direct ? actions.DownloadDirect(row, choice)
+                                      : actions.DownloadUpRequest(row, choice);
+        };
+        ActionOutcome outcome = start(CNodeActions::CacheChoice::Ask);
+        if (outcome.code == OutcomeCode::ResumeChoiceNeeded) {
+            const QMessageBox::StandardButton answer =
+                ui::ShowMessage(this, ui::FromCp932(OutcomeText(outcome)), QMessageBox::Question,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Yes)
+                outcome = start(CNodeActions::CacheChoice::Resume);
+            else if (answer == QMessageBox::No)
+                outcome = start(CNodeActions::CacheChoice::New);
+            else
+                continue;
+        }
+        Tell(outcome);
+    }
+}
+
+std::optional<std::string> CTabDlgSearchChild::ChooseResumeFile(const std::string& sizeText) {
+    CResumeFileDlg dialog(Actions(), this);
+    dialog.SetFilter(sizeText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetSelectedPath();
+}
+
+void CTabDlgSearchChild::Tell(const ActionOutcome& outcome) {
+    const std::string text = OutcomeText(outcome);
+    if (!text.empty())
+        ui::ShowMessage(this, ui::FromCp932(text), QMessageBox::Warning);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// This node's shared folders with the number of files found in each, as the
+// shared folders page lists them: rows of two fields (path, file count)
+// added with AddRow or AddRows. Column widths come from Setting.ini
+// (LIST_SHARE_FOLDER) and are written back when the list goes.
+#include "ui/CListCtrlEx.h"
+
+#include <string>
+
+class CUIListShareFolder : public CListCtrlEx {
+    Q_OBJECT
+public:
+    static constexpr const char* kSection = "LIST_SHARE_FOLDER";
+    static constexpr int kColumnFolder = 0;
+    static constexpr int kColumnCount = 1;
+    static inline const QColor kCountColor{255, 128, 0};
+
+    explicit CUIListShareFolder(QWidget* parent = nullptr) : CListCtrlEx(parent) {}
+
+    // The data folder whose Setting.ini keeps the widths; before SetUp.
+    void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
+    // Dark look; columns "共有フォルダ" (420) and "ファイル数" (100); the
+    // stored widths.
+    void SetUp() override;
+    // The file count orange, the folder the dark look's green.
+    void GetCellColors(int row, int column, QColor& text, QColor& background) const override;
+
+private:
+    std::string m_programFolder;
+};
