@@ -468,10 +468,18 @@ void ConnectionBurst(int count) {
             }
         }
     }
-    for (const Link& link : links)
+    int silent = 0, other = 0;
+    for (const Link& link : links) {
         ::close(link.fd);
-    std::fprintf(stderr, "burst: %d size answers, %d times 1010, %d unanswered\n", sizeAnswers,
-                 full, count - answered);
+        const bool counted = link.reply.rfind("PRT_CTRL_SIZEANS@", 0) == 0 ||
+                             link.reply.rfind("PRT_ERROR@1010@", 0) == 0;
+        silent += link.reply.empty();
+        other += !counted && !link.reply.empty();
+    }
+    std::fprintf(stderr,
+                 "burst: %d size answers, %d times 1010, %d closed without a word, %d other "
+                 "replies, %d still waiting; the last answer after %.3f s\n",
+                 sizeAnswers, full, silent, other, left, lastAnswer);
     Row("burst of " + std::to_string(count) + " size questions: answered", answered, count, "",
         "all");
     Row("burst of " + std::to_string(count) + " size questions: last answer (s)",
