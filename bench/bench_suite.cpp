@@ -3,7 +3,8 @@
 // in the same run, their ratio, and the target. Benchmarks print; they pass
 // or fail nothing.
 //
-//   bench_suite TOVREL-NODE [--quick] [--only line|five|five-default|cpu|thirty|burst|share|search]
+//   bench_suite TOVREL-NODE [--quick] [--only
+//   line|five|five-fast|five-default|cpu|thirty|burst|share|search]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -674,7 +675,8 @@ int main(int argc, char** argv) {
     }
     g_nodeProgram = argv[1];
     bool quick = false;
-    // One section: line, five, five-default, cpu, thirty, burst, share, search.
+    // One section: line, five (five-fast and five-default), five-fast, five-default, cpu, thirty,
+    // burst, share, search.
     std::string only;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -710,7 +712,7 @@ int main(int argc, char** argv) {
         return *plain;
     };
     const std::int64_t big = quick ? 300000000 : 1000000000;
-    if (wanted("five")) {
+    if (wanted("five") || wanted("five-fast")) {
         const PlainCopy copy = plainCopy(big);
         FiveLines(big, 100000000, &copy);
     }
