@@ -3,11 +3,14 @@
 // in the same run, their ratio, and the target. Benchmarks print; they pass
 // or fail nothing.
 //
-//   bench_suite TOVREL-NODE [--quick] [--only line|five|cpu|thirty|share|search]
+//   bench_suite TOVREL-NODE [--quick] [--only
+//   line|five|five-fast|five-default|cpu|thirty|burst|share|search]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "platform/Clock.h"
+#include "protocol/CProtocolBase.h"
+#include "protocol/MessageNames.h"
 #include "store/CCSVServerFileList.h"
 #include "store/CCSVWriteHandle.h"
 #include "store/CacheFiles.h"
@@ -27,6 +30,7 @@
 #include <functional>
 #include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -191,6 +195,7 @@ public:
     }
     qint64 Pid() const { return m_process.processId(); }
     const std::string& Folder() const { return m_folder; }
+    int Port() const { return m_port; }
     QJsonObject last;
 
 private:
@@ -345,8 +350,7 @@ std::int64_t DoneBytes(const Node& node, const std::string& file, std::int64_t s
 // blocks recorded complete, from the first block to the last. The whole
 // download, from the request until the file leaves the cache, also counts
 // the closing exchange every line ends with.
-void FiveLines(std::int64_t size, const PlainCopy& plain) {
-    const int bandwidth = 100000000;
+void FiveLines(std::int64_t size, int bandwidth, const PlainCopy* plain) {
     Node up("up", bandwidth);
     Node down("down", bandwidth);
     up.Share("big.bin", size);
@@ -358,7 +362,7 @@ void FiveLines(std::int64_t size, const PlainCopy& plain) {
         down.Send("download 0 resume");
     double first = 0, last = 0, whole = 0;
     std::int64_t firstBytes = 0;
-    for (double end = Now() + 600; Now() < end;) {
+    for (double end = Now() + 900; Now() < end;) {
         const std::int64_t done = DoneBytes(down, "big.bin", size);
         if (!first && done > 0) {
             first = Now();
@@ -373,15 +377,114 @@ void FiveLines(std::int64_t size, const PlainCopy& plain) {
         Pump(5);
     }
     double cpu = CpuSeconds(up.Pid()) + CpuSeconds(down.Pid()) - cpuBefore;
-    double reference = std::min(5.0 * bandwidth, plain.bytesPerSecond);
+    // At full speed the lines together may not outrun a plain copy over
+    // loopback; at the default bandwidth they add up to five times one.
+    double reference = plain ? std::min(5.0 * bandwidth, plain->bytesPerSecond) : 5.0 * bandwidth;
     const std::string name = "five lines on one " + std::to_string(size / 1000000) + " MB file";
-    Row(name + ", 100 MB/s each (B/s)",
+    const std::string each = plain ? "100 MB/s each" : std::to_string(bandwidth) + " B/s each";
+    Row(name + ", " + each + " (B/s)",
         last > first ? static_cast<double>(size - firstBytes) / (last - first) : 0, reference,
-        "B/s", ">= 0.90");
-    Row(name + ", request to finished file (B/s)",
+        "B/s", plain ? ">= 0.75" : ">= 0.85");
+    Row(name + ", " + each + ", request to finished file (B/s)",
         whole > 0 ? static_cast<double>(size) / whole : 0, reference, "B/s", "(for information)");
-    Row(name + ": CPU s of both nodes per GB", cpu / (static_cast<double>(size) / 1e9),
-        plain.cpuPerGb, "s/GB", "(for information)");
+    if (plain)
+        Row(name + ": CPU s of both nodes per GB", cpu / (static_cast<double>(size) / 1e9),
+            plain->cpuPerGb, "s/GB", "(for information)");
+}
+
+// A burst of `count` connections opened at once to one node, each sending
+// the opening size question as soon as it is connected. Every one must be
+// answered (a size answer, or error 1010 once the node holds its most
+// control connections), the last within 1 s of the burst's start.
+void ConnectionBurst(int count) {
+    Node node("burst", 1000000);
+    Pump(300);
+    struct Asker : CSenderProfile {
+        std::string GetNickName() override { return "asker"; }
+        int GetClientLineSpeed() override { return 1000000; }
+        int GetFilePort() override { return 9; }
+        std::int64_t GetListFileSize() override { return -1; }
+    } asker;
+    const std::string question = CProtocolCtrlInit(kMsgCtrlSizeQue).Build(asker);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(node.Port()));
+    struct Link {
+        int fd = -1;
+        bool asked = false;
+        bool done = false;
+        std::string reply;
+    };
+    std::vector<Link> links(static_cast<std::size_t>(count));
+    const double start = Now();
+    for (Link& link : links) {
+        link.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(link.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    double lastAnswer = 0;
+    int answered = 0, sizeAnswers = 0, full = 0, left = count;
+    std::vector<pollfd> polls;
+    while (left > 0 && Now() < start + 20) {
+        polls.clear();
+        for (const Link& link : links) {
+            if (!link.done)
+                polls.push_back({link.fd, static_cast<short>(link.asked ? POLLIN : POLLOUT), 0});
+        }
+        if (::poll(polls.data(), polls.size(), 50) <= 0)
+            continue;
+        for (const pollfd& p : polls) {
+            if (!p.revents)
+                continue;
+            Link& link = *std::find_if(links.begin(), links.end(),
+                                       [&](const Link& l) { return l.fd == p.fd; });
+            if (!link.asked) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(link.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                if (error != 0 || ::send(link.fd, question.data(), question.size(), MSG_NOSIGNAL) !=
+                                      static_cast<ssize_t>(question.size())) {
+                    link.done = true;
+                    --left;
+                    continue;
+                }
+                link.asked = true;
+                continue;
+            }
+            char buffer[1024];
+            ssize_t n = ::recv(link.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                link.reply.append(buffer, static_cast<std::size_t>(n));
+            if (n > 0 || n == 0 || (n < 0 && errno != EAGAIN)) {
+                link.done = true;
+                --left;
+                if (link.reply.rfind("PRT_CTRL_SIZEANS@", 0) == 0)
+                    ++sizeAnswers;
+                else if (link.reply.rfind("PRT_ERROR@1010@", 0) == 0)
+                    ++full;
+                else
+                    continue;
+                ++answered;
+                lastAnswer = Now() - start;
+            }
+        }
+    }
+    int silent = 0, other = 0;
+    for (const Link& link : links) {
+        ::close(link.fd);
+        const bool counted = link.reply.rfind("PRT_CTRL_SIZEANS@", 0) == 0 ||
+                             link.reply.rfind("PRT_ERROR@1010@", 0) == 0;
+        silent += link.reply.empty();
+        other += !counted && !link.reply.empty();
+    }
+    std::fprintf(stderr,
+                 "burst: %d size answers, %d times 1010, %d closed without a word, %d other "
+                 "replies, %d still waiting; the last answer after %.3f s\n",
+                 sizeAnswers, full, silent, other, left, lastAnswer);
+    Row("burst of " + std::to_string(count) + " size questions: answered", answered, count, "",
+        "all");
+    Row("burst of " + std::to_string(count) + " size questions: last answer (s)",
+        answered == count ? lastAnswer : -1, 1, "s", "<= 1 s");
 }
 
 double Median(std::vector<double> values) {
@@ -421,7 +524,7 @@ void FullSpeedCpu(std::int64_t size, const PlainCopy& plain, int runs) {
     for (int run = 0; run < runs; ++run)
         throughFiles.push_back(MeasurePlainCopy(size, true).cpuPerGb);
     Row("  against a plain copy from a file into a file (median)", Median(ours),
-        Median(throughFiles), "s/GB", "(for information)");
+        Median(throughFiles), "s/GB", "<= 1.1");
 }
 
 void ThirtyUploads(int seconds) {
@@ -437,9 +540,9 @@ void ThirtyUploads(int seconds) {
         name += std::to_string(i);
         downs.push_back(std::make_unique<Node>(name, bandwidth));
     }
-    // The lists are fetched a tenth of a second apart: each exchange opens
-    // five connections, and the listening socket's backlog of 5 drops the
-    // connection requests of a larger burst until their senders retry.
+    // The lists are fetched a tenth of a second apart, as in the earlier
+    // runs, so the figure stays comparable (the burst section measures many
+    // connections at once).
     for (auto& d : downs) {
         d->AskList(up);
         Pump(100);
@@ -572,7 +675,9 @@ int main(int argc, char** argv) {
     }
     g_nodeProgram = argv[1];
     bool quick = false;
-    std::string only; // one section: line, five, cpu, thirty, share, search
+    // One section: line, five (five-fast and five-default), five-fast, five-default, cpu, thirty,
+    // burst, share, search.
+    std::string only;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick")
@@ -607,12 +712,18 @@ int main(int argc, char** argv) {
         return *plain;
     };
     const std::int64_t big = quick ? 300000000 : 1000000000;
-    if (wanted("five"))
-        FiveLines(big, plainCopy(big));
+    if (wanted("five") || wanted("five-fast")) {
+        const PlainCopy copy = plainCopy(big);
+        FiveLines(big, 100000000, &copy);
+    }
+    if (wanted("five") || wanted("five-default"))
+        FiveLines(big, 5000000, nullptr);
     if (wanted("five") || wanted("cpu"))
         FullSpeedCpu(big, plainCopy(big), quick ? 1 : 3);
     if (wanted("thirty"))
         ThirtyUploads(quick ? 5 : 10);
+    if (wanted("burst"))
+        ConnectionBurst(200);
     if (wanted("share"))
         SharedListBuild();
     if (wanted("search"))

@@ -23,7 +23,7 @@ bool CAsyncSocketPlus::Listen(int port) {
     Close();
     if (!Create(port, 0))
         return false;
-    if (!StartListening(kListenBacklog)) {
+    if (!StartListening(LargestListenQueue())) {
         Close();
         return false;
     }

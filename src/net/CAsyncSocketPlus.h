@@ -10,7 +10,6 @@ public:
     // Send buffer of outgoing sockets, so a sending thread hands over a pacing
     // slice in as few calls as possible.
     static constexpr int kSendBufferBytes = 262144;
-    static constexpr int kListenBacklog = 5;
 
     // Starts connecting; false only when the host cannot be resolved (the
     // outcome of everything else arrives as OnConnect).
@@ -20,7 +19,9 @@ public:
     bool OpenSocket(int type, int port);
     int SendBytes(const void* data, int length);
     int ReceiveBytes(void* buffer, int size);
-    // Closes, then listens on `port` with a backlog of 5.
+    // Closes, then listens on `port` with the longest queue of waiting
+    // connections the system grants, so a burst of nodes connecting at once
+    // is accepted at once instead of being dropped and retried by the kernel.
     virtual bool Listen(int port);
     // Accepts a waiting connection into `target`; false (nothing accepted)
     // when `target` is open already.

@@ -1,10 +1,10 @@
 #pragma once
 // The data connection that receives a file or a list into the cache. A line
-// takes the first free block the progress file offers, writes what arrives,
-// and when its run ends (the file is done, or the next block is another
-// line's) stops the sender, lets the bytes in flight drain, then jumps to the
-// next free block or ends. When the last line of a complete file closes, the
-// file moves to the output folder under a free name.
+// takes the block the progress file offers (in the longest run of free
+// blocks), writes what arrives, and when its run ends (the file is done, or
+// the next block is another line's) stops the sender, lets the bytes in
+// flight drain, then jumps to the next block offered or ends. When the last line of a complete file
+// closes, the file moves to the output folder under a free name.
 #include "net/CBaseSock.h"
 #include "store/CFileShareOpe.h"
 
@@ -12,7 +12,9 @@ class CBaseReceiveSock : public CBaseSock {
 public:
     // Receive phases.
     enum Phase : int { kIdle = 0, kReceiving = 1, kStopAsked = 2, kStopAcknowledged = 3 };
-    static constexpr int kReadBytes = 25000;
+    // One read takes as much as is waiting, up to this many bytes, and the
+    // bytes go into the cache file at their position in one write.
+    static constexpr int kReadBytes = 262144;
     // After the sender acknowledged a stop, the line waits this long for the
     // bytes in flight before it asks for more.
     static constexpr std::uint32_t kDrainMs = 3000;

@@ -131,13 +131,13 @@ void CBaseSendSock::Run(int) {
     while (m_stop.load() == 0 && IsOpen()) {
         auto bandwidth = std::min(static_cast<unsigned>(m_speed.load()),
                                   static_cast<unsigned>(server.GetLineSpeed()));
-        int slice = static_cast<int>(bandwidth / 10);
-        unsigned char* buffer = Buffer().Reserve(slice);
-        if (!buffer || slice <= 0)
-            break;
-        std::int64_t n = m_source.Read(buffer, static_cast<std::size_t>(slice));
-        if (n <= 0)
-            break; // the end of the file: the receiver stops this line
+        const std::int64_t slice = bandwidth / 10;
+        // The slice goes from the file straight into the socket; what the
+        // file holds from the position on bounds it.
+        const std::int64_t from = GetItemInfo().GetPosition();
+        const std::int64_t n = std::min(slice, m_source.GetLength() - from);
+        if (slice <= 0 || n <= 0)
+            break; // the end of the file (or an unreadable one): the receiver stops this line
 
         // Slice k leaves no earlier than k x 100 ms after the (re)start.
         ++slices;
@@ -153,16 +153,20 @@ void CBaseSendSock::Run(int) {
         std::int64_t sent = 0;
         while (sent < n && m_stop.load() == 0) {
             SetState(kStateTransferring);
-            int r = SendBytes(buffer + sent, static_cast<int>(n - sent));
-            if (r > 0) {
+            std::size_t r = 0;
+            FileSend result =
+                SendFile(m_source.Native(), from + sent, static_cast<std::size_t>(n - sent), r);
+            if (result == FileSend::Sent) {
                 // Every byte taken is progress: a large slice on a slow link
                 // is no stall.
-                sent += r;
-                GetItemInfo().SetPosition(GetItemInfo().GetPosition() + r);
-                CountBytes(r);
+                sent += static_cast<std::int64_t>(r);
+                GetItemInfo().SetPosition(from + sent);
+                CountBytes(static_cast<int>(r));
                 stall.Reset();
                 continue;
             }
+            if (result != FileSend::WouldBlock)
+                break; // the file ended or failed under the line: as at its end
             if (stall.IntervalPassed()) {
                 m_stop.store(1); // no byte for 30 s: the engine's tick reports 1013
                 break;

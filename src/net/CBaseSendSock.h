@@ -1,6 +1,9 @@
 #pragma once
 // The data connection that sends a file or a list, and its sending thread.
 //
+// Each slice goes from the file straight into the socket (SendFile): the
+// bytes are never copied through this process.
+//
 // Pacing: every 100 ms the thread sends one slice of a tenth of the lower of
 // the two bandwidths (the receiver's announced one and this node's own
 // upload limit). Slices follow a schedule: slice k leaves no earlier than

@@ -2,16 +2,21 @@
 
 #include "platform/Assert.h"
 #include "platform/HostResolver.h"
+#include "platform/NativeFile.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +34,32 @@ constexpr int kBulkRounds = 4;
 void SetNoDelay(int fd) {
     int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// Sending a file into a socket has no flag that keeps a broken connection
+// from raising SIGPIPE, which would end the program. The calling thread
+// therefore blocks that signal, once, and takes back the one a broken
+// connection left pending, so the failure is reported as a result instead.
+void KeepBrokenPipeQuiet() {
+    thread_local bool blocked = false;
+    if (blocked)
+        return;
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    blocked = true;
+}
+
+void DropBrokenPipeSignal() {
+    const int saved = errno;
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGPIPE);
+    timespec none{};
+    while (::sigtimedwait(&set, nullptr, &none) == SIGPIPE) {
+    }
+    errno = saved;
 }
 
 } // namespace
@@ -74,6 +105,10 @@ bool AsyncSocket::StartListening(int backlog) {
         return false;
     Watch(Role::Listening);
     return true;
+}
+
+int AsyncSocket::LargestListenQueue() {
+    return SOMAXCONN;
 }
 
 bool AsyncSocket::Accept(AsyncSocket& target) {
@@ -154,6 +189,61 @@ int AsyncSocket::Send(const void* data, std::size_t length) {
         n = ::send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     return n < 0 ? -1 : static_cast<int>(n);
+}
+
+AsyncSocket::FileSend AsyncSocket::SendFile(const NativeFile& file, std::int64_t offset,
+                                            std::size_t count, std::size_t& sent) {
+    sent = 0;
+    const int fd = m_fd.load();
+    const int in = file.Handle();
+    if (in < 0 || offset < 0)
+        return FileSend::FileFailed;
+    if (fd < 0)
+        return FileSend::WouldBlock; // WaitWritable reports the closed socket
+    if (count == 0)
+        return FileSend::EndOfFile;
+    KeepBrokenPipeQuiet();
+    off_t position = static_cast<off_t>(offset);
+    ssize_t n;
+    do {
+        n = ::sendfile(fd, in, &position, count);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        sent = static_cast<std::size_t>(n);
+        return FileSend::Sent;
+    }
+    if (n == 0)
+        return FileSend::EndOfFile;
+    if (errno == EPIPE)
+        DropBrokenPipeSignal();
+    switch (errno) {
+    case EAGAIN:
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN:
+    case ESHUTDOWN:
+        return FileSend::WouldBlock;
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+        break; // a file the kernel cannot send from: copy it through a buffer
+    default:
+        return FileSend::FileFailed;
+    }
+    char buffer[65536];
+    ssize_t got;
+    do {
+        got = ::pread(in, buffer, std::min(count, sizeof buffer), static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return FileSend::FileFailed;
+    if (got == 0)
+        return FileSend::EndOfFile;
+    int taken = Send(buffer, static_cast<std::size_t>(got));
+    if (taken <= 0)
+        return FileSend::WouldBlock;
+    sent = static_cast<std::size_t>(taken);
+    return FileSend::Sent;
 }
 
 int AsyncSocket::Receive(void* buffer, std::size_t size) {

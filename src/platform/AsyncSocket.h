@@ -28,7 +28,10 @@
 // Every connection gets TCP_NODELAY: all of them carry messages, and each
 // message must leave as its own segment.
 //
-// Send, IsOpen and WaitWritable may be called from another thread (a sending
+// A file's bytes can be sent straight from the file (SendFile): the kernel
+// moves them from the page cache into the socket, never through this process.
+//
+// Send, SendFile, IsOpen and WaitWritable may be called from another thread (a sending
 // thread) while the engine thread owns the socket; everything else belongs to
 // the engine thread. The owner must stop such a thread before it closes the
 // socket.
@@ -45,6 +48,7 @@ class QSocketNotifier;
 namespace platform {
 
 class HostLookup;
+class NativeFile;
 class HostResolver;
 
 class AsyncSocket {
@@ -58,6 +62,8 @@ public:
     // port). With `sendBuffer` > 0 the send buffer is set to that many bytes.
     bool Create(int port, int sendBuffer);
     bool StartListening(int backlog);
+    // The longest queue of waiting connections the system grants a listener.
+    static int LargestListenQueue();
     // Accepts a waiting connection into `target`, which must be closed.
     bool Accept(AsyncSocket& target);
     // Starts connecting to `host` (dotted address or a name) and `port`.
@@ -72,6 +78,15 @@ public:
 
     // Bytes taken, or -1 (also when the socket would block).
     int Send(const void* data, std::size_t length);
+    // Sends up to `count` bytes of `file` from `offset` (the file's own
+    // position is left alone). Sent: `sent` bytes were taken (at least one).
+    // WouldBlock: the socket takes nothing now, or it failed (WaitWritable
+    // tells which). EndOfFile: the file holds nothing at `offset`. FileFailed:
+    // the file could not be read. A file the kernel cannot send from goes
+    // through a small buffer instead, with the same results.
+    enum class FileSend { Sent, WouldBlock, EndOfFile, FileFailed };
+    FileSend SendFile(const NativeFile& file, std::int64_t offset, std::size_t count,
+                      std::size_t& sent);
     // Bytes read, 0 when the peer closed, -1 on error or when nothing waits.
     int Receive(void* buffer, std::size_t size);
     // See above: OnReceive may then be called without a look at the stream,

@@ -40,6 +40,9 @@ public:
     bool SetLength(std::int64_t length);
     // Pushes written data to the disk.
     bool Sync();
+    // The system's handle, -1 when closed: for the socket layer, which can
+    // send a file's bytes without copying them through this process.
+    int Handle() const { return m_fd; }
 
 private:
     int m_fd = -1;

@@ -165,18 +165,30 @@ std::int64_t CFileShareProg::CountTaken() {
 std::int64_t CFileShareProg::FindStart() {
     std::vector<unsigned char> states = ReadStates();
     const auto count = static_cast<std::int64_t>(states.size());
-    if (count < 1)
+    // The longest run of free blocks; the first of equal ones.
+    std::int64_t runStart = -1, runLength = 0;
+    for (std::int64_t block = 0; block < count;) {
+        if (states[static_cast<std::size_t>(block)] != kFree) {
+            ++block;
+            continue;
+        }
+        std::int64_t end = block;
+        while (end < count && states[static_cast<std::size_t>(end)] == kFree)
+            ++end;
+        if (end - block > runLength) {
+            runStart = block;
+            runLength = end - block;
+        }
+        block = end;
+    }
+    if (runLength == 0)
         return -1;
-    const std::int64_t stride = 1 + std::max<std::int64_t>(10, m_totalSize / 100 / kBlockSize);
-    for (std::int64_t block = 0; block < count; block += stride) {
-        if (states[static_cast<std::size_t>(block)] == kFree)
-            return m_donePos = block * kBlockSize;
-    }
-    for (std::int64_t block = 0; block < count; ++block) {
-        if (states[static_cast<std::size_t>(block)] == kFree)
-            return m_donePos = block * kBlockSize;
-    }
-    return -1;
+    // A line that runs into this run from the block before keeps its first
+    // half; this line takes the second.
+    std::int64_t start = runStart;
+    if (runStart > 0 && states[static_cast<std::size_t>(runStart - 1)] == kTaken)
+        start += runLength / 2;
+    return m_donePos = start * kBlockSize;
 }
 
 void CFileShareProg::DeleteFiles() {

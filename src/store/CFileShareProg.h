@@ -59,8 +59,11 @@ public:
     std::int64_t CountDone();
     // Blocks that some line holds now.
     std::int64_t CountTaken();
-    // The start of the first free block (spread: about a hundredth of the file
-    // apart, so a second line starts away from the first), or -1.
+    // Where a line starts: in the longest run of free blocks (the first of
+    // equal runs), at its beginning, or in its middle when the block just
+    // before the run is held by a running line, which then keeps the first
+    // half. -1 when no block is free. One line alone thus writes its file
+    // from start to end, and a resumed download fills its largest hole first.
     std::int64_t FindStart();
     const std::string& GetPath() const { return m_dataPath; }
     // Deletes the data file and the progress file.

@@ -35,6 +35,8 @@ public:
     bool SetLength(std::int64_t length) { return m_file.SetLength(length); }
     std::int64_t GetLength() const { return m_file.Length(); }
     bool Sync() { return m_file.Sync(); }
+    // The file itself, for the socket layer to send from.
+    const platform::NativeFile& Native() const { return m_file; }
 
 private:
     platform::NativeFile m_file;

@@ -13,6 +13,8 @@
 #include "support/TransferDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +150,49 @@ TEST(Download, TwoLinesOnOneFileShareItsBlocksAndOnlyTheLastMovesIt) {
     EXPECT_EQ(mostUsers, 2) << "both lines worked on the file";
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
     EXPECT_FALSE(PathExists(a.Dir() / "Output/big(2).bin")) << "moved once";
+    EXPECT_TRUE(NothingInCache(*a));
+}
+
+TEST(Download, FiveLinesOnOneFileEachTakeARunAndTheFileIsCompleteBeforeItMoves) {
+    Uploader up;
+    up.b->theIniFileData.Server().SetLineSpeed(5000000); // half a block a slice
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    const std::string bytes = TestBytes(24 * kBlock + 4321, 5); // 25 blocks
+    const CStringArrayData row = RowFor(*up.b, up.Put("five.bin", bytes));
+    const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
+    for (int line = 0; line < 5; ++line)
+        a->theFileReceiveList.StartDownload(row, cache);
+    TransferDriver driver;
+    // The progress file stays readable through this handle after the last
+    // line removes it, so what it held when the file moved can be read.
+    int progress = -1;
+    int mostUsers = 0;
+    ASSERT_TRUE(driver.RunUntil([&] {
+        if (progress < 0)
+            progress = ::open((cache + ".prog").c_str(), O_RDONLY | O_CLOEXEC);
+        for (std::size_t i = 0; i < 5; ++i) {
+            CBaseReceiveSock* r = Receiver(*a, i);
+            if (r->GetFiles().IsOpen())
+                mostUsers = std::max(mostUsers, r->GetFiles().GetProg().GetUserCount());
+        }
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (Receiver(*a, i)->GetState() != kStateComplete)
+                return false;
+        }
+        return PathExists(a.Dir() / "Output/five.bin");
+    }));
+    ASSERT_GE(progress, 0);
+    std::string states(25, '\xff');
+    EXPECT_EQ(::pread(progress, states.data(), states.size(), 64), 25);
+    ::close(progress);
+    EXPECT_EQ(states, std::string(25, '\x02')) << "every block complete before the move";
+    EXPECT_EQ(mostUsers, 5) << "all five lines worked on the file";
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Receiver(*a, i)->GetError(), 0) << "line " << i;
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/five.bin"), bytes);
+    EXPECT_FALSE(PathExists(a.Dir() / "Output/five(2).bin")) << "moved once";
     EXPECT_TRUE(NothingInCache(*a));
 }
 

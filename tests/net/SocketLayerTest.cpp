@@ -1,12 +1,20 @@
 // The socket layer over real loopback sockets.
 #include "net/CConnectSock.h"
 #include "platform/HostResolver.h"
+#include "platform/NativeFile.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -264,4 +272,96 @@ TEST(SocketLayer, BulkReadsDeliverEveryByteAndTheEndOnce) {
         EXPECT_LE(reader.emptyReads, 1); // only the read that met the end
         EXPECT_FALSE(reader.IsOpen());
     }
+}
+
+// A file's bytes go from the file into the socket; the file's own position
+// stays where it was.
+TEST(SocketLayer, AFileIsSentFromItsOffsetUpToItsEnd) {
+    TempFolder dir;
+    std::string content;
+    for (int i = 0; i < 300000; ++i)
+        content += static_cast<char>('a' + i * 7 % 26);
+    WriteBytes(dir / "source", content);
+    platform::NativeFile file;
+    ASSERT_TRUE(file.Open(dir / "source", platform::NativeFile::Mode::Read));
+    Acceptor acceptor;
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw.size() == 1 && client.connectError == 0; }));
+    RawPeer& sender = *acceptor.raw[0];
+
+    std::int64_t offset = 1000;
+    std::size_t sent = 0;
+    using Result = platform::AsyncSocket::FileSend;
+    for (int round = 0; round < 1000 && offset < 201000; ++round) {
+        Result r = sender.SendFile(file, offset, static_cast<std::size_t>(201000 - offset), sent);
+        if (r == Result::Sent) {
+            offset += static_cast<std::int64_t>(sent);
+            continue;
+        }
+        ASSERT_EQ(r, Result::WouldBlock);
+        ASSERT_NE(sender.WaitWritable(100), platform::AsyncSocket::WriteWait::Broken);
+        // The reader empties the connection.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return static_cast<std::int64_t>(client.received.size()) == offset - 1000; }));
+    }
+    ASSERT_EQ(offset, 201000);
+    ASSERT_TRUE(WaitUntil([&] { return client.received.size() == 200000; }));
+    EXPECT_EQ(client.received, content.substr(1000, 200000));
+    char first = 0;
+    EXPECT_EQ(file.Read(&first, 1), 1);
+    EXPECT_EQ(first, content[0]) << "the file's own position is untouched";
+
+    EXPECT_EQ(sender.SendFile(file, 300000, 10, sent), Result::EndOfFile);
+    EXPECT_EQ(sender.SendFile(file, 400000, 10, sent), Result::EndOfFile);
+    file.Close();
+    EXPECT_EQ(sender.SendFile(file, 0, 10, sent), Result::FileFailed);
+    EXPECT_EQ(sent, 0u);
+}
+
+// A connection the peer dropped makes the send fail, as a result: the program
+// goes on (no signal ends it) and the socket reports itself broken.
+TEST(SocketLayer, SendingAFileIntoADroppedConnectionIsAResult) {
+    TempFolder dir;
+    WriteBytes(dir / "source", std::string(100000, 'z'));
+    platform::NativeFile file;
+    ASSERT_TRUE(file.Open(dir / "source", platform::NativeFile::Mode::Read));
+    Acceptor acceptor;
+    RawPeer client;
+    ASSERT_TRUE(client.ConnectLoopback(acceptor.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw.size() == 1 && client.connectError == 0; }));
+    RawPeer& sender = *acceptor.raw[0];
+    client.Close();
+    using Result = platform::AsyncSocket::FileSend;
+    bool broken = false;
+    std::size_t sent = 0;
+    // Off the engine thread, as the sending threads do.
+    std::thread([&] {
+        for (int round = 0; round < 100 && !broken; ++round) {
+            Result r = sender.SendFile(file, 0, 100000, sent);
+            if (r == Result::WouldBlock)
+                broken = sender.WaitWritable(100) == platform::AsyncSocket::WriteWait::Broken;
+        }
+    }).join();
+    EXPECT_TRUE(broken);
+}
+
+// A burst of nodes connecting at once waits in the system's queue instead of
+// being dropped: the listener asks for the longest queue granted.
+TEST(SocketLayer, AListenerAsksForTheLongestQueueOfWaitingConnections) {
+    CListenSock listener;
+    ASSERT_TRUE(listener.Listen(0));
+    const int handle = listener.Detach();
+    ASSERT_GE(handle, 0);
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    ASSERT_EQ(::getsockopt(handle, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+    ::close(handle);
+    // For a listening socket the system reports its queue's length here: what
+    // was asked for, within the system's own limit.
+    int systemLimit = 0;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> systemLimit;
+    EXPECT_EQ(static_cast<int>(info.tcpi_sacked),
+              std::min(platform::AsyncSocket::LargestListenQueue(), systemLimit));
+    EXPECT_GE(platform::AsyncSocket::LargestListenQueue(), 128);
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -42,21 +43,61 @@ TEST(ProgressFile, ANewDownloadGetsAHeaderAndOneZeroPerBlock) {
     EXPECT_EQ(again.GetPath(), dir / "f__incomplete__2500000");
 }
 
-TEST(ProgressFile, ASecondLineStartsAHundredthOfTheFileAway) {
+TEST(ProgressFile, ALineStartsInTheLongestRunOfFreeBlocks) {
+    // States: 0 free, 1 held by a running line, 2 complete; the expected
+    // start is a block index, -1 when nothing is free.
     struct Case {
-        std::int64_t size;
+        const char* what;
+        std::string states;
         std::int64_t expected;
     } cases[] = {
-        {50 * kBlock, 11 * kBlock}, {5000 * kBlock, 51 * kBlock}, {3 * kBlock, 1 * kBlock}};
+        {"a new download", std::string(10, '\0'), 0},
+        {"one line at block 0: the second takes the middle of the rest",
+         std::string("\x01") + std::string(10, '\0'), 6},
+        {"two lines: the third halves the first of the two equal runs",
+         std::string("\x01\0\0\0\0\x01\0\0\0\0", 10), 3},
+        {"three lines: the fourth halves the longest run",
+         std::string("\x01\0\0\x01\0\0\0\x01\0\0\0\0\0\0", 14), 11},
+        {"the run after a complete block starts at its beginning",
+         std::string("\x02\x02\0\0\0\0\0", 7), 2},
+        {"a line two blocks before the run does not count", std::string("\x01\x02\0\0\0\0", 6), 2},
+        {"a resume with several holes fills the largest first",
+         std::string("\x02\0\0\x02\0\0\0\0\x02\x02\0\0\0", 13), 4},
+        {"a resume whose largest hole opens the file", std::string("\0\0\0\x02\0\x02\0\0", 8), 0},
+        {"the last free block, after a complete one", std::string("\x02\x02\x02\x02\0", 5), 4},
+        {"the last free block, after a running line", std::string("\x02\x02\x02\x01\0", 5), 4},
+        {"nothing free", std::string("\x02\x01\x02\x02", 4), -1},
+        {"no blocks at all", std::string(), -1},
+    };
     for (const auto& c : cases) {
         TempFolder dir;
-        CFileShareProg first;
-        ASSERT_TRUE(first.Open(dir / "d", c.size));
-        first.TakeCurrent(); // block 0
-        CFileShareProg second;
-        ASSERT_TRUE(second.Open(dir / "d", c.size));
-        EXPECT_EQ(second.FindStart(), c.expected) << c.size;
+        SetStates(dir / "d.prog", c.states);
+        CFileShareProg prog;
+        ASSERT_TRUE(prog.Open(dir / "d", static_cast<std::int64_t>(c.states.size()) * kBlock))
+            << c.what;
+        EXPECT_EQ(prog.FindStart(), c.expected < 0 ? -1 : c.expected * kBlock) << c.what;
+        EXPECT_EQ(States(dir / "d.prog"), c.states) << c.what << ": looking changes nothing";
+        if (c.expected >= 0) {
+            prog.TakeCurrent();
+            EXPECT_EQ(States(dir / "d.prog")[static_cast<std::size_t>(c.expected)], '\x01')
+                << c.what << ": the line holds the block it starts on";
+        }
     }
+}
+
+TEST(ProgressFile, FiveLinesSplitAFileIntoRunsOfTheirOwn) {
+    // Lines opened one after another on one file: each takes a block no
+    // other holds, and a line ahead keeps the blocks up to the next line.
+    TempFolder dir;
+    CFileShareProg lines[5];
+    std::vector<std::int64_t> starts;
+    for (auto& line : lines) {
+        ASSERT_TRUE(line.Open(dir / "d", 1000 * kBlock));
+        starts.push_back(line.FindStart() / kBlock);
+        line.TakeCurrent();
+    }
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 500, 250, 750, 125}));
+    EXPECT_EQ(lines[0].CountTaken(), 5);
 }
 
 TEST(ProgressFile, WriteProgressResults) {
