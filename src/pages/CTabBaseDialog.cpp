@@ -103,7 +103,13 @@ void CTabBaseDialog::OnSettingsCommand() {
         return;
     const ActionOutcome outcome = m_actions.ApplySettings(values);
     if (outcome.code == OutcomeCode::RestartNeeded)
-        ui::ShowMessage(this, ui::FromCp932(OutcomeText(outcome)));
+        ShowOutcome(outcome, QMessageBox::Information);
+}
+
+void CTabBaseDialog::ShowOutcome(const ActionOutcome& outcome, QMessageBox::Icon icon) {
+    const std::string text = OutcomeText(outcome);
+    if (!text.empty())
+        ui::ShowMessage(this, ui::FromCp932(text), icon);
 }
 
 void CTabBaseDialog::resizeEvent(QResizeEvent* event) {

@@ -15,7 +15,10 @@
 // A page gives the buttons their texts and hides those it does not use. Its
 // main list fills the page below the top margin (GetTopMargin, 28 pixels),
 // and the settings button keeps its right edge 16 pixels from the page's.
+#include "app/ActionOutcome.h"
 #include "ui/CBaseDialog.h"
+
+#include <QMessageBox>
 
 #include <string>
 
@@ -65,6 +68,9 @@ protected:
     // refresh; then makes it the page's list.
     void AttachNodeList(CUIListCtrlMode& list, const std::string& name, CCtrlMsgSockList& engine);
     void SetStatusText(const QString& text);
+    // Tells the user what an action came to, when it has words for it (a
+    // refusal or a failure); a plain success says nothing.
+    void ShowOutcome(const ActionOutcome& outcome, QMessageBox::Icon icon = QMessageBox::Warning);
     // The settings button ("設定"): the settings dialog; after OK the
     // settings are saved, a changed port (or port-0 flag) is told to need a
     // restart, and the line limits reach the transfer lists.

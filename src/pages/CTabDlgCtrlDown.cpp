@@ -57,12 +57,6 @@ void CTabDlgCtrlDown::ShowCount() {
     SetStatusText(QStringLiteral("登録ノード数: %1").arg(m_list.GetItemCount()));
 }
 
-void CTabDlgCtrlDown::Tell(const ActionOutcome& outcome) {
-    const std::string text = OutcomeText(outcome);
-    if (!text.empty())
-        ui::ShowMessage(this, ui::FromCp932(text), QMessageBox::Warning);
-}
-
 bool CTabDlgCtrlDown::RunNodeDialog(CGetHost& dialog) {
     return dialog.exec() == QDialog::Accepted;
 }
@@ -74,7 +68,7 @@ void CTabDlgCtrlDown::OnAddNode() {
     const CConnectIPData node = dialog.GetNode();
     const ActionOutcome outcome =
         Actions().AddNode(node.GetHost(), node.GetPort(), node.GetNickname());
-    Tell(outcome);
+    ShowOutcome(outcome);
     if (outcome.Succeeded())
         m_list.Tick();
 }

@@ -53,7 +53,6 @@ protected:
 
 private:
     void ShowCount();
-    void Tell(const ActionOutcome& outcome);
 
     CUIListCtrlMode m_list;
     QMenu m_menu;

@@ -79,12 +79,6 @@ void CTabDlgCtrlUp::FollowListening() {
     ShowToggle();
 }
 
-void CTabDlgCtrlUp::Tell(const ActionOutcome& outcome) {
-    const std::string text = OutcomeText(outcome);
-    if (!text.empty())
-        ui::ShowMessage(this, ui::FromCp932(text), QMessageBox::Warning);
-}
-
 void CTabDlgCtrlUp::OnListenToggle() {
     QAbstractButton* box = Button(kIdListenToggle);
     m_toggle = box->isChecked() ? 1 : 0;
@@ -100,7 +94,7 @@ void CTabDlgCtrlUp::OnListenToggle() {
         return;
     }
     m_toggle = 0;
-    Tell(outcome);
+    ShowOutcome(outcome);
     ShowToggle();
 }
 
@@ -123,7 +117,7 @@ void CTabDlgCtrlUp::OnRegister() {
     for (CListModel::ItemData key : SelectedKeys()) {
         const int index = m_list.EngineIndex(m_list.FindItemByData(key));
         if (index >= 0)
-            Tell(Actions().RegisterConnected(static_cast<std::size_t>(index)));
+            ShowOutcome(Actions().RegisterConnected(static_cast<std::size_t>(index)));
     }
 }
 

@@ -62,7 +62,6 @@ private:
     // The toggle := whether the node listens (the start-up work may have
     // switched it on).
     void FollowListening();
-    void Tell(const ActionOutcome& outcome);
     // The keys of the selected rows, in row order.
     std::vector<CListModel::ItemData> SelectedKeys() const;
 

@@ -76,9 +76,7 @@ void CTabDlgFileDown::OnCommand(int id) {
         default:
             return;
         }
-        const std::string text = OutcomeText(outcome);
-        if (!text.empty())
-            ui::ShowMessage(this, ui::FromCp932(text));
+        ShowOutcome(outcome, QMessageBox::Information);
     }
     m_list.RefreshRows();
 }

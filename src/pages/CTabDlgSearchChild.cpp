@@ -93,14 +93,14 @@ void CTabDlgSearchChild::Download(Way way, bool resume) {
             const ActionOutcome check =
                 way == Way::Direct ? actions.CheckDirect(row) : actions.CheckUpRequest(row);
             if (!check.Succeeded()) {
-                Tell(check);
+                ShowOutcome(check);
                 continue;
             }
             const std::optional<std::string> path = ChooseResumeFile(row[1]);
             if (!path || path->empty())
                 continue;
-            Tell(way == Way::Direct ? actions.DownloadDirectInto(row, *path)
-                                    : actions.DownloadUpRequestInto(row, *path));
+            ShowOutcome(way == Way::Direct ? actions.DownloadDirectInto(row, *path)
+                                           : actions.DownloadUpRequestInto(row, *path));
             continue;
         }
         auto start = [&](CNodeActions::CacheChoice choice) {
@@ -119,7 +119,7 @@ void CTabDlgSearchChild::Download(Way way, bool resume) {
             else
                 continue;
         }
-        Tell(outcome);
+        ShowOutcome(outcome);
     }
 }
 
@@ -129,10 +129,4 @@ std::optional<std::string> CTabDlgSearchChild::ChooseResumeFile(const std::strin
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.GetSelectedPath();
-}
-
-void CTabDlgSearchChild::Tell(const ActionOutcome& outcome) {
-    const std::string text = OutcomeText(outcome);
-    if (!text.empty())
-        ui::ShowMessage(this, ui::FromCp932(text), QMessageBox::Warning);
 }

@@ -54,8 +54,6 @@ protected:
 private:
     enum class Way { Direct, UpRequest };
     void Download(Way way, bool resume);
-    // Shows the text of an outcome, when it has one.
-    void Tell(const ActionOutcome& outcome);
 
     CUIListShareFile m_list;
     QMenu m_menu;

@@ -12,7 +12,7 @@
 // cannot travel to other nodes are counted where the status text stands,
 // once it is empty; the count's tooltip says why they were passed over.
 #include "pages/CTabBaseDialog.h"
-#include "pages/CTabDlgShareFolders.h"
+#include "ui/CUIListShareFolder.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +27,7 @@ public:
     CTabDlgShare(CNode& node, CNodeActions& actions, QWidget* owner);
     ~CTabDlgShare() override;
 
-    CTabDlgShareFolders& List() { return m_list; }
+    CUIListShareFolder& List() { return m_list; }
     // The count of files passed over for their names (hidden while none).
     QLabel& SkippedLabel() { return *m_skipped; }
     // The folder chooser "追加" uses (tests give one that answers by itself).
@@ -56,7 +56,7 @@ private:
     void ShowRebuilt();
     void ShowSkipped(int count);
 
-    CTabDlgShareFolders m_list;
+    CUIListShareFolder m_list;
     QLabel* m_skipped;
     std::unique_ptr<CBrowse> m_browse;
 };

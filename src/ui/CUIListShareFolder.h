@@ -2,9 +2,11 @@
 // This node's shared folders with the number of files found in each, as the
 // shared folders page lists them: rows of two fields (path, file count)
 // added with AddRow or AddRows. Column widths come from Setting.ini
-// (LIST_SHARE_FOLDER) and are written back when the list goes.
+// (LIST_SHARE_FOLDER) and are written back when the list goes. Local paths
+// dropped on it go to the drop handler (the shared folders page).
 #include "ui/CListCtrlEx.h"
 
+#include <functional>
 #include <string>
 
 class CUIListShareFolder : public CListCtrlEx {
@@ -19,12 +21,18 @@ public:
 
     // The data folder whose Setting.ini keeps the widths; before SetUp.
     void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
+    // Where dropped paths go.
+    void SetDropHandler(std::function<void(const std::string&)> handler) {
+        m_dropHandler = std::move(handler);
+    }
     // Dark look; columns "共有フォルダ" (420) and "ファイル数" (100); the
     // stored widths.
     void SetUp() override;
     // The file count orange, the folder the dark look's green.
     void GetCellColors(int row, int column, QColor& text, QColor& background) const override;
+    void OnDropFile(const std::string& path) override;
 
 private:
     std::string m_programFolder;
+    std::function<void(const std::string&)> m_dropHandler;
 };
