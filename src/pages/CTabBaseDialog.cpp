@@ -122,9 +122,16 @@ void CTabBaseDialog::Layout() {
         const int top = GetTopMargin();
         m_listControl->setGeometry(0, top, width(), std::max(0, height() - top));
     }
-    if (m_settings) {
-        QRect r = m_settings->geometry();
-        r.moveRight(width() - 16 - 1);
-        m_settings->setGeometry(r);
+    if (!m_settings)
+        return;
+    // The settings button keeps 16 pixels from the page's right edge, and the
+    // status text 16 pixels from the button.
+    QRect button = m_settings->geometry();
+    button.moveRight(width() - 16 - 1);
+    m_settings->setGeometry(button);
+    if (m_status) {
+        QRect status = m_status->geometry();
+        status.moveRight(button.left() - 16 - 1);
+        m_status->setGeometry(status);
     }
 }

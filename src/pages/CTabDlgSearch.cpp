@@ -109,7 +109,7 @@ void CTabDlgSearch::DeleteSelectedTab() {
     SaveKeywords();
 }
 
-void CTabDlgSearch::OnTabClicked(int index) {
+void CTabDlgSearch::SearchAgain(int index) {
     CTabDlgSearchChild* page = ResultPage(index);
     if (!page)
         return;
@@ -154,7 +154,7 @@ bool CTabDlgSearch::eventFilter(QObject* watched, QEvent* event) {
                 const int index = m_tabs->tabAt(mouse->position().toPoint());
                 // The press already selected the tab.
                 if (index >= 0 && index == m_tabs->currentIndex())
-                    OnTabClicked(index);
+                    SearchAgain(index);
             }
         } else if (event->type() == QEvent::ContextMenu) {
             m_tabMenu.popup(static_cast<QContextMenuEvent*>(event)->globalPos());

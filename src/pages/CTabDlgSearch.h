@@ -45,6 +45,9 @@ public:
     // Deletes the selected tab and its results; the tab now at its place (or
     // the last) is selected. The hit count stays as it was.
     void DeleteSelectedTab();
+    // What a click on tab `index` does: its page searches again, is shown,
+    // and the hit count follows.
+    void SearchAgain(int index);
 
     int TabCount() const { return static_cast<int>(m_pages.GetSize()); }
     CTabDlgSearchChild* ResultPage(int index) const;
@@ -61,8 +64,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A click on tab `index`: its page searches again and is shown.
-    void OnTabClicked(int index);
     void UpdateHitCount();
     void SaveKeywords();
 

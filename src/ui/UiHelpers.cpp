@@ -121,9 +121,11 @@ QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height
     QFontMetrics metrics(font);
     // The average width of the Latin letters, as the dialog units define it.
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-    int baseY = metrics.height();
-    auto hx = [&](int v) { return (v * baseX + 1) / 2; };
+    // A horizontal unit is a quarter of it, a vertical one an eighth of the
+    // font's height, rounded to the nearest pixel.
+    const int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    auto hx = [&](int v) { return (v * baseX + 2) / 4; };
     auto vy = [&](int v) { return (v * baseY + 4) / 8; };
     return QRect(hx(x), vy(y), hx(width), vy(height));
 }

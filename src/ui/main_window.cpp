@@ -5,6 +5,8 @@
 // One program per data folder: a second start on the same folder brings the
 // running window to the front and ends with exit code 0.
 #include "app/ProgramVersion.h"
+#include "pages/CTabDlgSearch.h"
+#include "pages/CTabDlgSearchChild.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
@@ -27,6 +29,7 @@ namespace {
 // ends the program (for the README and for review).
 void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QDir().mkpath(folder);
+    frame.resize(960, 680);
     bool saved = true;
     for (int tab = 0; tab < 4; ++tab) {
         frame.ClientView().SelectPage(tab);
@@ -37,6 +40,31 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
         std::printf("%s\n", qPrintable(path));
     }
     QApplication::exit(saved ? 0 : 1);
+}
+
+// The pictures show the pages at work when there is work to show: once the
+// first saved search (a tab restored from KeyWord.txt) finds something in
+// the lists fetched so far, its first hit is downloaded, and the pictures
+// are taken a few seconds later. Without hits they are taken after 20 s.
+void StageScreenshots(CMainFrame& frame, const QString& folder, int waitedMs = 0) {
+    constexpr int kPollMs = 250;
+    CTabDlgSearch* search = frame.ClientView().SearchPage();
+    CTabDlgSearchChild* results = search ? search->ResultPage(0) : nullptr;
+    if (results)
+        search->SearchAgain(0);
+    if (results && results->List().GetItemCount() > 0) {
+        results->List().SelectItem(0);
+        results->DownloadDirect(false);
+        QTimer::singleShot(8000, &frame, [&frame, folder] { TakeScreenshots(frame, folder); });
+        return;
+    }
+    if (waitedMs >= 20000) {
+        TakeScreenshots(frame, folder);
+        return;
+    }
+    QTimer::singleShot(kPollMs, &frame, [&frame, folder, waitedMs] {
+        StageScreenshots(frame, folder, waitedMs + kPollMs);
+    });
 }
 
 } // namespace
@@ -94,8 +122,9 @@ int main(int argc, char** argv) {
     if (!message.empty())
         std::fprintf(stderr, "tovrel: %s\n", message.c_str());
     if (parser.isSet(screenshot)) {
-        QTimer::singleShot(1500, tovrel.MainFrame(),
-                           [&] { TakeScreenshots(*tovrel.MainFrame(), parser.value(screenshot)); });
+        QTimer::singleShot(1500, tovrel.MainFrame(), [&] {
+            StageScreenshots(*tovrel.MainFrame(), parser.value(screenshot));
+        });
     }
     int code = QApplication::exec();
     tovrel.ExitInstance();

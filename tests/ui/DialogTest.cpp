@@ -382,3 +382,21 @@ TEST(MessageSeam, AnAnswererAnswersInsteadOfTheUser) {
     EXPECT_EQ(seen.title, QStringLiteral("Tovrel"));
     EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
 }
+
+// A horizontal dialog unit is a quarter of the average Latin letter, a
+// vertical one an eighth of the font's height: four by eight units make one
+// average character cell.
+TEST(DialogUnits, FourByEightUnitsAreOneAverageCharacter) {
+    const QFont font = ui::DialogFont();
+    const QFontMetrics metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double average = metrics.horizontalAdvance(letters) / 52.0;
+    const QRect cell = ui::DialogUnitsToPixels(font, 4, 8, 4, 8);
+    EXPECT_NEAR(cell.width(), average, 1.0);
+    EXPECT_EQ(cell.height(), metrics.height());
+    EXPECT_EQ(cell.topLeft(), QPoint(cell.width(), cell.height()));
+    // A button of 50 units holds its six-letter caption with room to spare
+    // and is far narrower than fifty characters.
+    const QRect button = ui::DialogUnitsToPixels(font, 0, 0, 50, 14);
+    EXPECT_NEAR(button.width(), 12.5 * average, 2.0);
+}

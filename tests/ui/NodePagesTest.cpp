@@ -198,6 +198,9 @@ TEST(NodePages, EachPageShowsItsOwnListFillingThePage) {
     PumpEvents(20);
     EXPECT_EQ(down.page->List().geometry(), down.page->rect().adjusted(0, 28, 0, 0));
     EXPECT_EQ(down.page->Button(1036)->geometry().right(), 320 - 17);
+    // The status text keeps 16 pixels from the settings button.
+    EXPECT_EQ(down.page->Control(1021)->geometry().right(),
+              down.page->Button(1036)->geometry().left() - 17);
 }
 
 TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
