@@ -11,6 +11,7 @@
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CMainFrame.h"
+#include "ui/CSettingDlg.h"
 #include "ui/CTovrelViewClient.h"
 #include "ui/CTovrelViewServer.h"
 #include "ui/CTovrelWindowApp.h"
@@ -20,6 +21,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <csignal>
 #include <cstdio>
 
@@ -39,6 +41,17 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
         saved = frame.grab().save(path) && saved;
         std::printf("%s\n", qPrintable(path));
     }
+    // The settings dialog on its port page, where the addresses are.
+    CNodeActions::Settings values = frame.Actions().CurrentSettings();
+    CSettingDlg settings(values, &frame);
+    settings.show();
+    QTreeWidget& tree = settings.Tree();
+    tree.setCurrentItem(tree.topLevelItem(1)->child(0));
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(QStringLiteral("tovrel-settings.png"));
+    saved = settings.grab().save(path) && saved;
+    std::printf("%s\n", qPrintable(path));
+    settings.close();
     QApplication::exit(saved ? 0 : 1);
 }
 
