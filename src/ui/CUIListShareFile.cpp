@@ -239,19 +239,33 @@ void CUIListShareFile::PrepareSortKeys(int column) {
     if (column < 0 || column == m_keyColumn)
         return;
     const auto field = static_cast<std::size_t>(column);
+    auto fieldOf = [field](const SearchHit& hit) {
+        return field < hit->size() ? std::string_view((*hit)[field]) : std::string_view();
+    };
+    // One buffer of the right size: hundreds of thousands of keys.
+    std::size_t total = 0;
+    for (const SearchHit& hit : m_hits)
+        total += fieldOf(hit).size() + 1;
     Keys keys;
+    keys.text.reserve(total);
     keys.starts.reserve(m_hits.size() + 1);
     for (const SearchHit& hit : m_hits) {
-        const std::string_view text = field < hit->size() ? std::string_view((*hit)[field]) : "";
+        const std::string_view text = fieldOf(hit);
         // Sizes order by their length first: the length leads the key.
         if (column == kColumnSize)
             keys.text += static_cast<char>(std::min<std::size_t>(text.size(), 255));
+        const std::size_t start = keys.text.size();
         keys.text += text;
+        // Lower-cased as CompareNoCase does it (ASCII letters outside
+        // double-byte characters), so a plain byte order is the same order.
+        const std::string_view added = std::string_view(keys.text).substr(start);
+        for (std::size_t i = 0; i < added.size(); i += platform::CharLength(added, i)) {
+            char& c = keys.text[start + i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
         keys.starts.push_back(keys.text.size());
     }
-    // Lower-cased as CompareNoCase does it (ASCII letters outside
-    // double-byte characters), so a plain byte order is the same order.
-    keys.text = platform::LowerAscii(keys.text);
     std::vector<Entry> entries(m_hits.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i].item = static_cast<std::uint32_t>(i);
