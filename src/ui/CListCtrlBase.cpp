@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -65,14 +66,18 @@ std::vector<int> ParseColumnWidths(const std::string& text, const std::vector<in
 }
 
 CListCtrlBase::CListCtrlBase(QWidget* parent)
-    : QTreeView(parent), m_model(new CListModel(*this, this)) {
+    : QTableView(parent), m_model(new CListModel(*this, this)) {
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    UpdateRowHeight();
+    horizontalHeader()->setHighlightSections(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(false);
@@ -88,6 +93,23 @@ CListCtrlBase::CListCtrlBase(QWidget* parent)
 
 CListCtrlBase::~CListCtrlBase() {
     SaveColumnWidths();
+}
+
+void CListCtrlBase::UpdateRowHeight() {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this) + 1;
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2 * margin);
+}
+
+void CListCtrlBase::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        UpdateRowHeight();
+}
+
+QModelIndex CListCtrlBase::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void CListCtrlBase::SetUp() {

@@ -10,14 +10,15 @@
 #include "ui/CListModel.h"
 
 #include <QColor>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <string>
 #include <vector>
 
-class CListCtrlBase : public QTreeView {
+class CListCtrlBase : public QTableView {
     Q_OBJECT
 public:
     using ItemData = CListModel::ItemData;
@@ -30,6 +31,14 @@ public:
 
     explicit CListCtrlBase(QWidget* parent = nullptr);
     ~CListCtrlBase() override;
+
+    // The column headers.
+    QHeaderView* header() const { return horizontalHeader(); }
+    // Every row has the same height and no tree decoration: rows are laid
+    // out by number, so a list of a million rows costs no more to show than
+    // one of ten.
+    bool uniformRowHeights() const { return true; }
+    bool rootIsDecorated() const { return false; }
 
     // The class's set-up, run once by the owning page when the list is in
     // place. The base: movable headers, full-row selection, dropped files.
@@ -120,11 +129,18 @@ protected:
     // per row.
     virtual void OnItemsRemoved(const std::vector<ItemData>& removed);
 
+    // Home and End go to the first and last row, as in a report list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent* event) override;
+
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // One text line and the item's margins, as every row is high.
+    void UpdateRowHeight();
+
     CListModel* m_model;
     int m_sortColumn = -1;
     bool m_sortDescending = false;

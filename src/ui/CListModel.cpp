@@ -9,7 +9,7 @@ CListModel::CListModel(const CListCtrlBase& list, QObject* parent)
     : QAbstractTableModel(parent), m_list(list) {}
 
 int CListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
 }
 
 int CListModel::columnCount(const QModelIndex& parent) const {
@@ -21,7 +21,7 @@ QVariant CListModel::data(const QModelIndex& index, int role) const {
         return {};
     const int row = index.row();
     const int column = index.column();
-    const ItemData item = m_rows[static_cast<std::size_t>(row)].item;
+    const ItemData item = m_items[static_cast<std::size_t>(row)];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -65,12 +65,22 @@ Qt::ItemFlags CListModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+void CListModel::SetKeepCells(bool keep) {
+    m_keepCells = keep;
+    // Rows kept from now on start with no cells: the next Refresh fills
+    // them and signals them.
+    if (keep)
+        m_cells.resize(m_items.size());
+    else
+        m_cells.clear();
+}
+
 int CListModel::AddColumn(const QString& title, Qt::Alignment alignment) {
     const int column = static_cast<int>(m_columns.size());
     beginInsertColumns({}, column, column);
     m_columns.push_back({title, alignment});
-    for (Row& row : m_rows)
-        row.cells.resize(m_columns.size());
+    for (std::vector<Cell>& cells : m_cells)
+        cells.resize(m_columns.size());
     endInsertColumns();
     return column;
 }
@@ -92,24 +102,24 @@ std::vector<CListModel::Cell> CListModel::CellsOf(int row, ItemData item) const 
 }
 
 int CListModel::AppendItems(const std::vector<ItemData>& items) {
-    const int first = static_cast<int>(m_rows.size());
+    const int first = static_cast<int>(m_items.size());
     if (items.empty())
         return first;
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
-    m_rows.reserve(m_rows.size() + items.size());
     if (!m_keepCells) {
-        for (ItemData item : items)
-            m_rows.push_back({item, {}});
+        m_items.insert(m_items.end(), items.begin(), items.end());
         InvalidateIndex();
         endInsertRows();
         return first;
     }
+    m_items.reserve(m_items.size() + items.size());
+    m_cells.reserve(m_items.size() + items.size());
     for (ItemData item : items) {
-        const int row = static_cast<int>(m_rows.size());
+        const int row = static_cast<int>(m_items.size());
         // The row is in place before its cells are asked for: colours may
         // depend on the row's item.
-        m_rows.push_back({item, {}});
-        m_rows.back().cells = CellsOf(row, item);
+        m_items.push_back(item);
+        m_cells.push_back(CellsOf(row, item));
         if (m_indexValid)
             m_index.emplace(item, row);
     }
@@ -135,8 +145,10 @@ std::vector<CListModel::ItemData> CListModel::RemoveRows(std::vector<int> rows) 
         const int last = rows[end - 1];
         beginRemoveRows({}, first, last);
         for (int r = last; r >= first; --r)
-            removed.push_back(m_rows[static_cast<std::size_t>(r)].item);
-        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+            removed.push_back(m_items[static_cast<std::size_t>(r)]);
+        m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+        if (!m_cells.empty())
+            m_cells.erase(m_cells.begin() + first, m_cells.begin() + last + 1);
         endRemoveRows();
         end = begin;
     }
@@ -148,9 +160,9 @@ std::vector<CListModel::ItemData> CListModel::RemoveRows(std::vector<int> rows) 
 int CListModel::FindItem(ItemData item) const {
     if (!m_indexValid) {
         m_index.clear();
-        m_index.reserve(m_rows.size());
-        for (std::size_t r = 0; r < m_rows.size(); ++r)
-            m_index.emplace(m_rows[r].item, static_cast<int>(r));
+        m_index.reserve(m_items.size());
+        for (std::size_t r = 0; r < m_items.size(); ++r)
+            m_index.emplace(m_items[r], static_cast<int>(r));
         m_indexValid = true;
     }
     auto it = m_index.find(item);
@@ -164,10 +176,10 @@ int CListModel::Refresh() {
     std::vector<char> changed(static_cast<std::size_t>(rows), 0);
     int changedCount = 0;
     for (int r = 0; r < rows; ++r) {
-        Row& row = m_rows[static_cast<std::size_t>(r)];
-        std::vector<Cell> cells = CellsOf(r, row.item);
-        if (cells != row.cells) {
-            row.cells = std::move(cells);
+        std::vector<Cell>& kept = m_cells[static_cast<std::size_t>(r)];
+        std::vector<Cell> cells = CellsOf(r, m_items[static_cast<std::size_t>(r)]);
+        if (cells != kept) {
+            kept = std::move(cells);
             changed[static_cast<std::size_t>(r)] = 1;
             ++changedCount;
         }
@@ -196,27 +208,26 @@ int CListModel::Refresh() {
 }
 
 void CListModel::SortRows(const std::function<bool(ItemData, ItemData)>& less) {
-    const std::size_t n = m_rows.size();
+    const std::size_t n = m_items.size();
     if (n < 2)
         return;
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return less(m_rows[static_cast<std::size_t>(a)].item,
-                    m_rows[static_cast<std::size_t>(b)].item);
+        return less(m_items[static_cast<std::size_t>(a)], m_items[static_cast<std::size_t>(b)]);
     });
     ApplyOrder(order);
 }
 
 void CListModel::SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key, bool descending) {
-    const std::size_t n = m_rows.size();
+    const std::size_t n = m_items.size();
     if (n < 2)
         return;
     // A counting sort: stable, one pass to count, one to place.
     std::vector<std::uint32_t> keys(n);
     std::uint32_t most = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        keys[i] = key(m_rows[i].item);
+        keys[i] = key(m_items[i]);
         most = std::max(most, keys[i]);
     }
     if (descending) {
@@ -235,7 +246,7 @@ void CListModel::SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key
 }
 
 void CListModel::ApplyOrder(const std::vector<int>& order) {
-    const std::size_t n = m_rows.size();
+    const std::size_t n = m_items.size();
     bool moved = false;
     for (std::size_t i = 0; i < n && !moved; ++i)
         moved = order[i] != static_cast<int>(i);
@@ -244,13 +255,19 @@ void CListModel::ApplyOrder(const std::vector<int>& order) {
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(n);
-    std::vector<Row> sorted;
-    sorted.reserve(n);
+    std::vector<ItemData> items(n);
     for (std::size_t i = 0; i < n; ++i) {
-        newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
+        const auto from = static_cast<std::size_t>(order[i]);
+        newRowOf[from] = static_cast<int>(i);
+        items[i] = m_items[from];
     }
-    m_rows = std::move(sorted);
+    m_items = std::move(items);
+    if (!m_cells.empty()) {
+        std::vector<std::vector<Cell>> cells(n);
+        for (std::size_t i = 0; i < n; ++i)
+            cells[i] = std::move(m_cells[static_cast<std::size_t>(order[i])]);
+        m_cells = std::move(cells);
+    }
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());

@@ -42,14 +42,14 @@ public:
     // of consecutive rows, the runs from the bottom up. Returns the item
     // data of the removed rows.
     std::vector<ItemData> RemoveRows(std::vector<int> rows);
-    ItemData ItemAt(int row) const { return m_rows[static_cast<std::size_t>(row)].item; }
+    ItemData ItemAt(int row) const { return m_items[static_cast<std::size_t>(row)]; }
     // The first row holding `item`, or -1.
     int FindItem(ItemData item) const;
 
     // Without the cell memory, cells are asked for only when the view shows
     // them and Refresh signals nothing: for lists whose rows never change
     // once added, where rows come by the hundred thousand.
-    void SetKeepCells(bool keep) { m_keepCells = keep; }
+    void SetKeepCells(bool keep);
     bool KeepsCells() const { return m_keepCells; }
 
     // Asks for every cell again and signals the rows that changed: one
@@ -71,10 +71,6 @@ private:
         QRgb background = 0;
         bool operator==(const Cell&) const = default;
     };
-    struct Row {
-        ItemData item;
-        std::vector<Cell> cells;
-    };
     struct Column {
         QString title;
         Qt::Alignment alignment;
@@ -87,7 +83,10 @@ private:
 
     const CListCtrlBase& m_list;
     std::vector<Column> m_columns;
-    std::vector<Row> m_rows;
+    // The item data of each row, and beside it, when the list keeps them,
+    // the row's cells (empty otherwise: a row then costs 8 bytes).
+    std::vector<ItemData> m_items;
+    std::vector<std::vector<Cell>> m_cells;
     // Item data -> first row; rebuilt when asked after rows moved or went.
     mutable std::unordered_map<ItemData, int> m_index;
     mutable bool m_indexValid = true;

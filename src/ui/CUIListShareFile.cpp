@@ -5,10 +5,14 @@
 #include "ui/UiHelpers.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -156,6 +160,12 @@ struct Keys {
         const std::size_t begin = starts[i] + depth;
         const std::size_t end = starts[i + 1];
         std::uint64_t chunk = 0;
+        if (begin + 8 <= end) {
+            std::memcpy(&chunk, text.data() + begin, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                chunk = __builtin_bswap64(chunk);
+            return chunk;
+        }
         for (std::size_t k = 0; k < 8; ++k) {
             const std::size_t at = begin + k;
             chunk = (chunk << 8) | (at < end ? static_cast<unsigned char>(text[at]) : 0u);
@@ -169,15 +179,47 @@ struct Entry {
     std::uint32_t item;
 };
 
+// Orders [first, first + n) by chunk. Many entries: a radix sort, one
+// counting pass per byte in which the chunks differ (shared beginnings cost
+// nothing), through `scratch`; few: a plain sort.
+void SortByChunk(Entry* first, std::size_t n, std::vector<Entry>& scratch) {
+    constexpr std::size_t kRadixFrom = 512;
+    if (n < kRadixFrom) {
+        std::sort(first, first + n,
+                  [](const Entry& a, const Entry& b) { return a.chunk < b.chunk; });
+        return;
+    }
+    std::uint64_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        differ |= first[i].chunk ^ first[0].chunk;
+    if (scratch.size() < n)
+        scratch.resize(n);
+    Entry* from = first;
+    Entry* to = scratch.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0)
+            continue;
+        std::array<std::size_t, 256> place{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++place[(from[i].chunk >> shift) & 0xFF];
+        std::size_t sum = 0;
+        for (std::size_t& p : place)
+            sum += std::exchange(p, sum);
+        for (std::size_t i = 0; i < n; ++i)
+            to[place[(from[i].chunk >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
 // Orders entries[lo, hi) by their keys from byte `depth` on, eight bytes at
 // a time: a sort of plain numbers, then runs that tie again one level deeper.
 void SortKeys(std::vector<Entry>& entries, const Keys& keys, std::size_t lo, std::size_t hi,
-              std::size_t depth) {
+              std::size_t depth, std::vector<Entry>& scratch) {
     for (std::size_t i = lo; i < hi; ++i)
         entries[i].chunk = keys.Chunk(entries[i].item, depth);
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(lo),
-              entries.begin() + static_cast<std::ptrdiff_t>(hi),
-              [](const Entry& a, const Entry& b) { return a.chunk < b.chunk; });
+    SortByChunk(entries.data() + lo, hi - lo, scratch);
     for (std::size_t run = lo; run < hi;) {
         std::size_t next = run + 1;
         while (next < hi && entries[next].chunk == entries[run].chunk)
@@ -186,7 +228,7 @@ void SortKeys(std::vector<Entry>& entries, const Keys& keys, std::size_t lo, std
         for (std::size_t i = run; i < next && !longer; ++i)
             longer = keys.At(entries[i].item).size() > depth + 8;
         if (next - run > 1 && longer)
-            SortKeys(entries, keys, run, next, depth + 8);
+            SortKeys(entries, keys, run, next, depth + 8, scratch);
         run = next;
     }
 }
@@ -197,23 +239,38 @@ void CUIListShareFile::PrepareSortKeys(int column) {
     if (column < 0 || column == m_keyColumn)
         return;
     const auto field = static_cast<std::size_t>(column);
+    auto fieldOf = [field](const SearchHit& hit) {
+        return field < hit->size() ? std::string_view((*hit)[field]) : std::string_view();
+    };
+    // One buffer of the right size: hundreds of thousands of keys.
+    std::size_t total = 0;
+    for (const SearchHit& hit : m_hits)
+        total += fieldOf(hit).size() + 1;
     Keys keys;
+    keys.text.reserve(total);
     keys.starts.reserve(m_hits.size() + 1);
     for (const SearchHit& hit : m_hits) {
-        const std::string_view text = field < hit->size() ? std::string_view((*hit)[field]) : "";
+        const std::string_view text = fieldOf(hit);
         // Sizes order by their length first: the length leads the key.
         if (column == kColumnSize)
             keys.text += static_cast<char>(std::min<std::size_t>(text.size(), 255));
+        const std::size_t start = keys.text.size();
         keys.text += text;
+        // Lower-cased as CompareNoCase does it (ASCII letters outside
+        // double-byte characters), so a plain byte order is the same order.
+        const std::string_view added = std::string_view(keys.text).substr(start);
+        for (std::size_t i = 0; i < added.size(); i += platform::CharLength(added, i)) {
+            char& c = keys.text[start + i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
         keys.starts.push_back(keys.text.size());
     }
-    // Lower-cased as CompareNoCase does it (ASCII letters outside
-    // double-byte characters), so a plain byte order is the same order.
-    keys.text = platform::LowerAscii(keys.text);
     std::vector<Entry> entries(m_hits.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i].item = static_cast<std::uint32_t>(i);
-    SortKeys(entries, keys, 0, entries.size(), 0);
+    std::vector<Entry> scratch;
+    SortKeys(entries, keys, 0, entries.size(), 0, scratch);
     m_ranks.assign(m_hits.size(), 0);
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
