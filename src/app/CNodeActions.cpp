@@ -53,7 +53,12 @@ void CNodeActions::SetShareScanGate(std::function<void()> gate) {
 class CNodeActions::ShareWorker : public CThreadBase {
 public:
     explicit ShareWorker(CNodeActions& owner) : m_owner(owner) {}
-    ~ShareWorker() override { EndThread(); }
+    // A scan still running when the program closes is cut short.
+    ~ShareWorker() override {
+        if (m_job)
+            m_job->cancelled = true;
+        EndThread();
+    }
 
     bool Begin(std::unique_ptr<CCSVServerFileList::RebuildJob> job) {
         EndThread();

@@ -48,9 +48,9 @@ void CTabDlgFileUp::OnCommand(int id) {
             continue;
         const auto at = static_cast<std::size_t>(index);
         if (id == kIdDisconnect)
-            (void)Actions().Disconnect(Node().theFileSendList, at);
+            ShowOutcome(Actions().Disconnect(Node().theFileSendList, at), QMessageBox::Information);
         else if (id == kIdStartSend)
-            (void)Actions().StartUpload(at);
+            ShowOutcome(Actions().StartUpload(at), QMessageBox::Information);
     }
     m_list.RefreshRows();
 }

@@ -203,7 +203,7 @@ AsyncSocket::FileSend AsyncSocket::SendFile(const NativeFile& file, std::int64_t
     if (count == 0)
         return FileSend::EndOfFile;
     KeepBrokenPipeQuiet();
-    off_t position = static_cast<off_t>(offset);
+    auto position = static_cast<off_t>(offset);
     ssize_t n;
     do {
         n = ::sendfile(fd, in, &position, count);

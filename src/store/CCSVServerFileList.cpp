@@ -102,7 +102,7 @@ bool AddFile(Job& job, const CFileData& file, const std::string& time) {
 // Adds the files of `folder` and its subfolders, depth first, files before
 // subfolders, until the list holds 5000 rows. Returns the count added.
 int ScanFolder(Job& job, const std::string& folder, const std::string& time) {
-    if (job.rows.size() >= CCSVServerFileList::kMaxRows)
+    if (job.rows.size() >= CCSVServerFileList::kMaxRows || job.cancelled)
         return 0;
     // A folder reached twice (through links, or shares inside shares) is
     // scanned once per rebuild, so link loops end.
@@ -115,7 +115,7 @@ int ScanFolder(Job& job, const std::string& folder, const std::string& time) {
     ListFolder(files, subfolders, folder, &job.skippedNames);
     int count = 0;
     for (const CFileData& file : files) {
-        if (job.rows.size() >= CCSVServerFileList::kMaxRows)
+        if (job.rows.size() >= CCSVServerFileList::kMaxRows || job.cancelled)
             return count;
         if (file.path.find_first_of("\r\n") != std::string::npos) {
             ++job.skippedNames; // a line break cannot travel inside a list row
@@ -150,13 +150,15 @@ void CCSVServerFileList::RunRebuild(RebuildJob& job) {
     if (job.rows.size() > kMaxRows)
         job.rows.resize(kMaxRows);
     job.rows.insert(job.rows.begin(), CStringArrayData{"0"});
-    job.written = job.rows.WriteFile(ListFileName(job.programFolder, job.listNumber));
+    // A scan cut short lists only part of the folders: it writes nothing.
+    if (!job.cancelled)
+        job.written = job.rows.WriteFile(ListFileName(job.programFolder, job.listNumber));
     job.realShares.clear();
     job.visited.clear();
 }
 
 std::vector<int> CCSVServerFileList::FinishRebuild(RebuildJob& job) {
-    if (job.listNumber > m_listNumber) {
+    if (job.listNumber > m_listNumber && !job.cancelled) {
         m_listNumber = job.listNumber;
         static_cast<std::vector<CStringArrayData>&>(*this) = std::move(job.rows);
         m_skippedNames = job.skippedNames;

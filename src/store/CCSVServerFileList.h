@@ -14,6 +14,7 @@
 #include "store/CCSVWriteHandle.h"
 #include "store/CFileData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ public:
         std::vector<int> counts;
         int skippedNames = 0;
         bool written = false;
+        // Set from another thread to end the scan early (the program is
+        // closing); a cancelled job writes no list file.
+        std::atomic<bool> cancelled{false};
         // During the scan: the real shared folders, and the folders scanned.
         std::vector<std::string> realShares;
         std::set<std::string> visited;

@@ -1,5 +1,5 @@
 #pragma once
-// The base of every list: a report view (one row per item, columns with
+// The base of every list: a table (one row per item, columns with
 // headers) over a CListModel. It sorts by a header click through the class's
 // CompareItems, colours cells through GetCellColors, asks GetCellText for a
 // cell when the view shows it, shows the page's context menu on a right
@@ -129,7 +129,7 @@ protected:
     // per row.
     virtual void OnItemsRemoved(const std::vector<ItemData>& removed);
 
-    // Home and End go to the first and last row, as in a report list.
+    // Home and End go to the first and last row.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void changeEvent(QEvent* event) override;
 

@@ -211,11 +211,29 @@ void CListModel::SortRows(const std::function<bool(ItemData, ItemData)>& less) {
     const std::size_t n = m_items.size();
     if (n < 2)
         return;
+    // A bottom-up merge sort: stable, and every index it touches is bounded by
+    // the run lengths alone, whatever `less` answers. (The library's sorts
+    // assume a consistent comparison and may run off the range without one.)
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    std::vector<int> merged(n);
+    auto before = [&](int a, int b) {
         return less(m_items[static_cast<std::size_t>(a)], m_items[static_cast<std::size_t>(b)]);
-    });
+    };
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t left = 0; left < n; left += 2 * width) {
+            const std::size_t mid = std::min(left + width, n);
+            const std::size_t right = std::min(left + 2 * width, n);
+            std::size_t i = left, j = mid, out = left;
+            while (i < mid && j < right)
+                merged[out++] = before(order[j], order[i]) ? order[j++] : order[i++];
+            while (i < mid)
+                merged[out++] = order[i++];
+            while (j < right)
+                merged[out++] = order[j++];
+        }
+        order.swap(merged);
+    }
     ApplyOrder(order);
 }
 

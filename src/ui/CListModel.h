@@ -57,7 +57,10 @@ public:
     // more than half changed. Returns the number of signals.
     int Refresh();
     // Reorders the rows by `less` (stable: equal rows keep their order),
-    // keeping the selection and current row on their items.
+    // keeping the selection and current row on their items. `less` may be
+    // inconsistent (a transfer's figures move on its own thread while the
+    // rows are sorted): the order is then only approximate, but the sort
+    // never reads or writes outside the rows.
     void SortRows(const std::function<bool(ItemData, ItemData)>& less);
     // The same order by a number per row (`key(item)`, smaller first; equal
     // keys keep their order), for lists of many rows whose order is known as

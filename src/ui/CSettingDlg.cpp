@@ -343,7 +343,9 @@ void CSettingDlg::accept() {
     m_settings.port = m_port->Port();
     m_settings.port0 = m_port->Port0();
     m_settings.nickname = m_port->Nickname();
-    m_settings.uploadLines = static_cast<int>(m_up->Count());
+    // A count past the largest int stays the largest int (the server side
+    // then holds it to its own cap) rather than turning negative.
+    m_settings.uploadLines = static_cast<int>(std::min<std::uint32_t>(m_up->Count(), INT_MAX));
     m_settings.uploadSpeed = m_up->BytesPerSecond();
     m_settings.folder = m_output->Folder();
     // The download lines have no cap of their own; a count past the largest

@@ -126,7 +126,7 @@ int CUIListCtrlFileProg::AddRow(CBaseSockOpe* ope) {
     return AppendItem(KeyOf(ope));
 }
 
-std::vector<CUIListCtrlFileProg::ColumnSpec> CUIListCtrlFileProg::Columns() const {
+std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlFileProg::Columns() const {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
     return {{"ファイル名", left, 140}, {"タスク", left, 55},      {"ホスト", left, 90},
@@ -146,7 +146,7 @@ void CUIListCtrlFileProg::SetDarkLook() {
 void CUIListCtrlFileProg::SetUp() {
     SetDarkLook();
     std::vector<int> widths;
-    for (const ColumnSpec& c : Columns()) {
+    for (const ColumnDef& c : Columns()) {
         InsertColumn(QString::fromUtf8(c.title), c.alignment, c.width);
         widths.push_back(c.width);
     }

@@ -109,12 +109,12 @@ public:
 
 protected:
     // The columns of the class: titles, alignments, default widths.
-    struct ColumnSpec {
+    struct ColumnDef {
         const char* title;
         Qt::Alignment alignment;
         int width;
     };
-    virtual std::vector<ColumnSpec> Columns() const;
+    virtual std::vector<ColumnDef> Columns() const;
     // The text column 0 gets when a row is added.
     virtual QString RowName(const CBaseSock& socket) const;
     // The comparison of two connections in the same state by the sort

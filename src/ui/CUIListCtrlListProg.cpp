@@ -18,7 +18,7 @@ int FetchedRows(const CBaseSock& socket) {
 
 } // namespace
 
-std::vector<CUIListCtrlFileProg::ColumnSpec> CUIListCtrlListProg::Columns() const {
+std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlListProg::Columns() const {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
     return {{"ホスト", left, 55},  {"タスク", left, 90},       {"ファイル数", right, 45},

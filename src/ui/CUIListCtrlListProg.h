@@ -29,7 +29,7 @@ public:
     QString GetCellText(ItemData item, int column) const override;
 
 protected:
-    std::vector<ColumnSpec> Columns() const override;
+    std::vector<ColumnDef> Columns() const override;
     QString RowName(const CBaseSock& socket) const override;
     int CompareColumn(const CBaseSock& a, const CBaseSock& b) const override;
 };

@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
                                QStringLiteral("Keep settings, lists and downloads in DIR."),
                                QStringLiteral("DIR"));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Save pictures of the window in DIR and quit."),
+                                  QStringLiteral("Save pictures of the window in DIR and quit; the "
+                                                 "first hit of the first saved search is "
+                                                 "downloaded first, to show a transfer."),
                                   QStringLiteral("DIR"));
     screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(dataDir);

@@ -108,6 +108,28 @@ TEST(SharedList, EachRebuildWritesANewListFile) {
         << "no shares: the header alone";
 }
 
+// A scan cut short (the program closing) lists part of the folders: it
+// writes no list file and leaves the list in place as it was.
+TEST(SharedList, ACancelledRebuildWritesNothingAndChangesNothing) {
+    Share share;
+    MakeDirs(share.dir / "s");
+    WriteBytes(share.dir / "s/a.txt", "x");
+    share.ShareFolders({share.dir / "s"});
+    share.list->Rebuild(share.folders);
+    ASSERT_EQ(Names(*share.list), std::vector<std::string>{"a.txt"});
+    const std::string before = share.list->ListFilePath();
+
+    WriteBytes(share.dir / "s/b.txt", "x");
+    auto job = share.list->BeginRebuild(share.folders);
+    job->cancelled = true;
+    CCSVServerFileList::RunRebuild(*job);
+    EXPECT_FALSE(job->written);
+    EXPECT_FALSE(PathExists(share.dir / "UpList/UpFile0002"));
+    share.list->FinishRebuild(*job);
+    EXPECT_EQ(Names(*share.list), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(share.list->ListFilePath(), before);
+}
+
 TEST(SharedList, NamesWithoutACp932FormAreCountedNotListed) {
     Share share;
     MakeDirs(share.dir / "s");

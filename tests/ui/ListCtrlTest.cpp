@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -181,6 +183,31 @@ TEST(ListSorting, HeaderClicksSortAndFlipTheDirection) {
     // The sort role keeps the item's datum, not its text.
     EXPECT_EQ(
         list.Model()->data(list.Model()->index(0, 0), CListModel::kItemDataRole).toULongLong(), 1u);
+}
+
+// Values that move while the rows are sorted (a transfer's figures change on
+// its own thread) make the comparison inconsistent. The order is then
+// approximate, but every row stays, once, and the sort stays inside the rows
+// (the sanitizer builds would see a stray read or write).
+TEST(ListSorting, ValuesThatMoveDuringTheSortLoseNoRow) {
+    struct MovingList : ValueList {
+        int CompareItems(ItemData a, ItemData b) const override {
+            const int order = static_cast<int>(draws() % 3) - 1;
+            return a == b ? 0 : order;
+        }
+        mutable std::mt19937 draws{7};
+    } list;
+    list.Fill(3000);
+    list.resize(400, 300);
+    list.show();
+    for (int click = 0; click < 4; ++click) {
+        ClickHeader(list, 1);
+        std::set<CListModel::ItemData> seen;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            seen.insert(list.ItemDataAt(row));
+        EXPECT_EQ(list.GetItemCount(), 3000);
+        EXPECT_EQ(seen.size(), 3000u);
+    }
 }
 
 TEST(ListSorting, RowsTextsAndTable) {
