@@ -417,34 +417,29 @@ ActionOutcome CNodeActions::CheckUpRequest(const CStringArrayData& row) const {
 }
 
 ActionOutcome CNodeActions::DownloadDirect(const CStringArrayData& row, CacheChoice choice) {
+    // Refusals come before the question about an unfinished file.
+    if (ActionOutcome check = CheckDirect(row); !check.Succeeded())
+        return check;
     std::string cachePath;
-    if (row.size() < 7)
-        return OutcomeCode::NoSuchEntry;
-    if (ReadNumber32(row[4]) == 0)
-        return OutcomeCode::PeerPortZero;
     ActionOutcome named = PrepareLocalName(row, choice, cachePath);
     return named.Succeeded() ? DownloadDirectInto(row, cachePath) : named;
 }
 
 ActionOutcome CNodeActions::DownloadDirectInto(const CStringArrayData& row,
                                                const std::string& cachePath) {
-    if (row.size() < 7)
-        return OutcomeCode::NoSuchEntry;
-    if (ReadNumber32(row[4]) == 0)
-        return OutcomeCode::PeerPortZero;
+    if (ActionOutcome check = CheckDirect(row); !check.Succeeded())
+        return check;
     m_node.theFileReceiveList.StartDownload(row, cachePath);
     return OutcomeCode::Queued;
 }
 
 ActionOutcome CNodeActions::DownloadUpRequest(const CStringArrayData& row, CacheChoice choice) {
-    if (row.size() < 7)
-        return OutcomeCode::NoSuchEntry;
-    CCtrlMsgSockList* list = m_node.Hub().FindControlList(row[6]);
-    if (!list)
-        return OutcomeCode::NoControlConnection;
+    // Refusals come before the question about an unfinished file.
+    if (ActionOutcome check = CheckUpRequest(row); !check.Succeeded())
+        return check;
     std::string cachePath;
     ActionOutcome named = PrepareLocalName(row, choice, cachePath);
-    return named.Succeeded() ? StartUpRequest(row, list, cachePath) : named;
+    return named.Succeeded() ? DownloadUpRequestInto(row, cachePath) : named;
 }
 
 ActionOutcome CNodeActions::DownloadUpRequestInto(const CStringArrayData& row,

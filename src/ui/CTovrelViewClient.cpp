@@ -10,10 +10,9 @@ void CTovrelViewClient::CreateTabs() {
     auto* lists = new CTabDlgNodeDown(m_node, m_actions, this);
     AddTab("ダウンリスト", lists);
     m_search = new CTabDlgSearch(m_node, m_actions, this);
-    // "共有ファイル参照" opens one tab per chosen node on the search page; the
-    // down-list page brings that page forward itself.
-    connect(lists, &CTabDlgNodeDown::browseRequested, m_search,
-            [this](const QByteArray& keyword) { m_search->AddSearch(keyword.toStdString()); });
+    // "共有ファイル参照" opens one tab per chosen node on the search page.
+    connect(lists, &CTabDlgNodeDown::browseRequested, this,
+            [this](const QByteArray& keyword) { OpenSearch(keyword.toStdString()); });
     m_searchTab = static_cast<int>(Pages().GetSize());
     AddTab("検索", m_search);
     AddTab("ダウンロード", new CTabDlgFileDown(m_node, m_actions, this));
