@@ -22,11 +22,15 @@ enum class OutcomeCode {
 struct [[nodiscard]] ActionOutcome {
     OutcomeCode code = OutcomeCode::Done;
     // What the outcome is about, when its text names it (CP932): the file
-    // name of ResumeChoiceNeeded, the host of ConnectedPortZero.
+    // name of ResumeChoiceNeeded, the host of ConnectedPortZero, the port of
+    // ListenFailed.
     std::string subject;
+    // The system's error number behind ListenFailed (0: none known).
+    int systemError = 0;
 
     ActionOutcome() = default;
-    ActionOutcome(OutcomeCode c, std::string about = {}) : code(c), subject(std::move(about)) {}
+    ActionOutcome(OutcomeCode c, std::string about = {}, int error = 0)
+        : code(c), subject(std::move(about)), systemError(error) {}
 
     // Done or Queued: the action went through.
     bool Succeeded() const { return code == OutcomeCode::Done || code == OutcomeCode::Queued; }

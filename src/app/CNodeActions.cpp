@@ -186,8 +186,11 @@ ActionOutcome CNodeActions::SetListening(bool on) {
         m_listening = false;
         return OutcomeCode::Done;
     }
-    m_listening = m_node.theListenSock.Listen(m_node.theIniFileData.Server().GetFilePort());
-    return m_listening ? OutcomeCode::Done : OutcomeCode::ListenFailed;
+    const int port = m_node.theIniFileData.Server().GetFilePort();
+    m_listening = m_node.theListenSock.Listen(port);
+    if (m_listening)
+        return OutcomeCode::Done;
+    return {OutcomeCode::ListenFailed, std::to_string(port), m_node.theListenSock.SetupError()};
 }
 
 ActionOutcome CNodeActions::RegisterConnected(std::size_t index) {

@@ -1,30 +1,66 @@
 #include "app/OutcomeText.h"
 
+#include "app/Translate.h"
 #include "platform/CodePage.h"
 
+#include <QCoreApplication>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kContext = "OutcomeText";
+
+// Why the own port could not be listened on, in words a new user can act on;
+// empty when the system gave no reason.
+std::string ListenFailureReason(const ActionOutcome& outcome) {
+    const int error = outcome.systemError;
+    if (error == 0)
+        return {};
+    int port = 0;
+    std::from_chars(outcome.subject.data(), outcome.subject.data() + outcome.subject.size(), port);
+    if ((error == EACCES || error == EPERM) && port > 0 && port < 1024)
+        return TrCp932(kContext,
+                       "1024未満のポートは管理者の権限がないと使えません: "
+                       "設定 > サーバ > ポート番号 で1023より大きいポートを選んでください");
+    if (error == EADDRINUSE)
+        return platform::Cp932(
+            QCoreApplication::translate(kContext, "ポート%1は他のプログラムが使っています")
+                .arg(port)
+                .toStdString());
+    // The system's own words (plain ASCII in the C locale the program runs in).
+    const std::string system = platform::Utf8ToCp932(std::strerror(error)).value_or(std::string());
+    return system.empty() ? std::to_string(error) : system;
+}
+
+} // namespace
+
 std::string OutcomeText(const ActionOutcome& outcome) {
-    using platform::Cp932;
     switch (outcome.code) {
     case OutcomeCode::Done:
     case OutcomeCode::Queued:
     case OutcomeCode::NoSuchEntry:
         return {};
     case OutcomeCode::ResumeChoiceNeeded:
-        return outcome.subject + Cp932("\nレジュームしますか?");
+        return outcome.subject + TrCp932(kContext, "\nレジュームしますか?");
     case OutcomeCode::NodePortZero:
-        return Cp932("Port0なので追加できません");
+        return TrCp932(kContext, "Port0なので追加できません");
     case OutcomeCode::ConnectedPortZero:
-        return outcome.subject + Cp932("\nポート0なので追加できません");
+        return outcome.subject + TrCp932(kContext, "\nポート0なので追加できません");
     case OutcomeCode::PeerPortZero:
-        return Cp932("ポート0です。アップ依頼モードを利用してください");
+        return TrCp932(kContext, "ポート0です。アップ依頼モードを利用してください");
     case OutcomeCode::NoControlConnection:
-        return Cp932("制御モードで接続されていません");
+        return TrCp932(kContext, "制御モードで接続されていません");
     case OutcomeCode::BadFileName:
-        return Cp932("不正なファイル名なのでダウンロードできません");
-    case OutcomeCode::ListenFailed:
-        return Cp932("サーバファイル待ち失敗");
+        return TrCp932(kContext, "不正なファイル名なのでダウンロードできません");
+    case OutcomeCode::ListenFailed: {
+        const std::string reason = ListenFailureReason(outcome);
+        const std::string text = TrCp932(kContext, "サーバファイル待ち失敗");
+        return reason.empty() ? text : text + "\n" + reason;
+    }
     case OutcomeCode::RestartNeeded:
-        return Cp932("ポート番号が変更されたので、再起動が必要です");
+        return TrCp932(kContext, "ポート番号が変更されたので、再起動が必要です");
     }
     return {};
 }

@@ -5,7 +5,6 @@
 #include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "ui/CGetHost.h"
-#include "ui/CMainFrame.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 
@@ -47,9 +46,7 @@ void CTabDlgCtrlDown::OnInitDialog() {
 }
 
 void CTabDlgCtrlDown::OnTimer() {
-    // Only the program's main frame shows the totals.
-    if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        frame->UpdateTransferStatus();
+    emit transferStatusDue();
     ShowCount();
 }
 

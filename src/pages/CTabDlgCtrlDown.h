@@ -37,6 +37,12 @@ public:
     // Timer 1 (every second) and timer 2 (every 30 seconds).
     void OnTimer();
 
+signals:
+    // Each tick: the window's transfer totals (status bar and tray tip) are
+    // due for a refresh. The frame that holds the page listens.
+    void transferStatusDue();
+
+public:
     // "ノード追加": the node dialog, empty; a node with port 0 is refused.
     void OnAddNode();
     // "ノード削除": the first selected node only.

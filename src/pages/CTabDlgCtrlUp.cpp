@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -44,7 +45,10 @@ void CTabDlgCtrlUp::OnInitDialog() {
     QAbstractButton* clear = Button(kIdButton2);
     clear->setText(QStringLiteral("消去"));
     connect(clear, &QAbstractButton::clicked, this, &CTabDlgCtrlUp::OnClear);
-    connect(Button(kIdListenToggle), &QAbstractButton::clicked, this,
+    // Every way of switching the toggle (a click, Space, an accessibility
+    // client's toggle action) changes its check state: act on that, so the
+    // box, its text and the node's listening never disagree.
+    connect(Button(kIdListenToggle), &QAbstractButton::toggled, this,
             &CTabDlgCtrlUp::OnListenToggle);
     AttachNodeList(m_list, kListName, Node().theCtrlUpList);
     m_list.SetContextMenu(&m_menu);
@@ -67,6 +71,8 @@ void CTabDlgCtrlUp::ShowCount() {
 
 void CTabDlgCtrlUp::ShowToggle() {
     QAbstractButton* box = Button(kIdListenToggle);
+    // Showing the state is no request to change it.
+    const QSignalBlocker quiet(box);
     box->setChecked(m_toggle != 0);
     box->setText(ToggleText(m_toggle));
 }

@@ -76,17 +76,24 @@ AsyncSocket::~AsyncSocket() {
 
 bool AsyncSocket::Create(int port, int sendBuffer) {
     Close();
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    m_setupError = 0;
+    if (port < 0 || port > 65535) {
+        m_setupError = EINVAL;
         return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_setupError = errno;
+        return false;
+    }
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (port < 0 || port > 65535 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        m_setupError = errno;
         ::close(fd);
         return false;
     }
@@ -101,8 +108,14 @@ bool AsyncSocket::Create(int port, int sendBuffer) {
 bool AsyncSocket::StartListening(int backlog) {
     TOVREL_ASSERT(!IsOpen() || OnOwnerThread(),
                   "a socket starts listening on the thread that made it");
-    if (m_role != Role::Bound || ::listen(m_fd.load(), backlog) != 0)
+    if (m_role != Role::Bound) {
+        m_setupError = EBADF;
         return false;
+    }
+    if (::listen(m_fd.load(), backlog) != 0) {
+        m_setupError = errno;
+        return false;
+    }
     Watch(Role::Listening);
     return true;
 }

@@ -62,6 +62,10 @@ public:
     // port). With `sendBuffer` > 0 the send buffer is set to that many bytes.
     bool Create(int port, int sendBuffer);
     bool StartListening(int backlog);
+    // Why the last Create or StartListening failed: the system's error
+    // number (EACCES for a port only an administrator may take, EADDRINUSE
+    // for one in use, EINVAL for a port outside 0 to 65535), 0 after success.
+    int SetupError() const { return m_setupError; }
     // The longest queue of waiting connections the system grants a listener.
     static int LargestListenQueue();
     // Accepts a waiting connection into `target`, which must be closed.
@@ -133,6 +137,7 @@ private:
     void WriteReady();
 
     std::atomic<int> m_fd{-1};
+    int m_setupError = 0;
     bool m_bulkReads = false;
     bool m_lastReadFull = false; // bulk reads: the last Receive filled its buffer
     Role m_role = Role::Closed;

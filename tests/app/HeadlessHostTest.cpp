@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
@@ -95,6 +96,22 @@ TEST(Outcomes, EachHasItsJsonEventAndTheTextOfThePages) {
          "listen-failed",
          "サーバファイル待ち失敗",
          "message text=サーバファイル待ち失敗"},
+        // The reason follows the message: a port only an administrator may
+        // take, a port in use, or the system's own words.
+        {{OutcomeCode::ListenFailed, "100", EACCES},
+         "listen-failed",
+         "サーバファイル待ち失敗\n1024未満のポートは管理者の権限がないと使えません: "
+         "設定 > サーバ > ポート番号 で1023より大きいポートを選んでください",
+         "message text=\"サーバファイル待ち失敗 1024未満のポートは管理者の権限がないと使えません: "
+         "設定 > サーバ > ポート番号 で1023より大きいポートを選んでください\""},
+        {{OutcomeCode::ListenFailed, "16030", EADDRINUSE},
+         "listen-failed",
+         "サーバファイル待ち失敗\nポート16030は他のプログラムが使っています",
+         "message text=\"サーバファイル待ち失敗 ポート16030は他のプログラムが使っています\""},
+        {{OutcomeCode::ListenFailed, "16030", EADDRNOTAVAIL},
+         "listen-failed",
+         "サーバファイル待ち失敗\nCannot assign requested address",
+         "message text=\"サーバファイル待ち失敗 Cannot assign requested address\""},
         {{OutcomeCode::RestartNeeded},
          "restart-needed",
          "ポート番号が変更されたので、再起動が必要です",

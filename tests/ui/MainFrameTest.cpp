@@ -10,10 +10,10 @@
 #include "support/TempFolder.h"
 #include "ui/CBaseDialog.h"
 #include "ui/CBaseFormView.h"
-#include "ui/CMainFrame.h"
-#include "ui/CTovrelViewClient.h"
-#include "ui/CTovrelViewServer.h"
 #include "ui/MessageSeam.h"
+#include "window/CMainFrame.h"
+#include "window/CTovrelViewClient.h"
+#include "window/CTovrelViewServer.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -12,12 +12,13 @@
 #include "support/NodeProcess.h"
 #include "support/TransferDriver.h"
 #include "ui/CGetHost.h"
-#include "ui/CMainFrame.h"
-#include "ui/CTovrelViewClient.h"
-#include "ui/CTovrelViewServer.h"
 #include "ui/MessageSeam.h"
+#include "window/CMainFrame.h"
+#include "window/CTovrelViewClient.h"
+#include "window/CTovrelViewServer.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -530,23 +532,81 @@ TEST(NodePages, TheListenToggleSwitchesListeningOnAndOff) {
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
-TEST(NodePages, ListeningOnAPortInUseFailsAndTheToggleReturnsToOff) {
+// A click, the Space key and an accessibility client's toggle action (what a
+// screen reader user triggers) all switch listening; the box, its text and
+// the node never disagree.
+TEST(NodePages, EveryWayOfSwitchingTheListenToggleSwitchesListening) {
+    const struct {
+        const char* way;
+        std::function<void(QAbstractButton*)> press;
+    } ways[] = {
+        {"mouse", [](QAbstractButton* box) { QTest::mouseClick(box, Qt::LeftButton); }},
+        {"space",
+         [](QAbstractButton* box) {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Space);
+         }},
+        {"accessible toggle",
+         [](QAbstractButton* box) {
+             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+             ASSERT_NE(accessible, nullptr);
+             QAccessibleActionInterface* actions = accessible->actionInterface();
+             ASSERT_NE(actions, nullptr);
+             ASSERT_TRUE(
+                 actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+             actions->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        TestNode a{"nodeA"};
+        a->theIniFileData.Server().SetPort0(1);
+        a->Hub().Start();
+        CNodeActions actions(*a);
+        HostedPage<CTabDlgCtrlUp> up(*a, actions);
+        QAbstractButton* box = up.page->Button(CTabBaseDialog::kIdListenToggle);
+        ASSERT_NE(box, nullptr);
+        Messages messages;
+        for (bool on : {true, false}) {
+            way.press(box);
+            PumpEvents(20);
+            EXPECT_EQ(box->isChecked(), on);
+            EXPECT_EQ(box->text(), on ? QStringLiteral("接続中") : QStringLiteral("接続待ち"));
+            EXPECT_EQ(up.page->Toggle(), on ? 1 : 0);
+            EXPECT_EQ(actions.IsListening(), on);
+        }
+        EXPECT_TRUE(messages.texts.isEmpty());
+    }
+}
+
+// A port that cannot be listened on says why, and the toggle returns to off
+// whichever way it was switched.
+TEST(NodePages, ListeningOnAPortInUseFailsSaysWhyAndTheToggleReturnsToOff) {
     TestNode b{"nodeB"};
     const int taken = b.Listen();
     ASSERT_GT(taken, 0);
-    TestNode a{"nodeA"};
-    a->theIniFileData.Server().SetFilePort(taken);
-    a->Hub().Start();
-    CNodeActions actions(*a);
-    HostedPage<CTabDlgCtrlUp> up(*a, actions);
-    QAbstractButton* box = up.page->Button(1017);
-    Messages messages;
-    QTest::mouseClick(box, Qt::LeftButton);
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("サーバファイル待ち失敗")});
-    EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(up.page->Toggle(), 0);
-    EXPECT_FALSE(actions.IsListening());
+    for (bool accessible : {false, true}) {
+        SCOPED_TRACE(accessible ? "accessible toggle" : "mouse");
+        TestNode a{"nodeA"};
+        a->theIniFileData.Server().SetFilePort(taken);
+        a->Hub().Start();
+        CNodeActions actions(*a);
+        HostedPage<CTabDlgCtrlUp> up(*a, actions);
+        QAbstractButton* box = up.page->Button(CTabBaseDialog::kIdListenToggle);
+        Messages messages;
+        if (accessible)
+            box->toggle();
+        else
+            QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(messages.texts,
+                  QStringList{QStringLiteral(
+                                  "サーバファイル待ち失敗\nポート%1は他のプログラムが使っています")
+                                  .arg(taken)});
+        EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(up.page->Toggle(), 0);
+        EXPECT_FALSE(actions.IsListening());
+    }
 }
 
 TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {

@@ -13,9 +13,9 @@
 #include "store/FileUtil.h"
 #include "support/NodeFixture.h"
 #include "support/TransferDriver.h"
-#include "ui/CMainFrame.h"
-#include "ui/CTovrelViewClient.h"
 #include "ui/MessageSeam.h"
+#include "window/CMainFrame.h"
+#include "window/CTovrelViewClient.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>

@@ -14,9 +14,9 @@
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
 #include "support/TransferDriver.h"
-#include "ui/CTovrelViewClient.h"
 #include "ui/MessageSeam.h"
 #include "ui/UrlOpener.h"
+#include "window/CTovrelViewClient.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

@@ -6,14 +6,19 @@
 #include "support/EventLoopWait.h"
 #include "support/TempFolder.h"
 #include "ui/CFrontChannel.h"
-#include "ui/CMainFrame.h"
-#include "ui/CTovrelWindowApp.h"
+#include "window/CMainFrame.h"
+#include "window/CTovrelWindowApp.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QProcess>
+#include <QWindow>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -152,6 +157,68 @@ TEST(FrontChannel, AChannelNameLeftByACrashedProgramIsReplaced) {
     EXPECT_EQ(QFile(channel.ServerName()).permissions() &
                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
+}
+
+} // namespace
+
+namespace {
+
+// A stop signal ends a running window in the program's normal order, without
+// the close question (which nobody would be there to answer): exit code 0,
+// the registered nodes, keywords and settings saved, the list folder and the
+// lock gone.
+TEST(WindowStart, AStopSignalEndsTheProgramInOrderWithoutAsking) {
+    for (int stop : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
+        TempFolder dir;
+        WriteBytes(dir / "HostList.txt", "127.0.0.1,16030,bee\r\n");
+        WriteBytes(dir / "KeyWord.txt", "song\r\n");
+        QProcess window;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(env);
+        window.start(TOVREL_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
+        ASSERT_TRUE(window.waitForStarted(10000));
+        // The window runs once the shared list of this run is written.
+        ASSERT_TRUE(WaitUntil([&] { return PathExists(dir / "UpList/UpFile0001"); }, 20000))
+            << window.readAllStandardError().toStdString();
+        ASSERT_TRUE(PathExists(dir / CDataFolderLock::kFileName));
+        std::remove((dir / "HostList.txt").c_str());
+        std::remove((dir / "KeyWord.txt").c_str());
+
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(window.processId()), stop), 0);
+        const bool ended = window.waitForFinished(5000);
+        const qint64 took = clock.elapsed();
+        if (!ended) {
+            window.kill();
+            window.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "still running 5 s after the signal";
+        RecordProperty(stop == SIGTERM ? "sigterm_exit_ms" : "sigint_exit_ms",
+                       static_cast<int>(took));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().toStdString();
+        EXPECT_EQ(ReadBytes(dir / "HostList.txt"), "\"127.0.0.1\",\"16030\",\"bee\"\r\n");
+        EXPECT_EQ(ReadBytes(dir / "KeyWord.txt"), "\"song\"\r\n");
+        EXPECT_TRUE(PathExists(dir / "Setting.ini"));
+        EXPECT_FALSE(PathExists(dir / "UpList"));
+        EXPECT_FALSE(PathExists(dir / CDataFolderLock::kFileName));
+    }
+}
+
+// The title bar reads exactly the program's title: no application display
+// name is set, which the window system would append to it.
+TEST(WindowStart, TheTitleBarGetsNothingAppended) {
+    CTovrelWindowApp::ConfigureApplication();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    TempFolder dir;
+    CTovrelWindowApp app;
+    std::string message;
+    ASSERT_EQ(app.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run) << message;
+    ASSERT_NE(app.MainFrame()->windowHandle(), nullptr);
+    EXPECT_EQ(app.MainFrame()->windowHandle()->title(), "Tovrel v1.00");
 }
 
 } // namespace

@@ -4,6 +4,12 @@
 // the node (the list folder of a previous run removed, the settings read),
 // the main frame with both halves and their pages, the engine start, the
 // window shown, and its title "Tovrel v" with the program's version.
+//
+// The program ends in one order however it is asked to: the close box and
+// the tray ask first; SIGINT, SIGTERM and the end of the desktop session do
+// not ask. Either way the event loop returns and ExitInstance saves the
+// registered nodes, keywords, settings and list widths and stops the
+// transfers.
 #include <memory>
 #include <string>
 
@@ -11,6 +17,9 @@ class CNode;
 class CMainFrame;
 class CDataFolderLock;
 class CFrontChannel;
+namespace platform {
+class SignalWatcher;
+}
 
 class CTovrelWindowApp {
 public:
@@ -40,10 +49,21 @@ public:
     // "Tovrel v" and the program's version text.
     static std::string Title();
 
+    // The application's names, icon and fonts, once the QApplication exists.
+    // No display name is set: the window system would append it to every
+    // window title, and the title bar must read exactly Title().
+    static void ConfigureApplication();
+
+    // Ends the event loop without the close question (a stop signal, the end
+    // of the desktop session); the normal close-down follows in
+    // ExitInstance. Open modal boxes and dialogs are left unanswered.
+    void EndWithoutAsking();
+
 private:
     std::string m_folder;
     std::unique_ptr<CDataFolderLock> m_lock;
     std::unique_ptr<CNode> m_node;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CFrontChannel> m_channel;
+    std::unique_ptr<platform::SignalWatcher> m_stopSignals;
 };

@@ -17,6 +17,10 @@ public:
     // page forward ("$$$" and a host browses that host's files).
     void OpenSearch(const std::string& keyword);
 
+signals:
+    // The registered nodes page's tick: the frame's transfer totals are due.
+    void transferStatusDue();
+
 protected:
     void CreateTabs() override;
 

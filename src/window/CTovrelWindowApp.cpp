@@ -1,12 +1,17 @@
-#include "ui/CTovrelWindowApp.h"
+#include "window/CTovrelWindowApp.h"
 
 #include "app/CDataFolderLock.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
 #include "manage/CNode.h"
 #include "platform/FileSystem.h"
+#include "platform/SignalWatcher.h"
 #include "ui/CFrontChannel.h"
-#include "ui/CMainFrame.h"
+#include "ui/UiHelpers.h"
+#include "window/CMainFrame.h"
+
+#include <QApplication>
+#include <QSessionManager>
 
 namespace {
 
@@ -24,6 +29,15 @@ CTovrelWindowApp::~CTovrelWindowApp() {
 
 std::string CTovrelWindowApp::Title() {
     return "Tovrel v" + GetFileVersionText(platform::ProgramFilePath());
+}
+
+void CTovrelWindowApp::ConfigureApplication() {
+    QApplication::setApplicationName(QStringLiteral("tovrel"));
+    QApplication::setApplicationVersion(
+        QString::fromStdString(GetFileVersionText(platform::ProgramFilePath())));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovrel.Tovrel"));
+    QApplication::setWindowIcon(CMainFrame::AppIcon());
+    ui::ApplyJapaneseFonts();
 }
 
 CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& dataDirArg,
@@ -47,6 +61,15 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
 
     m_node = std::make_unique<CNode>(m_folder);
     m_frame = std::make_unique<CMainFrame>(*m_node);
+    // A stop signal, or the desktop session ending, ends the program without
+    // the question nobody may be there to answer. The signals were blocked
+    // at the start of main (platform::BlockStopSignals), so one that came
+    // before this point waits here.
+    m_stopSignals = std::make_unique<platform::SignalWatcher>();
+    QObject::connect(m_stopSignals.get(), &platform::SignalWatcher::Received, m_frame.get(),
+                     [this] { EndWithoutAsking(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_frame.get(),
+                     [this](QSessionManager&) { EndWithoutAsking(); });
     m_frame->Start();
     m_channel = std::make_unique<CFrontChannel>();
     if (!m_channel->Listen(channelName, [this] { m_frame->ShowAndRaise(); }))
@@ -57,7 +80,17 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
     return Outcome::Run;
 }
 
+void CTovrelWindowApp::EndWithoutAsking() {
+    if (m_frame)
+        m_frame->CloseWithoutAsking();
+    // exit(), not quit(): quit() closes every window through its close
+    // event first. exit() ends the main loop and every nested one (a modal
+    // box open at the time returns unanswered).
+    QCoreApplication::exit(0);
+}
+
 void CTovrelWindowApp::ExitInstance() {
+    m_stopSignals.reset();
     m_channel.reset();
     m_frame.reset();
     m_node.reset();

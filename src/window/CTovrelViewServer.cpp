@@ -1,4 +1,4 @@
-#include "ui/CTovrelViewServer.h"
+#include "window/CTovrelViewServer.h"
 
 #include "pages/CTabDlgCtrlUp.h"
 #include "pages/CTabDlgFileUp.h"

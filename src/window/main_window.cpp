@@ -4,18 +4,15 @@
 //
 // One program per data folder: a second start on the same folder brings the
 // running window to the front and ends with exit code 0.
-#include "app/ProgramVersion.h"
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
-#include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
-#include "ui/CMainFrame.h"
 #include "ui/CSettingDlg.h"
-#include "ui/CTovrelViewClient.h"
-#include "ui/CTovrelViewServer.h"
-#include "ui/CTovrelWindowApp.h"
-#include "ui/UiHelpers.h"
+#include "window/CMainFrame.h"
+#include "window/CTovrelViewClient.h"
+#include "window/CTovrelViewServer.h"
+#include "window/CTovrelWindowApp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -86,13 +83,7 @@ int main(int argc, char** argv) {
     platform::BlockStopSignals();
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tovrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tovrel"));
-    QApplication::setApplicationVersion(
-        QString::fromStdString(GetFileVersionText(platform::ProgramFilePath())));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovrel.Tovrel"));
-    QApplication::setWindowIcon(CMainFrame::AppIcon());
-    ui::ApplyJapaneseFonts();
+    CTovrelWindowApp::ConfigureApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -116,11 +107,6 @@ int main(int argc, char** argv) {
                      qPrintable(parser.positionalArguments().first()));
         return 2;
     }
-
-    // SIGINT and SIGTERM end the program in its normal order, without asking.
-    platform::SignalWatcher stopSignals;
-    QObject::connect(&stopSignals, &platform::SignalWatcher::Received, &app,
-                     [] { QApplication::quit(); });
 
     CTovrelWindowApp tovrel;
     std::string message;

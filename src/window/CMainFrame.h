@@ -44,6 +44,9 @@ public:
     // Restores the window from the tray or the task bar and brings it to the
     // front.
     void ShowAndRaise();
+    // From now on the window closes without the question: the program is
+    // ending by a stop signal or with the desktop session.
+    void CloseWithoutAsking() { m_closeWithoutAsking = true; }
 
     CTovrelViewClient& ClientView() { return *m_client; }
     CTovrelViewServer& ServerView() { return *m_server; }
@@ -79,4 +82,5 @@ private:
     std::array<QLabel*, 3> m_panes{};
     bool m_started = false;
     bool m_stopped = false;
+    bool m_closeWithoutAsking = false;
 };

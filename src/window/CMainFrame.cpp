@@ -1,4 +1,4 @@
-#include "ui/CMainFrame.h"
+#include "window/CMainFrame.h"
 
 #include "app/OutcomeText.h"
 
@@ -6,9 +6,9 @@
 #include "manage/CNode.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "ui/CTovrelViewClient.h"
-#include "ui/CTovrelViewServer.h"
 #include "ui/MessageSeam.h"
+#include "window/CTovrelViewClient.h"
+#include "window/CTovrelViewServer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,6 +54,8 @@ CMainFrame::CMainFrame(CNode& node, QWidget* parent)
     m_splitter->addWidget(m_server);
     m_splitter->setSizes({kViewHeight, kViewHeight});
     setCentralWidget(m_splitter);
+    connect(m_client, &CTovrelViewClient::transferStatusDue, this,
+            &CMainFrame::UpdateTransferStatus);
     m_client->OnInitialUpdate();
     m_server->OnInitialUpdate();
 
@@ -153,7 +155,8 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (ui::ShowMessage(this, QuitQuestion(), QMessageBox::Information,
+    if (m_closeWithoutAsking ||
+        ui::ShowMessage(this, QuitQuestion(), QMessageBox::Information,
                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
         event->accept();
         return;

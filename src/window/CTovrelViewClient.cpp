@@ -1,4 +1,4 @@
-#include "ui/CTovrelViewClient.h"
+#include "window/CTovrelViewClient.h"
 
 #include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgFileDown.h"
@@ -6,7 +6,10 @@
 #include "pages/CTabDlgSearch.h"
 
 void CTovrelViewClient::CreateTabs() {
-    AddTab("登録ノード", new CTabDlgCtrlDown(m_node, m_actions, this));
+    auto* nodes = new CTabDlgCtrlDown(m_node, m_actions, this);
+    connect(nodes, &CTabDlgCtrlDown::transferStatusDue, this,
+            &CTovrelViewClient::transferStatusDue);
+    AddTab("登録ノード", nodes);
     auto* lists = new CTabDlgNodeDown(m_node, m_actions, this);
     AddTab("ダウンリスト", lists);
     m_search = new CTabDlgSearch(m_node, m_actions, this);
