@@ -41,6 +41,13 @@ qint64 CDataFolderLock::HolderPid() const {
     return m_lock->getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
+QString CDataFolderLock::HolderProgram() const {
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return m_lock->getLockInfo(&pid, &host, &app) ? app : QString();
+}
+
 std::string CDataFolderLock::FailureText() const {
     std::string folder = platform::Cp932ToUtf8(m_folder).value_or(m_folder);
     if (m_error == QLockFile::LockFailedError) {

@@ -23,6 +23,9 @@ public:
     bool IsLocked() const;
     // The process id of the program that holds the folder, 0 when unknown.
     qint64 HolderPid() const;
+    // The application name of the program that holds the folder ("tovrel",
+    // "tovrel-node"), empty when unknown.
+    QString HolderProgram() const;
     // Why TryLock failed, for the user (UTF-8).
     std::string FailureText() const;
 

@@ -31,6 +31,18 @@ std::string CTovrelWindowApp::Title() {
     return "Tovrel v" + GetFileVersionText(platform::ProgramFilePath());
 }
 
+QString CTovrelWindowApp::HeldByNodeText(qint64 pid) {
+    const QString process = pid > 0 ? QString::number(pid) : QStringLiteral("?");
+    return QCoreApplication::translate(
+               "CTovrelWindowApp",
+               "このデータフォルダはヘッドレスノード tovrel-node (プロセス %1) "
+               "が使っています。サービスとして動いている場合は\n"
+               "systemctl --user stop tovrel-node\n"
+               "で止めてから起動してください。別のデータフォルダで起動するには --data-dir "
+               "を指定してください。")
+        .arg(process);
+}
+
 void CTovrelWindowApp::ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("tovrel"));
     QApplication::setApplicationVersion(
@@ -52,6 +64,14 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
     const QString channelName = CDataFolderLock::ChannelName(m_folder);
     if (!m_lock->TryLock()) {
         message = m_lock->FailureText();
+        // The headless node has no window to bring forward: the user is
+        // told plainly, rather than after a wait for an answer that cannot
+        // come.
+        if (m_lock->HolderProgram() == QStringLiteral("tovrel-node")) {
+            message = HeldByNodeText(m_lock->HolderPid()).toStdString();
+            m_lock.reset();
+            return Outcome::HeldByNode;
+        }
         m_lock.reset();
         if (CFrontChannel::AskToShow(channelName, kHandoverMs))
             return Outcome::HandedOver;

@@ -10,6 +10,7 @@
 // not ask. Either way the event loop returns and ExitInstance saves the
 // registered nodes, keywords, settings and list widths and stops the
 // transfers.
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     enum class Outcome {
         Run,        // the window is shown: run the event loop
         HandedOver, // another program runs on the folder and has come forward
+        HeldByNode, // the headless node runs on the folder (for example as a
+                    // service); `message` says so, for a message box
         Failed,     // nothing runs; `message` says why
     };
 
@@ -48,6 +51,9 @@ public:
 
     // "Tovrel v" and the program's version text.
     static std::string Title();
+    // What the window says when the headless node (process `pid`, 0 when
+    // unknown) holds the data folder.
+    static QString HeldByNodeText(qint64 pid);
 
     // The application's names, icon and fonts, once the QApplication exists.
     // No display name is set: the window system would append it to every

@@ -9,6 +9,7 @@
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CSettingDlg.h"
+#include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
@@ -114,6 +115,12 @@ int main(int argc, char** argv) {
     case CTovrelWindowApp::Outcome::HandedOver:
         std::printf("tovrel: %s; its window has been brought to the front\n", message.c_str());
         return 0;
+    case CTovrelWindowApp::Outcome::HeldByNode:
+        // Started from a desktop menu, nobody reads standard error: the
+        // reason is shown in a box as well.
+        std::fprintf(stderr, "tovrel: %s\n", message.c_str());
+        ui::ShowMessage(nullptr, QString::fromStdString(message), QMessageBox::Warning);
+        return 3;
     case CTovrelWindowApp::Outcome::Failed:
         std::fprintf(stderr, "tovrel: %s\n", message.c_str());
         return 1;

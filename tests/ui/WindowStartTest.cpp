@@ -222,3 +222,31 @@ TEST(WindowStart, TheTitleBarGetsNothingAppended) {
 }
 
 } // namespace
+
+namespace {
+
+// The headless node (a service, say) holds the folder: the window says so
+// plainly, with the node's process and how to stop it, and touches nothing.
+TEST(WindowStart, AFolderTheHeadlessNodeHoldsIsSaidPlainlyAndNothingStarts) {
+    TempFolder dir;
+    QProcess node;
+    node.start(TOVREL_NODE_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
+    ASSERT_TRUE(node.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return PathExists(dir / "UpList"); }, 10000));
+    const auto before = Snapshot(dir.Path());
+
+    CTovrelWindowApp app;
+    std::string message;
+    EXPECT_EQ(app.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::HeldByNode);
+    EXPECT_EQ(app.MainFrame(), nullptr);
+    const QString text = QString::fromStdString(message);
+    EXPECT_TRUE(text.contains("tovrel-node")) << message;
+    EXPECT_TRUE(text.contains(QString::number(node.processId()))) << message;
+    EXPECT_TRUE(text.contains("systemctl --user stop tovrel-node")) << message;
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+
+    node.write("quit\n");
+    EXPECT_TRUE(node.waitForFinished(10000));
+}
+
+} // namespace
