@@ -1,23 +1,31 @@
 #pragma once
-// All settings of a node: server side first, client side second. Callers
-// choose the side explicitly (Server(), Client()); both sides are saved
-// together, and the destructor saves them at exit.
+// All settings of a node: server side first, client side second, then the
+// caps on the whole node. Callers choose the side explicitly (Server(),
+// Client(), Caps()); all are saved together, and the destructor saves them at
+// exit.
+#include "store/CIniCapData.h"
 #include "store/CIniClientData.h"
 #include "store/CIniServerData.h"
 
 class CIniFileData : public CIniServerData, public CIniClientData {
 public:
     explicit CIniFileData(const std::string& programFolder)
-        : CIniServerData(programFolder), CIniClientData(programFolder) {}
+        : CIniServerData(programFolder), CIniClientData(programFolder), m_caps(programFolder) {}
     ~CIniFileData() override { CIniFileData::Save(); }
 
     void Save() override {
         CIniServerData::Save();
         CIniClientData::Save();
+        m_caps.Save();
     }
 
     CIniServerData& Server() { return *this; }
     const CIniServerData& Server() const { return *this; }
     CIniClientData& Client() { return *this; }
     const CIniClientData& Client() const { return *this; }
+    CIniCapData& Caps() { return m_caps; }
+    const CIniCapData& Caps() const { return m_caps; }
+
+private:
+    CIniCapData m_caps;
 };

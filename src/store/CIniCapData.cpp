@@ -1,0 +1,17 @@
+#include "store/CIniCapData.h"
+
+CIniCapData::CIniCapData(const std::string& programFolder) : m_ini(programFolder + "Setting.ini") {
+    SetDownloadCap(m_ini.GetInt(kSection, "DOWNLOAD_CAP", 0));
+    SetUploadCap(m_ini.GetInt(kSection, "UPLOAD_CAP", 0));
+    m_stored = m_ini.GetString(kSection, "DOWNLOAD_CAP", "") != "" ||
+               m_ini.GetString(kSection, "UPLOAD_CAP", "") != "";
+}
+
+void CIniCapData::Save() {
+    // A node that never had a cap keeps its settings file as it was.
+    if (!m_stored && m_downloadCap.load() == 0 && m_uploadCap.load() == 0)
+        return;
+    m_stored = true;
+    m_ini.WriteInt(kSection, "DOWNLOAD_CAP", m_downloadCap.load());
+    m_ini.WriteInt(kSection, "UPLOAD_CAP", m_uploadCap.load());
+}
