@@ -18,9 +18,13 @@
 
 namespace {
 
-std::string Format3(const char* label, int count, int rate) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s: %3d / %3dK", label, count, rate);
+std::string Format3(const char* label, int count, int rate, int cap) {
+    char text[96];
+    if (cap > 0)
+        std::snprintf(text, sizeof text, "%s: %3d / %3dK (cap %dK)", label, count, rate,
+                      cap / 1000);
+    else
+        std::snprintf(text, sizeof text, "%s: %3d / %3dK", label, count, rate);
     return text;
 }
 
@@ -614,16 +618,21 @@ std::string CNodeActions::PortText() const {
     return "Port:" + std::to_string(m_node.theIniFileData.Server().GetFilePort());
 }
 
+CNodeActions::TransferTotals CNodeActions::Totals() const {
+    TransferTotals totals;
+    m_node.theFileReceiveList.GetTotals(totals.downloadKBs, totals.downloads);
+    m_node.theFileSendList.GetTotals(totals.uploadKBs, totals.uploads);
+    totals.downloadCap = m_node.theIniFileData.Caps().GetDownloadCap();
+    totals.uploadCap = m_node.theIniFileData.Caps().GetUploadCap();
+    return totals;
+}
+
 std::string CNodeActions::DownloadText() const {
-    int rate = 0;
-    int count = 0;
-    m_node.theFileReceiveList.GetTotals(rate, count);
-    return Format3("DL", count, rate);
+    const TransferTotals totals = Totals();
+    return Format3("DL", totals.downloads, totals.downloadKBs, totals.downloadCap);
 }
 
 std::string CNodeActions::UploadText() const {
-    int rate = 0;
-    int count = 0;
-    m_node.theFileSendList.GetTotals(rate, count);
-    return Format3("UL", count, rate);
+    const TransferTotals totals = Totals();
+    return Format3("UL", totals.uploads, totals.uploadKBs, totals.uploadCap);
 }

@@ -153,8 +153,22 @@ public:
 
     // Status texts: "Port:%d", "DL: %3d / %3dK", "UL: %3d / %3dK".
     std::string PortText() const;
+    // "DL: count / rateK", and " (cap N K)" after it while a cap on all
+    // downloads is set; the same for uploads.
     std::string DownloadText() const;
     std::string UploadText() const;
+    // The figures behind those texts: running transfers and their total rate
+    // in kB/s (bytes per millisecond) each way, and the caps in bytes per
+    // second (0: none).
+    struct TransferTotals {
+        int downloads = 0;
+        int downloadKBs = 0;
+        int downloadCap = 0;
+        int uploads = 0;
+        int uploadKBs = 0;
+        int uploadCap = 0;
+    };
+    TransferTotals Totals() const;
 
 private:
     // Download `index` when it is a file receiver whose request row has at

@@ -4,8 +4,10 @@
 
 #include "app/ProgramVersion.h"
 #include "manage/CNode.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "ui/CSpeedGraph.h"
 #include "ui/MessageSeam.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -33,7 +37,10 @@ CMainFrame::CMainFrame(CNode& node, QWidget* parent)
       m_version(GetFileVersionText(platform::ProgramFilePath())), m_tray(new QSystemTrayIcon(this)),
       m_splitter(new QSplitter(Qt::Vertical, this)),
       m_client(new CTovrelViewClient(node, m_actions, m_splitter)),
-      m_server(new CTovrelViewServer(node, m_actions, m_splitter)) {
+      m_server(new CTovrelViewServer(node, m_actions, m_splitter)),
+      m_graph(new CSpeedGraph(m_history, this)), m_trayMenu(new QMenu(this)) {
+    // A window of its own (a child of the frame only so that it goes with it).
+    m_graph->setWindowFlag(Qt::Window);
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     setMinimumSize(kMinWidth, kMinHeight);
     setWindowIcon(AppIcon());
@@ -48,6 +55,11 @@ CMainFrame::CMainFrame(CNode& node, QWidget* parent)
         pane->setMinimumWidth(paneWidth + 2 * pane->frameWidth() + 4);
         bar->addPermanentWidget(pane);
     }
+    for (std::size_t i = 1; i < m_panes.size(); ++i) {
+        m_panes[i]->installEventFilter(this);
+        m_panes[i]->setCursor(Qt::PointingHandCursor);
+        m_panes[i]->setToolTip(tr("クリックで速度グラフを表示"));
+    }
 
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(m_client);
@@ -59,8 +71,10 @@ CMainFrame::CMainFrame(CNode& node, QWidget* parent)
     m_client->OnInitialUpdate();
     m_server->OnInitialUpdate();
 
-    // No menu on the icon: a right click does nothing, and no balloon is ever
-    // shown.
+    // The icon's menu opens the speed graph; no balloon is ever shown.
+    QAction* graph = m_trayMenu->addAction(tr("速度グラフ"));
+    connect(graph, &QAction::triggered, this, &CMainFrame::ShowSpeedGraph);
+    m_tray->setContextMenu(m_trayMenu);
     m_tray->setIcon(AppIcon());
     m_tray->setToolTip(QStringLiteral("Tovrel"));
     connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayActivated);
@@ -106,6 +120,30 @@ void CMainFrame::Stop() {
 
 void CMainFrame::UpdateTransferStatus() {
     ShowTransferStatus(m_actions.PortText(), m_actions.DownloadText(), m_actions.UploadText());
+    // The graph's sample comes from the same totals, whether it is shown or
+    // not; it paints only when shown.
+    const CNodeActions::TransferTotals totals = m_actions.Totals();
+    m_history.Add(platform::timeGetTime(), totals.downloadKBs, totals.uploadKBs);
+    m_graph->SetCaps(totals.downloadCap, totals.uploadCap);
+    m_graph->SamplesChanged();
+}
+
+void CMainFrame::ShowSpeedGraph() {
+    if (!m_graph->isVisible())
+        m_graph->resize(640, 320);
+    m_graph->showNormal();
+    m_graph->raise();
+    m_graph->activateWindow();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        (watched == m_panes[1] || watched == m_panes[2])) {
+        ShowSpeedGraph();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::ShowTransferStatus(const std::string& port, const std::string& download,

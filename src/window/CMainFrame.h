@@ -6,6 +6,7 @@
 // first. The frame drives one node through the page actions, as the headless
 // host does.
 #include "app/CNodeActions.h"
+#include "ui/CSpeedHistory.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
@@ -17,6 +18,8 @@ class QLabel;
 class QSplitter;
 class CTovrelViewClient;
 class CTovrelViewServer;
+class CSpeedGraph;
+class QMenu;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -44,6 +47,13 @@ public:
     // Restores the window from the tray or the task bar and brings it to the
     // front.
     void ShowAndRaise();
+    // The speed graph of the last ten minutes (a click on the DL or UL pane,
+    // or the icon's menu), shown and brought to the front.
+    void ShowSpeedGraph();
+    CSpeedGraph& SpeedGraph() { return *m_graph; }
+    const CSpeedHistory& SpeedHistory() const { return m_history; }
+    // The icon's menu: "速度グラフ".
+    QMenu& TrayMenu() { return *m_trayMenu; }
     // From now on the window closes without the question: the program is
     // ending by a stop signal or with the desktop session.
     void CloseWithoutAsking() { m_closeWithoutAsking = true; }
@@ -67,6 +77,8 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A click on the DL or UL pane opens the speed graph.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -80,6 +92,9 @@ private:
     CTovrelViewClient* m_client;
     CTovrelViewServer* m_server;
     std::array<QLabel*, 3> m_panes{};
+    CSpeedHistory m_history;
+    CSpeedGraph* m_graph;
+    QMenu* m_trayMenu;
     bool m_started = false;
     bool m_stopped = false;
     bool m_closeWithoutAsking = false;

@@ -9,6 +9,7 @@
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CSettingDlg.h"
+#include "ui/CSpeedGraph.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
@@ -50,6 +51,12 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     saved = settings.grab().save(path) && saved;
     std::printf("%s\n", qPrintable(path));
     settings.close();
+    // The speed graph of the run so far.
+    frame.ShowSpeedGraph();
+    QApplication::processEvents();
+    const QString graphPath = QDir(folder).filePath(QStringLiteral("tovrel-graph.png"));
+    saved = frame.SpeedGraph().grab().save(graphPath) && saved;
+    std::printf("%s\n", qPrintable(graphPath));
     QApplication::exit(saved ? 0 : 1);
 }
 

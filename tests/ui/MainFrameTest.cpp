@@ -5,11 +5,14 @@
 #include "manage/CNode.h"
 #include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgCtrlUp.h"
+#include "platform/Clock.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
 #include "support/TempFolder.h"
 #include "ui/CBaseDialog.h"
 #include "ui/CBaseFormView.h"
+#include "ui/CSpeedGraph.h"
+#include "ui/CSpeedHistory.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
@@ -17,6 +20,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -221,6 +225,76 @@ TEST_F(MainFrameTest, StatusPanesAndTrayTipShowThePortAndTheTotals) {
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// With caps on the whole node, the panes and the tip show them beside the
+// totals.
+TEST_F(MainFrameTest, TheCapsShowBesideTheTotals) {
+    node->theIniFileData.Caps().SetDownloadCap(1250000);
+    node->theIniFileData.Caps().SetUploadCap(300000);
+    frame->UpdateTransferStatus();
+    EXPECT_EQ(frame->PaneText(2), "DL:   0 /   0K (cap 1250K)");
+    EXPECT_EQ(frame->PaneText(3), "UL:   0 /   0K (cap 300K)");
+    EXPECT_EQ(frame->TrayIcon().toolTip(),
+              "Tovrel 1.00\nDL:   0 /   0K (cap 1250K)\nUL:   0 /   0K (cap 300K)");
+}
+
+// The speed graph samples the status bar's totals at each update, opens from
+// the DL and UL panes and from the icon's menu, and draws the caps.
+TEST_F(MainFrameTest, TheSpeedGraphFollowsTheTotalsAndOpensFromThePanesAndTheTray) {
+    platform::ManualClock clock(50000);
+    frame->UpdateTransferStatus();
+    clock.Set(51000);
+    frame->UpdateTransferStatus();
+    ASSERT_EQ(frame->SpeedHistory().Samples().size(), 2u);
+    EXPECT_EQ(frame->SpeedHistory().Samples().back().downKBs, 0);
+    EXPECT_FALSE(frame->SpeedGraph().isVisible()) << "hidden until asked for";
+
+    const QList<QLabel*> panes = frame->statusBar()->findChildren<QLabel*>();
+    for (const QString& prefix : {QStringLiteral("DL"), QStringLiteral("UL")}) {
+        frame->SpeedGraph().hide();
+        QLabel* pane = nullptr;
+        for (QLabel* p : panes) {
+            if (p->text().startsWith(prefix))
+                pane = p;
+        }
+        ASSERT_NE(pane, nullptr) << prefix.toStdString();
+        QTest::mouseClick(pane, Qt::LeftButton);
+        EXPECT_TRUE(frame->SpeedGraph().isVisible()) << prefix.toStdString();
+    }
+    frame->SpeedGraph().hide();
+    const QList<QAction*> items = frame->TrayMenu().actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("速度グラフ"));
+    items[0]->trigger();
+    EXPECT_TRUE(frame->SpeedGraph().isVisible());
+
+    // A cap of 20000000 B/s sets the scale's top above it.
+    node->theIniFileData.Caps().SetDownloadCap(20000000);
+    clock.Set(52000);
+    frame->UpdateTransferStatus();
+    EXPECT_EQ(frame->SpeedGraph().ScaleTop(), 20000);
+    frame->SpeedGraph().grab(); // paints without a fault
+}
+
+TEST(SpeedHistory, OneSampleASecondForTenMinutes) {
+    CSpeedHistory history;
+    history.Add(10000, 100, 5);
+    history.Add(10400, 120, 6); // the same second: replaces
+    ASSERT_EQ(history.Samples().size(), 1u);
+    EXPECT_EQ(history.Samples()[0].downKBs, 120);
+    history.Add(11000, 130, 7);
+    history.Add(14000, 200, 8); // two seconds without a sample take its rates
+    ASSERT_EQ(history.Samples().size(), 5u);
+    EXPECT_EQ(history.Samples()[2].downKBs, 200);
+    EXPECT_EQ(history.Samples()[4].upKBs, 8);
+    EXPECT_EQ(history.Peak(), 200);
+    history.Add(2000000, 1, 1); // a long pause: the span holds ten minutes
+    EXPECT_EQ(history.Samples().size(), CSpeedHistory::kSeconds);
+    EXPECT_EQ(history.Peak(), 1);
+    history.Add(1000, -5, 3); // a clock that went back: a new second, rates not below 0
+    EXPECT_EQ(history.Samples().back().downKBs, 0);
+    EXPECT_EQ(history.Samples().size(), CSpeedHistory::kSeconds);
 }
 
 TEST_F(MainFrameTest, CancelOnTheCloseQuestionKeepsTheWindowAndItsWork) {
