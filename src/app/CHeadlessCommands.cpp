@@ -208,6 +208,12 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
     } else if (key == "download-speed") {
         if (!Number(value, 0, kMaxInt, "download-speed", s.downloadSpeed))
             return;
+    } else if (key == "download-cap") {
+        if (!Number(value, 0, kMaxInt, "download-cap", s.downloadCap))
+            return;
+    } else if (key == "upload-cap") {
+        if (!Number(value, 0, kMaxInt, "upload-cap", s.uploadCap))
+            return;
     } else {
         return m_print.Error("unknown setting: " + key);
     }
@@ -458,8 +464,8 @@ void CHeadlessCommands::DefineCommands() {
          [this](Args, Rest) { m_print.Settings(m_actions.CurrentSettings()); }},
         {"set", "set KEY VALUE",
          "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
-         "download-lines, download-speed "
-         "(speeds in bytes per second)",
+         "download-lines, download-speed, download-cap, upload-cap "
+         "(speeds and caps in bytes per second, a cap of 0 for none)",
          [this](Args a, Rest rest) { Set(a, rest); }},
         {"quit", "quit", "stop the node",
          [this](Args, Rest) {

@@ -137,5 +137,7 @@ void CHeadlessPrinter::Settings(const CNodeActions::Settings& s) {
                 Out::Number("port0", s.port0), Out::Number("upload-lines", s.uploadLines),
                 Out::Number("upload-speed", s.uploadSpeed), Out::Text("folder", s.folder),
                 Out::Number("download-lines", s.downloadLines),
-                Out::Number("download-speed", s.downloadSpeed)});
+                Out::Number("download-speed", s.downloadSpeed),
+                Out::Number("download-cap", s.downloadCap),
+                Out::Number("upload-cap", s.uploadCap)});
 }

@@ -594,6 +594,8 @@ CNodeActions::Settings CNodeActions::CurrentSettings() const {
     s.folder = ini.Client().GetFolder();
     s.downloadLines = ini.Client().GetLineNum();
     s.downloadSpeed = ini.Client().GetLineSpeed();
+    s.downloadCap = ini.Caps().GetDownloadCap();
+    s.uploadCap = ini.Caps().GetUploadCap();
     return s;
 }
 
@@ -608,6 +610,8 @@ ActionOutcome CNodeActions::ApplySettings(const Settings& values) {
     ini.Client().SetFolder(values.folder);
     ini.Client().SetLineNum(values.downloadLines);
     ini.Client().SetLineSpeed(values.downloadSpeed);
+    ini.Caps().SetDownloadCap(values.downloadCap);
+    ini.Caps().SetUploadCap(values.uploadCap);
     ini.Save();
     const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();

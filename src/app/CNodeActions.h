@@ -47,6 +47,9 @@ public:
         std::string folder;
         int downloadLines = 5;
         int downloadSpeed = 5000000;
+        // Caps on all downloads and on all uploads, bytes per second, 0: none.
+        int downloadCap = 0;
+        int uploadCap = 0;
     };
 
     explicit CNodeActions(CNode& node);

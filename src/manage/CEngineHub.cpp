@@ -35,8 +35,11 @@ void CEngineHub::Start() {
 void CEngineHub::ApplySettings() {
     CIniFileData& ini = m_node.theIniFileData;
     m_node.theFileReceiveList.SetLineLimit(ini.Client().GetLineNum());
+    // The caps on the whole node hold at once, for running transfers too.
+    m_node.theFileReceiveList.SetCap(ini.Caps().GetDownloadCap());
     m_node.theFileReceiveList.AnnounceClientSpeed();
     m_node.theFileSendList.SetLineLimit(ini.Server().GetLineNum());
+    m_node.theFileSendList.SetCap(ini.Caps().GetUploadCap());
 }
 
 CCtrlMsgSockList* CEngineHub::FindControlList(const std::string& host) const {
@@ -51,6 +54,10 @@ void CEngineHub::Tick1s() {
     m_node.theJudgeList.CloseStale();
     m_node.theFileReceiveList.Schedule();
     m_node.theFileSendList.Schedule();
+    // Lines that ended give their share of a cap back; list transfers are
+    // never held behind file transfers (no cap on their lists).
+    m_node.theFileReceiveList.ShareCap();
+    m_node.theFileSendList.ShareCap();
     m_node.theListReceiveList.Schedule();
     m_node.theListSendList.Schedule();
 }

@@ -22,8 +22,12 @@ bool CReceiveFileSockList::AttachDataSock(CBaseSock* sock) {
 
 void CReceiveFileSockList::StartEntry(CBaseSockOpe* ope) {
     CBaseSock* data = ope->GetDataSock();
-    if (data && data->IsFileReceiver() && data->GetState() == kStateRegistered)
+    if (data && data->IsFileReceiver() && data->GetState() == kStateRegistered) {
         ConnectEntry(ope);
+        // The new line asks its sender for its share of the download cap
+        // from its first message on.
+        ShareCap();
+    }
 }
 
 void CReceiveFileSockList::ConnectEntry(CBaseSockOpe* ope) {

@@ -25,5 +25,8 @@ void CSendSockList::StartSend(CBaseSockOpe* ope) {
     // queuing: an upload that waited long must not be ended as slow by the
     // next pass before its thread has sent a byte.
     data->GetTimer().Reset();
+    // The new line's share of the upload cap (and the others' smaller ones)
+    // hold from its first slice.
+    ShareCap();
     data->StartSending();
 }

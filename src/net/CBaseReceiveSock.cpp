@@ -33,6 +33,24 @@ void CBaseReceiveSock::SetRequest(const CStringArrayData& row, const std::string
                    whole ? row[5] : std::string());
 }
 
+namespace {
+
+// The node's profile with this line's own bandwidth.
+class LineProfile : public CSenderProfile {
+public:
+    LineProfile(CSenderProfile& node, int speed) : m_node(node), m_speed(speed) {}
+    std::string GetNickName() override { return m_node.GetNickName(); }
+    int GetClientLineSpeed() override { return m_speed; }
+    int GetFilePort() override { return m_node.GetFilePort(); }
+    std::int64_t GetListFileSize() override { return m_node.GetListFileSize(); }
+
+private:
+    CSenderProfile& m_node;
+    int m_speed;
+};
+
+} // namespace
+
 bool CBaseReceiveSock::SendFileRecord(const char* suffix, int number, bool withFile) {
     CFileCtrlComSock* ctrl = GetCtrlSock();
     if (!ctrl)
@@ -42,7 +60,30 @@ bool CBaseReceiveSock::SendFileRecord(const char* suffix, int number, bool withF
     record.SetNumber(number);
     record.SetFile(GetItemInfo().GetPosition(),
                    withFile && row.size() == 7 ? row[2] : std::string());
-    return ctrl->SendText(record.Build(Node()));
+    LineProfile profile(Node(), AnnouncedSpeed());
+    return ctrl->SendText(record.Build(profile));
+}
+
+bool CBaseReceiveSock::TakesCapShare() const {
+    const int state = GetState();
+    return state >= kStateConnecting && state <= kStateTransferring;
+}
+
+int CBaseReceiveSock::CapDemand() const {
+    return Node().Settings().Client().GetLineSpeed();
+}
+
+int CBaseReceiveSock::AnnouncedSpeed() const {
+    const int own = Node().Settings().Client().GetLineSpeed();
+    return m_capShare > 0 ? std::min(own, m_capShare) : own;
+}
+
+void CBaseReceiveSock::SetCapShare(int share) {
+    const int before = AnnouncedSpeed();
+    m_capShare = share;
+    const int state = GetState();
+    if (AnnouncedSpeed() != before && (state == kStateWaiting || state == kStateTransferring))
+        AnnounceClientSpeed();
 }
 
 bool CBaseReceiveSock::SendInitUp() {

@@ -40,7 +40,18 @@ public:
     virtual bool OpenCache();
 
     bool IsFileReceiver() const override { return true; }
+    // Announces AnnouncedSpeed.
     void AnnounceClientSpeed() override;
+    // Lines from connecting to transferring share the download cap: each
+    // asks for the client-side bandwidth and announces its share to its
+    // sender (the bandwidth of every file record it sends), again whenever
+    // the share changes while the sender paces it (states 5 and 6).
+    bool TakesCapShare() const override;
+    int CapDemand() const override;
+    void SetCapShare(int share) override;
+    // The bandwidth this line asks its sender for: the client-side bandwidth,
+    // or its share of the download cap when that is lower.
+    int AnnouncedSpeed() const;
     std::string GetItemName() const override;
     std::string GetStateText() const override;
     void Close() override;
@@ -58,5 +69,6 @@ private:
     bool SendFileRecord(const char* suffix, int number, bool withFile);
 
     CFileShareOpe m_files;
+    int m_capShare = 0; // bytes per second, 0: no cap
     int m_phase = kIdle;
 };

@@ -116,6 +116,14 @@ bool CBaseSendSock::OnMessage(const std::string& text) {
     return CBaseSock::OnMessage(text);
 }
 
+bool CBaseSendSock::TakesCapShare() const {
+    return GetState() == kStateTransferring;
+}
+
+int CBaseSendSock::CapDemand() const {
+    return std::min(m_speed.load(), Node().Settings().Server().GetLineSpeed());
+}
+
 void CBaseSendSock::Run(int) {
     CTimeMmanager stall;
     stall.SetInterval(kStallMs);
@@ -131,6 +139,8 @@ void CBaseSendSock::Run(int) {
     while (m_stop.load() == 0 && IsOpen()) {
         auto bandwidth = std::min(static_cast<unsigned>(m_speed.load()),
                                   static_cast<unsigned>(server.GetLineSpeed()));
+        if (const int share = m_capShare.load(); share > 0)
+            bandwidth = std::min(bandwidth, static_cast<unsigned>(share));
         const std::int64_t slice = bandwidth / 10;
         // The slice goes from the file straight into the socket; what the
         // file holds from the position on bounds it.

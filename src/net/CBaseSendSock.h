@@ -43,6 +43,12 @@ public:
     int GetSpeed() const { return m_speed.load(); }
 
     bool IsSender() const override { return true; }
+    // Transferring lines share the upload cap; each asks for the lower of the
+    // two bandwidths and sends at most its share from its next slice on.
+    bool TakesCapShare() const override;
+    int CapDemand() const override;
+    void SetCapShare(int share) override { m_capShare.store(share); }
+    int GetCapShare() const { return m_capShare.load(); }
     void StartSending() override { StartWorker(); }
     void StopWorkers() override { StopThread(); }
     std::string GetItemName() const override;
@@ -59,6 +65,7 @@ protected:
 private:
     std::atomic<int> m_stop{0};
     std::atomic<int> m_speed{0};
+    std::atomic<int> m_capShare{0}; // bytes per second, 0: no cap
     // An error the thread met, reported by the engine thread at its next tick.
     std::atomic<int> m_workerError{0};
     CFileTry m_source;

@@ -45,6 +45,13 @@ public:
     virtual void StartSending() {}
     // Receivers: tell the sender the client-side bandwidth now set.
     virtual void AnnounceClientSpeed() {}
+    // A cap on all lines of one direction (the list's SetCap) is shared among
+    // the lines that move file bytes now: this line takes part in the
+    // sharing, asks for CapDemand bytes per second (its own limit), and is
+    // given SetCapShare (0: no cap).
+    virtual bool TakesCapShare() const { return false; }
+    virtual int CapDemand() const { return 0; }
+    virtual void SetCapShare(int) {}
     // Ends every thread that works for this connection; called before the
     // connection is deleted, while it is still whole.
     virtual void StopWorkers() {}

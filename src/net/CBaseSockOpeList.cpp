@@ -1,5 +1,10 @@
 #include "net/CBaseSockOpeList.h"
 
+#include "net/BandwidthShares.h"
+
+#include <algorithm>
+#include <vector>
+
 int CBaseSockOpeList::Add(CBaseSockOpe* ope) {
     ope->SetOwnerList(this);
     if (ope->GetDataSock() && ope->GetCtrlSock())
@@ -86,6 +91,29 @@ int CBaseSockOpeList::CountBusy() const {
             ++busy;
     }
     return busy;
+}
+
+void CBaseSockOpeList::SetCap(int cap) {
+    m_cap = cap > 0 ? cap : 0;
+    ShareCap();
+}
+
+void CBaseSockOpeList::ShareCap() {
+    std::vector<CBaseSock*> lines;
+    std::vector<std::int64_t> demands;
+    for (CBaseSockOpe* entry : *this) {
+        CBaseSock* data = entry->GetDataSock();
+        if (data && data->TakesCapShare()) {
+            lines.push_back(data);
+            demands.push_back(data->CapDemand());
+        }
+    }
+    const std::vector<std::int64_t> shares = MaxMinShares(m_cap, demands);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // A share is at least a byte a second: 0 means no cap.
+        lines[i]->SetCapShare(m_cap > 0 ? static_cast<int>(std::max<std::int64_t>(shares[i], 1))
+                                        : 0);
+    }
 }
 
 void CBaseSockOpeList::RemoveDead() {

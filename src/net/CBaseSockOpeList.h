@@ -43,6 +43,12 @@ public:
     // Entries that occupy a line: states 3 to 6.
     virtual int CountBusy() const;
     void RemoveDead();
+    // The cap on all lines of this list in bytes per second (0: none), shared
+    // max-min fairly among the lines that take part (TakesCapShare) now and
+    // whenever ShareCap runs: when a line starts and once a second.
+    void SetCap(int cap);
+    int GetCap() const { return m_cap; }
+    void ShareCap();
     void TickAll();
     virtual void StartEntry(CBaseSockOpe* ope);
 
@@ -50,5 +56,6 @@ public:
 
 private:
     int m_lineLimit = kDefaultLineLimit;
+    int m_cap = 0;
     bool m_scheduling = false;
 };

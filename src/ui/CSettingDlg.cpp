@@ -104,15 +104,21 @@ void CSettingDlgOutput::OnBrowse() {
 
 // ---------------------------------------------------------------------------
 
-CSettingDlgLineNum::CSettingDlgLineNum(int count, int bytesPerSecond, QWidget* owner)
+CSettingDlgLineNum::CSettingDlgLineNum(int count, int bytesPerSecond, int capBytesPerSecond,
+                                       QWidget* owner)
     : CSettingPage(kTemplate, owner), m_count(static_cast<std::uint32_t>(count)),
-      m_kiloBytes(static_cast<std::uint32_t>(bytesPerSecond) / 1000) {
+      m_kiloBytes(static_cast<std::uint32_t>(bytesPerSecond) / 1000),
+      m_capKiloBytes(static_cast<std::uint32_t>(std::max(capBytesPerSecond, 0)) / 1000) {
     Place(new QLabel(QStringLiteral("最大同時接続数"), this), 0, 15, 29, 49, 8);
     m_countEdit = Place(new QLineEdit(QString::number(m_count), this), kIdCount, 93, 27, 40, 14);
     Place(new QLabel(QStringLiteral("回線一本あたりの帯域幅"), this), 0, 15, 65, 74, 8);
     m_bandwidthEdit =
         Place(new QLineEdit(QString::number(m_kiloBytes), this), kIdBandwidth, 93, 62, 40, 14);
     Place(new QLabel(QStringLiteral("kB"), this), 0, 138, 65, 9, 8);
+    Place(new QLabel(tr("全回線の合計の上限"), this), 0, 15, 101, 74, 8);
+    m_capEdit = Place(new QLineEdit(QString::number(m_capKiloBytes), this), kIdCap, 93, 98, 40, 14);
+    Place(new QLabel(QStringLiteral("kB"), this), 0, 138, 101, 9, 8);
+    Place(new QLabel(tr("0で上限なし"), this), 0, 15, 117, 120, 8);
 }
 
 bool CSettingDlgLineNum::Exchange() {
@@ -128,12 +134,30 @@ bool CSettingDlgLineNum::Exchange() {
         return false;
     }
     m_kiloBytes = *kiloBytes;
+    auto cap = ReadUnsignedField(m_capEdit->text());
+    if (!cap) {
+        Refuse(m_capEdit, kUnsignedMessage);
+        return false;
+    }
+    m_capKiloBytes = *cap;
     return true;
 }
 
-int CSettingDlgLineNum::BytesPerSecond() const {
-    const std::uint64_t bytes = std::uint64_t{m_kiloBytes} * 1000;
+namespace {
+
+int KiloBytesToBytes(std::uint32_t kiloBytes) {
+    const std::uint64_t bytes = std::uint64_t{kiloBytes} * 1000;
     return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+}
+
+} // namespace
+
+int CSettingDlgLineNum::BytesPerSecond() const {
+    return KiloBytesToBytes(m_kiloBytes);
+}
+
+int CSettingDlgLineNum::CapBytesPerSecond() const {
+    return KiloBytesToBytes(m_capKiloBytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -293,7 +317,8 @@ void CSettingDlg::BuildPages() {
     m_pages.AddPointer(m_output);
     QTreeWidgetItem* client = root(QStringLiteral("クライアント"), m_output);
     item(client, QStringLiteral("出力フォルダ"), m_output);
-    m_down = new CSettingDlgLineNumDown(m_settings.downloadLines, m_settings.downloadSpeed, this);
+    m_down = new CSettingDlgLineNumDown(m_settings.downloadLines, m_settings.downloadSpeed,
+                                        m_settings.downloadCap, this);
     m_pages.AddPointer(m_down);
     item(client, QStringLiteral("回線"), m_down);
     client->setExpanded(true);
@@ -302,7 +327,8 @@ void CSettingDlg::BuildPages() {
     m_pages.AddPointer(m_port);
     QTreeWidgetItem* server = root(QStringLiteral("サーバ"), m_port);
     item(server, QStringLiteral("ポート番号"), m_port);
-    m_up = new CSettingDlgLineNumUp(m_settings.uploadLines, m_settings.uploadSpeed, this);
+    m_up = new CSettingDlgLineNumUp(m_settings.uploadLines, m_settings.uploadSpeed,
+                                    m_settings.uploadCap, this);
     m_pages.AddPointer(m_up);
     item(server, QStringLiteral("回線"), m_up);
     server->setExpanded(true);
@@ -352,5 +378,7 @@ void CSettingDlg::accept() {
     // int stays the largest int rather than turning negative.
     m_settings.downloadLines = static_cast<int>(std::min<std::uint32_t>(m_down->Count(), INT_MAX));
     m_settings.downloadSpeed = m_down->BytesPerSecond();
+    m_settings.downloadCap = m_down->CapBytesPerSecond();
+    m_settings.uploadCap = m_up->CapBytesPerSecond();
     CBaseDialog::accept();
 }

@@ -86,28 +86,35 @@ private:
     std::unique_ptr<CBrowse> m_browse;
 };
 
-// The line count and the bandwidth per line of one direction (page 114).
+// The line count and the bandwidth per line of one direction (page 114),
+// and below them the cap on all lines of that direction together (0: none).
 class CSettingDlgLineNum : public CSettingPage {
     Q_OBJECT
 public:
     static constexpr int kTemplate = 114;
     static constexpr int kIdCount = 1015;
     static constexpr int kIdBandwidth = 1034;
+    static constexpr int kIdCap = 1100;
 
-    // `bytesPerSecond` shows in kB (the remainder dropped).
-    CSettingDlgLineNum(int count, int bytesPerSecond, QWidget* owner);
+    // `bytesPerSecond` and `capBytesPerSecond` show in kB (the remainder
+    // dropped).
+    CSettingDlgLineNum(int count, int bytesPerSecond, int capBytesPerSecond, QWidget* owner);
 
     bool Exchange() override;
     std::uint32_t Count() const { return m_count; }
     std::uint32_t KiloBytes() const { return m_kiloBytes; }
     // The bandwidth in bytes per second: kB × 1000, at most the largest int.
     int BytesPerSecond() const;
+    // The cap in bytes per second, the same way; 0 for none.
+    int CapBytesPerSecond() const;
 
 private:
     std::uint32_t m_count;
     std::uint32_t m_kiloBytes;
+    std::uint32_t m_capKiloBytes;
     QLineEdit* m_countEdit;
     QLineEdit* m_bandwidthEdit;
+    QLineEdit* m_capEdit;
 };
 
 class CSettingDlgLineNumDown : public CSettingDlgLineNum {

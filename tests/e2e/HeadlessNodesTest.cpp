@@ -72,7 +72,10 @@ TEST(HeadlessNodes, APortTakenAtStartIsReported) {
         ASSERT_TRUE(node.WaitFor("started", [](auto& e) { return e["listening"].toInt() == 0; }))
             << node.Dump();
         ASSERT_TRUE(node.WaitFor("listen-failed")) << node.Dump();
-        EXPECT_EQ(node.last["text"].toString().toStdString(), "サーバファイル待ち失敗");
+        // The message, then why: another program holds the port.
+        EXPECT_EQ(node.last["text"].toString().toStdString(), "サーバファイル待ち失敗\nポート" +
+                                                                  std::to_string(holder.Port()) +
+                                                                  "は他のプログラムが使っています");
     }
 }
 

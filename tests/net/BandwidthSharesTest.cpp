@@ -1,5 +1,5 @@
 // A cap on all lines of one direction, shared max-min fairly.
-#include "manage/BandwidthShares.h"
+#include "net/BandwidthShares.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "manage/BandwidthShares.h"
+#include "net/BandwidthShares.h"
 
 #include <algorithm>
 #include <numeric>
