@@ -150,6 +150,15 @@ void CBaseReceiveSock::Tick() {
     if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
         GetTimer().Elapsed() <= kDrainMs)
         return;
+    GoOnAfterStop();
+}
+
+bool CBaseReceiveSock::NothingCanFollow() {
+    return GetItemInfo().GetPosition() >= GetItemInfo().GetSize() &&
+           m_files.GetProg().FindStart() < 0;
+}
+
+void CBaseReceiveSock::GoOnAfterStop() {
     CFileCtrlComSock* ctrl = GetCtrlSock();
     if (BeginRange()) {
         if (!SendFileRecord(kSufSendInfo, -1, false))
@@ -176,6 +185,11 @@ bool CBaseReceiveSock::OnMessage(const std::string& text) {
     if (stopOk.Parse(text)) {
         m_phase = kStopAcknowledged;
         GetTimer().Reset(); // the bytes in flight get their time from here
+        // A run that reached the end of the file, with nothing left to
+        // fetch, ends at once: no byte of the file can follow it, and any
+        // other byte would be dropped.
+        if (GetState() == kStateTransferring && NothingCanFollow())
+            GoOnAfterStop();
         return true;
     }
     return CBaseSock::OnMessage(text);
