@@ -3,6 +3,7 @@
 #include "net/CFileCtrlComSock.h"
 #include "net/CNodeContext.h"
 #include "platform/CodePage.h"
+#include "platform/Timer.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
@@ -188,8 +189,17 @@ bool CBaseReceiveSock::OnMessage(const std::string& text) {
         // A run that reached the end of the file, with nothing left to
         // fetch, ends at once: no byte of the file can follow it, and any
         // other byte would be dropped.
-        if (GetState() == kStateTransferring && NothingCanFollow())
+        if (GetState() == kStateTransferring && NothingCanFollow()) {
             GoOnAfterStop();
+            return true;
+        }
+        if (!m_drainEnd) {
+            m_drainEnd = Node().Timers().MakeTimer([this] {
+                if (GetState() == kStateTransferring && m_phase == kStopAcknowledged)
+                    GoOnAfterStop();
+            });
+        }
+        m_drainEnd->Start(kDrainMs + 1, false); // more than kDrainMs, as the tick's rule
         return true;
     }
     return CBaseSock::OnMessage(text);

@@ -10,6 +10,12 @@
 #include "net/CBaseSock.h"
 #include "store/CFileShareOpe.h"
 
+#include <memory>
+
+namespace platform {
+class Timer;
+}
+
 class CBaseReceiveSock : public CBaseSock {
 public:
     // Receive phases.
@@ -19,9 +25,10 @@ public:
     static constexpr int kReadBytes = 262144;
     // After the sender acknowledged a stop in the middle of the file, the
     // line waits this long for the bytes in flight before it asks for more or
-    // ends: a sender gives no other sign that they have all arrived. A run
-    // that reached the end of the file, with no block left to fetch, ends as
-    // soon as the stop is acknowledged.
+    // ends: a sender gives no other sign that they have all arrived. The wait
+    // ends on a timer of its own, not at the next tick after it. A run that
+    // reached the end of the file, with no block left to fetch, ends as soon
+    // as the stop is acknowledged.
     static constexpr std::uint32_t kDrainMs = 3000;
 
     CBaseReceiveSock(CNodeContext& node, const std::string& protocolName);
@@ -70,4 +77,5 @@ private:
 
     CFileShareOpe m_files;
     int m_phase = kIdle;
+    std::unique_ptr<platform::Timer> m_drainEnd;
 };
