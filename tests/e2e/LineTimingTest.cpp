@@ -315,7 +315,8 @@ TEST(StopAnswer, ComesWhenTheBytesHaveArrivedAndAt1000msAtTheLatest) {
         // The stop, and a speed change right behind it that must wait.
         ASSERT_TRUE(ctrl.SendString("PRT_FILEDOWN_SENDSTOP@4294967295@x@"
                                     "PRT_FILEDOWN_CLIENTSPEED@4294967295@x@@-1@1234@"));
-        PumpEvents(200);
+        ASSERT_TRUE(WaitUntil([&] { return !sender->HasThread(); })) << "the stop was handled";
+        PumpEvents(50);
         EXPECT_EQ(ctrl.received, "") << "bytes of the line are still on their way";
         EXPECT_EQ(sender->GetSpeed(), 100000000) << "nothing else is handled before the answer";
         const std::uint32_t before = clock.Now();
