@@ -4,7 +4,7 @@
 // or fail nothing.
 //
 //   bench_suite TOVREL-NODE [--quick] [--only
-//   line|five|five-fast|five-default|cpu|thirty|burst|share|search]
+//   line|five|five-fast|five-default|cpu|thirty|burst|small|share|search]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -591,6 +591,93 @@ void ThirtyUploads(int seconds) {
         "every line >= 0.95");
 }
 
+// Seconds from `since` until every file of `names` is in `node`'s output
+// folder (a finished download moves there in one rename), or -1.
+double UntilInOutput(const Node& node, const std::vector<std::string>& names, double since,
+                     double seconds = 120) {
+    for (double end = Now() + seconds; Now() < end; Pump(2)) {
+        bool all = true;
+        for (const std::string& name : names) {
+            if (!PathExists(node.Folder() + "/Output/" + name)) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return Now() - since;
+    }
+    return -1;
+}
+
+// Small files at the default bandwidth (5000000 B/s per line), as people
+// share them: each download or list costs its bytes at the line's bandwidth
+// and whatever the exchange adds around them.
+void SmallFiles(int runs) {
+    const int bandwidth = 5000000;
+    // One 1000000-byte file: the request to the file in the output folder.
+    std::vector<double> one;
+    for (int run = 0; run < runs; ++run) {
+        Node up("up", bandwidth);
+        Node down("down", bandwidth);
+        up.Share("one.bin", 1000000);
+        down.Find(up, "one.bin");
+        const double asked = Now();
+        down.Send("download 0");
+        one.push_back(UntilInOutput(down, {"one.bin"}, asked));
+    }
+    Row("one 1000000-byte file, request to the file in Output (s)", Median(one),
+        1000000.0 / bandwidth, "s", "<= 0.8 s");
+
+    // 100 files of 1000000 bytes on five lines: the request of the first to
+    // the last file in the output folder.
+    std::vector<double> hundred;
+    for (int run = 0; run < runs; ++run) {
+        Node up("up", bandwidth, 5);
+        Node down("down", bandwidth, 5);
+        ::mkdir((up.Folder() + "/share").c_str(), 0755);
+        std::vector<std::string> names;
+        for (int i = 0; i < 100; ++i) {
+            names.push_back("photo" + std::to_string(1000 + i) + ".jpg");
+            MakeFile(up.Folder() + "/share/" + names.back(), 1000000);
+        }
+        ::sync();
+        up.Send("share " + up.Folder() + "/share");
+        up.WaitFor("share");
+        down.Find(up, "photo");
+        const double asked = Now();
+        for (int i = 0; i < 100; ++i)
+            down.Send("download " + std::to_string(i));
+        const double took = UntilInOutput(down, names, asked, 600);
+        hundred.push_back(took > 0 ? 100.0 * 1000000 / took : 0);
+    }
+    Row("100 files of 1000000 bytes on five lines, first request to last file (B/s)",
+        Median(hundred), 5.0 * bandwidth, "B/s", ">= 0.6");
+
+    // A list of 5000 files: the request to the list loaded.
+    std::vector<double> list;
+    double listBytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        Node up("up", bandwidth);
+        Node down("down", bandwidth);
+        for (int i = 0; i < 5000; ++i) {
+            const std::string folder = up.Folder() + "/share/album" + std::to_string(i / 100);
+            if (i % 100 == 0)
+                MakeDirs(folder);
+            std::ofstream(folder + "/track" + std::to_string(i) + ".ogg") << "x";
+        }
+        up.Send("share " + up.Folder() + "/share");
+        up.WaitFor("share");
+        down.Send("add-node 127.0.0.1 " + std::to_string(up.Port()) + " x");
+        const double asked = Now();
+        down.Send("lists all");
+        if (down.WaitFor("size-answer"))
+            listBytes = down.last["list-size"].toDouble();
+        list.push_back(down.WaitFor("list-arrived") ? Now() - asked : -1);
+    }
+    Row("a list of 5000 files, request to the list loaded (s)", Median(list), listBytes / bandwidth,
+        "s", "<= 1 s");
+}
+
 void SharedListBuild() {
     const std::string root = TempFolder() + "/";
     MakeDirs(root + "share");
@@ -676,7 +763,7 @@ int main(int argc, char** argv) {
     g_nodeProgram = argv[1];
     bool quick = false;
     // One section: line, five (five-fast and five-default), five-fast, five-default, cpu, thirty,
-    // burst, share, search.
+    // burst, small, share, search.
     std::string only;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -724,6 +811,8 @@ int main(int argc, char** argv) {
         ThirtyUploads(quick ? 5 : 10);
     if (wanted("burst"))
         ConnectionBurst(200);
+    if (wanted("small"))
+        SmallFiles(quick ? 1 : 3);
     if (wanted("share"))
         SharedListBuild();
     if (wanted("search"))

@@ -16,6 +16,8 @@ CEngineHub::CEngineHub(CNode& node)
 CEngineHub::~CEngineHub() {
     m_timer1.reset();
     m_timer2.reset();
+    for (CBaseSockOpeList* list : TransferLists())
+        list->SetStarter(nullptr);
     m_node.theListenSock.SetNotify(nullptr);
     m_node.theJudgeList.SetNotifyTarget(nullptr);
     m_node.theCtrlDownList.SetNotifyTarget(nullptr);
@@ -28,6 +30,15 @@ void CEngineHub::Start() {
     m_node.theJudgeList.SetNotifyTarget(this);
     m_node.theCtrlDownList.SetNotifyTarget(this);
     m_node.theCtrlUpList.SetNotifyTarget(this);
+    // Queued transfers start from the event loop as soon as a list asks,
+    // not at the next tick; a pass posted here dies with the hub.
+    for (CBaseSockOpeList* list : TransferLists()) {
+        list->SetStarter([this, list] {
+            QMetaObject::invokeMethod(
+                &m_context, [list] { list->StartWaiting(); }, Qt::QueuedConnection);
+        });
+        list->RequestStart();
+    }
     m_timer1->Start(kTick1Ms, true);
     m_timer2->Start(kTick2Ms, true);
 }
@@ -40,6 +51,11 @@ void CEngineHub::ApplySettings() {
     m_node.theFileReceiveList.AnnounceClientSpeed();
     m_node.theFileSendList.SetLineLimit(ini.Server().GetLineNum());
     m_node.theFileSendList.SetCap(ini.Caps().GetUploadCap());
+}
+
+std::array<CBaseSockOpeList*, 4> CEngineHub::TransferLists() const {
+    return {&m_node.theFileReceiveList, &m_node.theFileSendList, &m_node.theListReceiveList,
+            &m_node.theListSendList};
 }
 
 CCtrlMsgSockList* CEngineHub::FindControlList(const std::string& host) const {

@@ -12,9 +12,12 @@
 // Timers, from the node's timer factory: Tick1s every second (schedulers,
 // silent judges), Tick30s every 30 seconds (keep-alive of the control
 // connections, silent judges). Tests run them by moving the manual clock.
+// Between ticks, a transfer list that may start a queued transfer (one was
+// queued, or a line freed) has its start pass run from the event loop.
 #include "net/CEngineNotify.h"
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +79,7 @@ private:
                    CBaseSockOpeList& list, const std::string& text);
     void HandleSizeAnswer(CCtrlMsgSock& ctrl, std::int32_t listSize);
     bool IsHeld(const CCtrlMsgSock* ctrl) const;
+    std::array<CBaseSockOpeList*, 4> TransferLists() const;
 
     CNode& m_node;
     QObject m_context; // posted notifications die with the hub

@@ -3,6 +3,7 @@
 #include "net/CFileCtrlComSock.h"
 #include "net/CNodeContext.h"
 #include "platform/CodePage.h"
+#include "platform/Timer.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
@@ -191,6 +192,15 @@ void CBaseReceiveSock::Tick() {
     if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
         GetTimer().Elapsed() <= kDrainMs)
         return;
+    GoOnAfterStop();
+}
+
+bool CBaseReceiveSock::NothingCanFollow() {
+    return GetItemInfo().GetPosition() >= GetItemInfo().GetSize() &&
+           m_files.GetProg().FindStart() < 0;
+}
+
+void CBaseReceiveSock::GoOnAfterStop() {
     CFileCtrlComSock* ctrl = GetCtrlSock();
     if (BeginRange()) {
         if (!SendFileRecord(kSufSendInfo, -1, false))
@@ -217,6 +227,20 @@ bool CBaseReceiveSock::OnMessage(const std::string& text) {
     if (stopOk.Parse(text)) {
         m_phase = kStopAcknowledged;
         GetTimer().Reset(); // the bytes in flight get their time from here
+        // A run that reached the end of the file, with nothing left to
+        // fetch, ends at once: no byte of the file can follow it, and any
+        // other byte would be dropped.
+        if (GetState() == kStateTransferring && NothingCanFollow()) {
+            GoOnAfterStop();
+            return true;
+        }
+        if (!m_drainEnd) {
+            m_drainEnd = Node().Timers().MakeTimer([this] {
+                if (GetState() == kStateTransferring && m_phase == kStopAcknowledged)
+                    GoOnAfterStop();
+            });
+        }
+        m_drainEnd->Start(kDrainMs + 1, false); // more than kDrainMs, as the tick's rule
         return true;
     }
     return CBaseSock::OnMessage(text);

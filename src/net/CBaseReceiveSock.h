@@ -3,10 +3,18 @@
 // takes the block the progress file offers (in the longest run of free
 // blocks), writes what arrives, and when its run ends (the file is done, or
 // the next block is another line's) stops the sender, lets the bytes in
-// flight drain, then jumps to the next block offered or ends. When the last line of a complete file
-// closes, the file moves to the output folder under a free name.
+// flight drain, then jumps to the next block offered or ends; a run that ends
+// at the end of the file with nothing left to fetch ends without the drain.
+// When the last line of a complete file closes, the file moves to the output
+// folder under a free name.
 #include "net/CBaseSock.h"
 #include "store/CFileShareOpe.h"
+
+#include <memory>
+
+namespace platform {
+class Timer;
+}
 
 class CBaseReceiveSock : public CBaseSock {
 public:
@@ -15,8 +23,12 @@ public:
     // One read takes as much as is waiting, up to this many bytes, and the
     // bytes go into the cache file at their position in one write.
     static constexpr int kReadBytes = 262144;
-    // After the sender acknowledged a stop, the line waits this long for the
-    // bytes in flight before it asks for more.
+    // After the sender acknowledged a stop in the middle of the file, the
+    // line waits this long for the bytes in flight before it asks for more or
+    // ends: a sender gives no other sign that they have all arrived. The wait
+    // ends on a timer of its own, not at the next tick after it. A run that
+    // reached the end of the file, with no block left to fetch, ends as soon
+    // as the stop is acknowledged.
     static constexpr std::uint32_t kDrainMs = 3000;
 
     CBaseReceiveSock(CNodeContext& node, const std::string& protocolName);
@@ -67,8 +79,15 @@ protected:
 
 private:
     bool SendFileRecord(const char* suffix, int number, bool withFile);
+    // The run reached the end of the file and no block is free: the line
+    // ends, and nothing it could still receive would be written.
+    bool NothingCanFollow();
+    // After an acknowledged stop: "_SENDINFO" for the next free block, or
+    // "_SENDSTOPEND".
+    void GoOnAfterStop();
 
     CFileShareOpe m_files;
     int m_capShare = 0; // bytes per second, 0: no cap
     int m_phase = kIdle;
+    std::unique_ptr<platform::Timer> m_drainEnd;
 };

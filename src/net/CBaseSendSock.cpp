@@ -61,6 +61,10 @@ void CBaseSendSock::StopThread() {
     EndThread();
 }
 
+bool CBaseSendSock::AllBytesArrived() const {
+    return UnacknowledgedBytes() <= 0;
+}
+
 void CBaseSendSock::StartWorker() {
     StopThread();
     m_stop.store(0);
@@ -91,9 +95,23 @@ void CBaseSendSock::Tick() {
 bool CBaseSendSock::OnMessage(const std::string& text) {
     CProtocolBase stop(Name(kSufSendStop));
     if (stop.Parse(text)) {
+        // The answer goes once the thread has ended and every byte it wrote
+        // has reached the receiving host, or after kStopAckDelayMs at the
+        // latest; nothing else of the transfer is handled meanwhile.
         StopThread();
-        if (CFileCtrlComSock* ctrl = GetCtrlSock())
-            ctrl->DeferMessages(kStopAckDelayMs, [ctrl] { ctrl->SendSuffix(kSufSendStopOk); });
+        CFileCtrlComSock* ctrl = GetCtrlSock();
+        if (!ctrl)
+            return true;
+        if (AllBytesArrived()) {
+            ctrl->SendSuffix(kSufSendStopOk);
+            return true;
+        }
+        ctrl->DeferMessages(
+            kStopAckDelayMs, [ctrl] { ctrl->SendSuffix(kSufSendStopOk); },
+            [ctrl] {
+                auto* data = dynamic_cast<CBaseSendSock*>(ctrl->GetDataSock());
+                return !data || data->AllBytesArrived();
+            });
         return true;
     }
     CProtocolBase stopEnd(Name(kSufSendStopEnd));

@@ -24,6 +24,7 @@ class CBaseSendSock : public CBaseSock, public CThreadBase {
 public:
     // More transferring uploads than this in the list refuse another (1010).
     static constexpr int kMaxTransferring = 30;
+    // The longest wait between P_SENDSTOP and its answer.
     static constexpr std::uint32_t kStopAckDelayMs = 1000;
     static constexpr std::uint64_t kSliceMicros = 100000;
 
@@ -38,6 +39,10 @@ public:
     bool StartQueued();
     // Stops the sending thread and waits for it.
     void StopThread();
+    // Every byte written to the data connection has been acknowledged by the
+    // receiving host (or the connection is closed): nothing of this line is
+    // still on its way.
+    bool AllBytesArrived() const;
     // The receiver's bandwidth, in bytes per second.
     void SetSpeed(int speed) { m_speed.store(speed); }
     int GetSpeed() const { return m_speed.load(); }

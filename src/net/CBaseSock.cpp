@@ -1,6 +1,7 @@
 #include "net/CBaseSock.h"
 
 #include "net/CBaseSockOpe.h"
+#include "net/CBaseSockOpeList.h"
 #include "net/CFileCtrlComSock.h"
 #include "net/CNodeContext.h"
 #include "protocol/CProtocolBase.h"
@@ -54,9 +55,19 @@ bool CBaseSock::ConnectTo(const std::string& host, int port) {
 }
 
 void CBaseSock::SetState(int state) {
-    if (state != kStateTransferring)
-        GetTimer().Reset();
+    if (state == kStateTransferring) {
+        // Also set by a sending thread; it neither queues nor frees a line.
+        CConnectIPSock::SetState(state);
+        return;
+    }
+    GetTimer().Reset();
+    const int before = GetState();
     CConnectIPSock::SetState(state);
+    // A transfer that was queued, or that left a line, lets the list start
+    // the next one now rather than at its next pass.
+    CBaseSockOpeList* list = GetOperation() ? GetOperation()->GetOwnerList() : nullptr;
+    if (list && GetState() != before)
+        list->RequestStart();
 }
 
 void CBaseSock::SetPeer(const CConnectIPData& peer) {

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <vector>
 
+CBaseSockOpeList::~CBaseSockOpeList() {
+    m_starter = nullptr;
+    RemoveAll();
+}
+
 int CBaseSockOpeList::Add(CBaseSockOpe* ope) {
     ope->SetOwnerList(this);
     if (ope->GetDataSock() && ope->GetCtrlSock())
         ope->GetDataSock()->SetOperationNumber(ope->GetCtrlSock()->GetOperationNumber());
     RemoveDead();
+    RequestStart();
     return AddPointer(ope);
 }
 
@@ -62,12 +68,39 @@ void CBaseSockOpeList::Schedule() {
     m_scheduling = true;
     TickAll();
     RemoveDead();
+    StartInOrder();
+    m_scheduling = false;
+}
+
+void CBaseSockOpeList::StartWaiting() {
+    m_startRequested = false;
+    if (m_scheduling)
+        return;
+    m_scheduling = true;
+    StartInOrder();
+    m_scheduling = false;
+}
+
+void CBaseSockOpeList::StartInOrder() {
     for (std::size_t i = 0; i < GetSize(); ++i) {
         if (CountBusy() >= m_lineLimit)
             break;
         StartEntry(GetAt(i));
     }
-    m_scheduling = false;
+}
+
+void CBaseSockOpeList::RequestStart() {
+    if (!m_starter || m_startRequested)
+        return;
+    m_startRequested = true;
+    m_starter();
+}
+
+void CBaseSockOpeList::SetLineLimit(int n) {
+    const bool raised = n > m_lineLimit;
+    m_lineLimit = n;
+    if (raised)
+        RequestStart();
 }
 
 void CBaseSockOpeList::GetTotals(int& rateSum, int& count) const {

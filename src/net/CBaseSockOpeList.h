@@ -2,10 +2,18 @@
 // A list of transfer operations: it pairs connections that arrive on their own
 // with the operation they belong to, starts queued transfers first come first
 // served while lines are free, and drops finished operations.
+//
+// Queued transfers start as soon as they can: when an entry joins, when a
+// transfer's state changes (one may have been queued, or a line freed) and
+// when the line limit is raised, the list asks its starter (the node's hub)
+// for a pass of StartWaiting, which the hub runs from its event loop. The
+// once-a-second Schedule still ticks every entry (rates, stall limits, the
+// receiving lines' stop-and-continue) and drops dead ones.
 #include "net/CBaseSockOpe.h"
 #include "store/CArrayList.h"
 
 #include <cstdint>
+#include <functional>
 
 class CBaseSockOpeList : public CArrayList<CBaseSockOpe> {
 public:
@@ -17,7 +25,9 @@ public:
     static constexpr std::uint32_t kOrphanMs = 30000;
 
     CBaseSockOpeList() = default;
-    ~CBaseSockOpeList() override = default;
+    // Deletes the entries while the whole list is still there (a connection
+    // that closes as it goes may still ask it for a start).
+    ~CBaseSockOpeList() override;
 
     // Sets the owner, gives the data connection the companion's number,
     // removes dead entries, and appends `ope` unless it is listed.
@@ -36,9 +46,17 @@ public:
     // Ticks every entry, drops dead ones, then starts startable entries in
     // list order while fewer than the line limit are busy. Never nested.
     void Schedule();
+    // Starts startable entries in list order while fewer than the line limit
+    // are busy (nothing else of Schedule). Does nothing inside Schedule.
+    void StartWaiting();
+    // Who runs StartWaiting soon after it is asked for (none: only Schedule
+    // starts transfers). It is asked once until that pass has run.
+    void SetStarter(std::function<void()> starter) { m_starter = std::move(starter); }
+    // An entry may have become startable, or a line free.
+    void RequestStart();
     // Sum of the rates and count of the entries that are transferring.
     void GetTotals(int& rateSum, int& count) const;
-    void SetLineLimit(int n) { m_lineLimit = n; }
+    void SetLineLimit(int n);
     int GetLineLimit() const { return m_lineLimit; }
     // Entries that occupy a line: states 3 to 6.
     virtual int CountBusy() const;
@@ -55,7 +73,11 @@ public:
     CBaseSockOpe* FindByDataSock(const CBaseSock* sock) const;
 
 private:
+    void StartInOrder();
+
     int m_lineLimit = kDefaultLineLimit;
     int m_cap = 0;
     bool m_scheduling = false;
+    bool m_startRequested = false;
+    std::function<void()> m_starter;
 };

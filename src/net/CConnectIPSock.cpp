@@ -144,18 +144,33 @@ void CConnectIPSock::DrainInbox() {
     m_draining = false;
 }
 
-void CConnectIPSock::DeferMessages(std::uint32_t ms, std::function<void()> then) {
+void CConnectIPSock::DeferMessages(std::uint32_t ms, std::function<void()> then,
+                                   std::function<bool()> ready) {
     m_deferred = true;
     m_afterDefer = std::move(then);
+    m_deferReady = std::move(ready);
     if (!m_deferTimer)
         m_deferTimer = m_node.Timers().MakeTimer([this] { EndDeferral(); });
     m_deferTimer->Start(ms, false);
+    if (!m_deferReady)
+        return;
+    if (!m_deferLook) {
+        m_deferLook = m_node.Timers().MakeTimer([this] {
+            if (m_deferReady && m_deferReady())
+                EndDeferral();
+        });
+    }
+    m_deferLook->Start(kDeferLookMs, true);
 }
 
 void CConnectIPSock::EndDeferral() {
     if (!m_deferred)
         return;
     m_deferred = false;
+    m_deferTimer->Stop();
+    if (m_deferLook)
+        m_deferLook->Stop();
+    m_deferReady = nullptr;
     auto then = std::move(m_afterDefer);
     m_afterDefer = nullptr;
     if (then)

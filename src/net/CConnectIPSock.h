@@ -69,9 +69,15 @@ public:
 
     bool ConnectTo(const std::string& host, int port) override;
 
+    // How often a hold with a condition looks at it (DeferMessages).
+    static constexpr std::uint32_t kDeferLookMs = 5;
+
     // Holds back the messages after the current one until `ms` have passed
     // (a timer of the node's), then runs `then` and handles the held messages.
-    void DeferMessages(std::uint32_t ms, std::function<void()> then);
+    // With `ready`, the hold ends sooner: at the first look, every
+    // kDeferLookMs, at which `ready` holds.
+    void DeferMessages(std::uint32_t ms, std::function<void()> then,
+                       std::function<bool()> ready = {});
     // Messages received but not handled yet (they move with a connection
     // that is handed to another object).
     std::deque<std::string> TakePendingMessages();
@@ -102,5 +108,7 @@ private:
     bool m_draining = false;
     bool m_deferred = false;
     std::function<void()> m_afterDefer;
+    std::function<bool()> m_deferReady;
     std::unique_ptr<platform::Timer> m_deferTimer;
+    std::unique_ptr<platform::Timer> m_deferLook;
 };

@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -283,6 +285,16 @@ AsyncSocket::WriteWait AsyncSocket::WaitWritable(int ms) const {
     if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
         return WriteWait::Broken;
     return r > 0 ? WriteWait::Ready : WriteWait::Timeout;
+}
+
+int AsyncSocket::UnacknowledgedBytes() const {
+    int fd = m_fd.load();
+    if (fd < 0)
+        return -1;
+    int queued = 0;
+    if (::ioctl(fd, SIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
 }
 
 void AsyncSocket::Close() {

@@ -31,10 +31,10 @@
 // A file's bytes can be sent straight from the file (SendFile): the kernel
 // moves them from the page cache into the socket, never through this process.
 //
-// Send, SendFile, IsOpen and WaitWritable may be called from another thread (a sending
-// thread) while the engine thread owns the socket; everything else belongs to
-// the engine thread. The owner must stop such a thread before it closes the
-// socket.
+// Send, SendFile, IsOpen, WaitWritable and UnacknowledgedBytes may be called
+// from another thread (a sending thread) while the engine thread owns the
+// socket; everything else belongs to the engine thread. The owner must stop
+// such a thread before it closes the socket.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +100,10 @@ public:
     // Waits until the socket can take more bytes (Ready), `ms` passed
     // (Timeout), or the connection is closed or broken (Broken).
     WriteWait WaitWritable(int ms) const;
+    // Bytes written to the connection that the receiving host has not
+    // acknowledged yet (those still waiting to leave included): 0 once every
+    // byte has arrived there; -1 when the socket is closed or cannot tell.
+    int UnacknowledgedBytes() const;
 
     // Closes the socket. A call from a thread other than the one that opened
     // it is a fault: it stops the program in Debug and sanitizer builds (see

@@ -4,6 +4,7 @@
 #include "manage/CSendSockList.h"
 #include "platform/Clock.h"
 #include "protocol/MessageNames.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"
 #include "support/NodeFixture.h"
 
@@ -219,4 +220,39 @@ TEST(Scheduling, AnUploadThatQueuedPastTheStallLimitIsNotEndedWhenItStarts) {
     clock.Advance(30001);
     uploads.Schedule();
     EXPECT_EQ(second->GetError(), 1013) << "a line that then moves nothing still stalls";
+}
+
+// A node's lists start a queued transfer from the event loop as soon as it is
+// queued or a line frees, without waiting for the next tick: here the
+// one-second tick never comes (its clock does not move).
+TEST(Scheduling, AQueuedTransferStartsAsSoonAsALineIsFree) {
+    TestNode a;
+    a.Listen();
+    Acceptor uploader;
+    CReceiveFileSockList& downloads = a->theFileReceiveList;
+    downloads.SetLineLimit(1);
+    CBaseSockOpe* first = RegisterDownload(*a, downloads, uploader.Port());
+    CBaseSockOpe* second = RegisterDownload(*a, downloads, uploader.Port());
+    auto state = [](CBaseSockOpe* ope) { return ope->GetDataSock()->GetState(); };
+    EXPECT_EQ(state(first), kStateRegistered) << "nothing starts inside the registering call";
+    ASSERT_TRUE(WaitUntil([&] { return state(first) == kStateConnecting; }));
+    PumpEvents(50);
+    EXPECT_EQ(state(second), kStateRegistered) << "the line is taken";
+    first->GetDataSock()->SetState(kStateComplete);
+    ASSERT_TRUE(WaitUntil([&] { return state(second) == kStateConnecting; }));
+    CBaseSockOpe* third = RegisterDownload(*a, downloads, uploader.Port());
+    PumpEvents(50);
+    EXPECT_EQ(state(third), kStateRegistered);
+    downloads.SetLineLimit(2);
+    ASSERT_TRUE(WaitUntil([&] { return state(third) == kStateConnecting; }))
+        << "a raised limit frees a line";
+
+    auto [up1, up2] = QueueTwoUploads(*a, a->theFileSendList);
+    ASSERT_TRUE(WaitUntil([&] { return up1->GetState() == kStateTransferring; }));
+    EXPECT_EQ(up1->starts, 1);
+    PumpEvents(50);
+    EXPECT_EQ(up2->GetState(), kStateWaiting) << "the line is taken";
+    up1->SetState(kStateComplete);
+    ASSERT_TRUE(WaitUntil([&] { return up2->GetState() == kStateTransferring; }));
+    EXPECT_EQ(up2->starts, 1);
 }

@@ -5,7 +5,8 @@
 #include <QThread>
 #include <algorithm>
 
-TransferDriver::TransferDriver(std::uint32_t stepMs) : m_stepMs(stepMs) {}
+TransferDriver::TransferDriver(std::uint32_t stepMs, std::uint32_t budgetMs)
+    : m_stepMs(stepMs), m_budgetMs(budgetMs) {}
 
 bool TransferDriver::RunUntil(const std::function<bool()>& done, int realTimeoutMs) {
     QElapsedTimer timer;
@@ -20,8 +21,9 @@ bool TransferDriver::RunUntil(const std::function<bool()>& done, int realTimeout
         // At most `stepMs` a round and never more than ten times real time,
         // so a slow machine is not taken for a stalled peer.
         auto realMs = static_cast<std::uint32_t>(round.restart());
-        std::uint32_t step =
-            std::min<std::uint32_t>(m_stepMs, std::max<std::uint32_t>(1, realMs * kMaxSpeedUp));
+        std::uint32_t step = std::min(
+            {m_stepMs, std::max<std::uint32_t>(1, realMs * kMaxSpeedUp), m_budgetMs - m_spent});
+        m_spent += step;
         m_clock.Advance(step);
     }
     return true;

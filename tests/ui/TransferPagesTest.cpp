@@ -159,7 +159,10 @@ TEST(TransferPages, TheirButtonsTextsAndListsAsTheyStart) {
 }
 
 TEST(TransferPages, ADownloadShowsEachStateUntilItIsComplete) {
-    TwoNodes n;
+    // A line of 1000000 B/s: the download is transferring for about 3 s, long
+    // enough for the page's refresh to show it (a line ends as soon as its
+    // file is whole).
+    TwoNodes n(3 * kBlock + 123, 1000000);
     ASSERT_TRUE(n.FetchLists());
     HostedPage<CTabDlgFileDown> down(*n.a, n.actionsA);
     HostedPage<CTabDlgFileUp> up(*n.b, n.actionsB);
