@@ -43,6 +43,9 @@ public:
     // Entries that occupy a line: states 3 to 6.
     virtual int CountBusy() const;
     void RemoveDead();
+    // Removes at once every operation let go (its data connection in state
+    // -1), closing whatever it still holds: what a user clears goes now.
+    void RemoveLetGo();
     void TickAll();
     virtual void StartEntry(CBaseSockOpe* ope);
 
