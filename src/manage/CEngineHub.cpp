@@ -18,6 +18,7 @@ CEngineHub::~CEngineHub() {
     m_timer2.reset();
     m_node.theListenSock.SetNotify(nullptr);
     m_node.theJudgeList.SetNotifyTarget(nullptr);
+    m_node.theJudgeList.onAcceptPaused = nullptr;
     m_node.theCtrlDownList.SetNotifyTarget(nullptr);
     m_node.theCtrlUpList.SetNotifyTarget(nullptr);
 }
@@ -26,6 +27,10 @@ void CEngineHub::Start() {
     ApplySettings();
     m_node.theListenSock.SetNotify(this);
     m_node.theJudgeList.SetNotifyTarget(this);
+    m_node.theJudgeList.onAcceptPaused = [this](bool paused) {
+        if (onAcceptPaused)
+            onAcceptPaused(paused);
+    };
     m_node.theCtrlDownList.SetNotifyTarget(this);
     m_node.theCtrlUpList.SetNotifyTarget(this);
     m_timer1->Start(kTick1Ms, true);

@@ -8,6 +8,7 @@
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "platform/FileSystem.h"
+#include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CMainFrame.h"
@@ -85,6 +86,7 @@ void StageScreenshots(CMainFrame& frame, const QString& folder, int waitedMs = 0
 int main(int argc, char** argv) {
     platform::BlockStopSignals();
     std::signal(SIGXFSZ, SIG_IGN);
+    platform::RaiseDescriptorLimit(); // every connection and open file takes one
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tovrel"));

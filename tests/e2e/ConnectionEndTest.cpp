@@ -268,3 +268,54 @@ TEST(TransferEnd, DescriptorsComeBackToTheIdleCountAfterManyTransfers) {
     EXPECT_TRUE(p.driver.RunUntil([&] { return platform::CountOpenDescriptors() <= p.idle; }, 5000))
         << platform::CountOpenDescriptors() << " descriptors, " << p.idle << " idle";
 }
+
+TEST(Accepting, PausesWhileNoDescriptorIsLeftAndTakesTheWaitingConnectionsLater) {
+    TestNode a;
+    const int port = a.Listen();
+    ASSERT_GT(port, 0);
+    std::vector<bool> said;
+    a->Hub().onAcceptPaused = [&](bool paused) { said.push_back(paused); };
+    platform::ManualClock clock;
+
+    // Eight connections are started; then the process may open about three
+    // more descriptors, so only a few of them can be accepted.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 8; ++i) {
+        peers.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(peers.back()->ConnectLoopback(port));
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = LimitLeaving(3);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool paused = WaitUntil([&] { return a->theJudgeList.IsAcceptPaused(); });
+    PumpEvents(100);
+    const std::size_t heldWhileFull = a->theJudgeList.GetSize();
+    const bool listenerPaused = a->theListenSock.IsAcceptPaused();
+    // Another try after the pause finds the table still full: nothing more is
+    // said.
+    clock.Advance(CListenSockList::kAcceptPauseMs);
+    PumpEvents(50);
+    const bool stillPaused = a->theListenSock.IsAcceptPaused();
+    const std::size_t heldAfterRetry = a->theJudgeList.GetSize();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    ASSERT_TRUE(paused);
+    EXPECT_GE(heldWhileFull, 3u);
+    EXPECT_LT(heldWhileFull, 8u);
+    EXPECT_TRUE(listenerPaused) << "the listening socket is not watched while the table is full";
+    EXPECT_TRUE(stillPaused);
+    EXPECT_EQ(heldAfterRetry, heldWhileFull);
+    EXPECT_EQ(said, std::vector<bool>{true});
+
+    // Descriptors are free again: after the pause the waiting connections are
+    // taken, and a connection that identifies itself is answered.
+    clock.Advance(CListenSockList::kAcceptPauseMs);
+    ASSERT_TRUE(WaitUntil([&] { return a->theJudgeList.GetSize() == 8u; }));
+    EXPECT_FALSE(a->theListenSock.IsAcceptPaused());
+    EXPECT_EQ(said, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(peers[7]->SendString("PRT_CTRL_SIZEQUE@4294967295@peer@1.02@0@100@"));
+    ASSERT_TRUE(WaitUntil([&] { return !peers[7]->received.empty(); }));
+    EXPECT_EQ(peers[7]->received.rfind("PRT_CTRL_SIZEANS@", 0), 0u) << peers[7]->received;
+}
