@@ -4,7 +4,7 @@
 // or fail nothing.
 //
 //   bench_suite TOVREL-NODE [--quick] [--only
-//   line|five|five-fast|five-default|cpu|thirty|burst|small|share|search]
+//   line|five|five-fast|five-default|cpu|thirty|burst|small|many|share|search]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -678,6 +679,65 @@ void SmallFiles(int runs) {
         "s", "<= 1 s");
 }
 
+// Resident kB of a process now.
+long ResidentKb(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Descriptors a process holds now.
+int Descriptors(qint64 pid) {
+    int count = 0;
+    if (DIR* folder = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (const dirent* entry = ::readdir(folder))
+            count += entry->d_name[0] != '.';
+        ::closedir(folder);
+    }
+    return count;
+}
+
+// `count` small files downloaded one after another on 30 lines: the
+// descriptors and resident memory of both nodes before and after, which a
+// node that lets go of finished transfers keeps level.
+void ManySmallDownloads(int count) {
+    Node up("up", 100000000, 30);
+    Node down("down", 100000000, 30);
+    ::mkdir((up.Folder() + "/share").c_str(), 0755);
+    for (int i = 0; i < count; ++i)
+        MakeFile(up.Folder() + "/share/s" + std::to_string(i) + ".bin", 1000 + i);
+    up.Send("share " + up.Folder() + "/share");
+    up.WaitFor("share");
+    down.Find(up, ".bin");
+    Pump(6000); // the lists' own transfers end
+    const int fdUp = Descriptors(up.Pid());
+    const int fdDown = Descriptors(down.Pid());
+    const long kbUp = ResidentKb(up.Pid());
+    const long kbDown = ResidentKb(down.Pid());
+    for (int i = 0; i < count; ++i)
+        down.Send("download " + std::to_string(i));
+    int completed = 0;
+    while (completed < count && down.WaitFor("download-completed", 120))
+        ++completed;
+    Pump(2000);
+    if (completed < count)
+        std::fprintf(stderr, "%d of the %d downloads did not finish\n", count - completed, count);
+    const std::string n = std::to_string(count);
+    Row("descriptors of the uploader, idle / after " + n + " small downloads",
+        Descriptors(up.Pid()), fdUp, "", "within a few of idle");
+    Row("descriptors of the downloader, idle / after " + n + " small downloads",
+        Descriptors(down.Pid()), fdDown, "", "within a few of idle");
+    Row("resident memory of the uploader, idle / after " + n + " (MB)",
+        static_cast<double>(ResidentKb(up.Pid())) / 1024.0, static_cast<double>(kbUp) / 1024.0,
+        "MB", "");
+    Row("resident memory of the downloader, idle / after " + n + " (MB)",
+        static_cast<double>(ResidentKb(down.Pid())) / 1024.0, static_cast<double>(kbDown) / 1024.0,
+        "MB", "");
+}
+
 void SharedListBuild() {
     const std::string root = TempFolder() + "/";
     MakeDirs(root + "share");
@@ -763,7 +823,7 @@ int main(int argc, char** argv) {
     g_nodeProgram = argv[1];
     bool quick = false;
     // One section: line, five (five-fast and five-default), five-fast, five-default, cpu, thirty,
-    // burst, small, share, search.
+    // burst, small, many, share, search.
     std::string only;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -813,6 +873,8 @@ int main(int argc, char** argv) {
         ConnectionBurst(200);
     if (wanted("small"))
         SmallFiles(quick ? 1 : 3);
+    if (wanted("many"))
+        ManySmallDownloads(quick ? 200 : 1000);
     if (wanted("share"))
         SharedListBuild();
     if (wanted("search"))

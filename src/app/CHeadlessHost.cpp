@@ -25,11 +25,19 @@ CHeadlessHost::CHeadlessHost(CNode& node, bool json, std::FILE* out)
             {Out::Text("host", receiver.GetPeer().GetHost()),
              Out::Number("files", static_cast<std::int64_t>(receiver.GetNodeList().size()))});
     };
+    m_node.Hub().onAcceptPaused = [this](bool paused) {
+        if (paused)
+            m_out.Emit("accept-paused",
+                       {Out::Text("reason", "no descriptor left; new connections wait")});
+        else
+            m_out.Emit("accept-resumed");
+    };
 }
 
 CHeadlessHost::~CHeadlessHost() {
     m_node.Hub().onSizeAnswer = nullptr;
     m_node.Hub().onListLoaded = nullptr;
+    m_node.Hub().onAcceptPaused = nullptr;
 }
 
 void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit) {

@@ -296,6 +296,7 @@ void CNodeActions::ClearDone(CBaseSockOpeList& list) {
         if (data && (data->GetState() == kStateComplete || data->GetState() == kStateIncomplete))
             data->SetState(kStateDead);
     }
+    list.RemoveLetGo();
 }
 
 void CNodeActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
@@ -306,6 +307,7 @@ void CNodeActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
         if (data && (chosen || data->GetState() == kStateIncomplete))
             data->SetState(kStateDead);
     }
+    list.RemoveLetGo();
 }
 
 ActionOutcome CNodeActions::AddKeyword(const std::string& keyword) {

@@ -87,9 +87,11 @@ public:
     [[nodiscard]] ActionOutcome RebuildDown(std::size_t index);
     [[nodiscard]] ActionOutcome RebuildUp(std::size_t index);
     [[nodiscard]] ActionOutcome StartUpload(std::size_t index);
-    // File pages: finished rows (complete or incomplete) are let go.
+    // File pages: finished rows (complete or incomplete) are let go, and
+    // their operations leave the list at once.
     void ClearDone(CBaseSockOpeList& list);
-    // The down-list page: the rows named and those incomplete are let go.
+    // The down-list page: the rows named and those incomplete are let go, at
+    // once as well.
     void ClearDoneLists(const std::vector<std::size_t>& selected);
 
     // Search.

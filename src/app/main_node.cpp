@@ -14,6 +14,7 @@
 #include "app/ProgramVersion.h"
 #include "manage/CNode.h"
 #include "platform/FileSystem.h"
+#include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
 
 #include <QCommandLineParser>
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail (the transfer reports it) rather
     // than end the node.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Every connection and open file takes a descriptor: a serving node may
+    // use as many as the system lets it.
+    platform::RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     // Watch for the stop signals before anything else, so a signal that comes
     // while the node starts still stops it in order once the loop runs.

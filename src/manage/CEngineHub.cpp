@@ -20,6 +20,7 @@ CEngineHub::~CEngineHub() {
         list->SetStarter(nullptr);
     m_node.theListenSock.SetNotify(nullptr);
     m_node.theJudgeList.SetNotifyTarget(nullptr);
+    m_node.theJudgeList.onAcceptPaused = nullptr;
     m_node.theCtrlDownList.SetNotifyTarget(nullptr);
     m_node.theCtrlUpList.SetNotifyTarget(nullptr);
 }
@@ -28,6 +29,10 @@ void CEngineHub::Start() {
     ApplySettings();
     m_node.theListenSock.SetNotify(this);
     m_node.theJudgeList.SetNotifyTarget(this);
+    m_node.theJudgeList.onAcceptPaused = [this](bool paused) {
+        if (onAcceptPaused)
+            onAcceptPaused(paused);
+    };
     m_node.theCtrlDownList.SetNotifyTarget(this);
     m_node.theCtrlUpList.SetNotifyTarget(this);
     // Queued transfers start from the event loop as soon as a list asks,

@@ -61,6 +61,9 @@ public:
     // Hosts that show what happens (the headless node) listen here.
     std::function<void(CCtrlMsgSock&, std::int32_t listSize)> onSizeAnswer;
     std::function<void(CReceiveDownNodeSock&)> onListLoaded;
+    // No descriptor was left for a waiting connection, so accepting pauses
+    // (true, once per spell); a connection was accepted again (false).
+    std::function<void(bool paused)> onAcceptPaused;
 
     void OnListenAccept(CListenSock& listener) override;
     bool OnListenJudge(CListenJudge& judge, const std::string& text) override;

@@ -81,11 +81,17 @@ void CBaseSock::SetPeerAddress(const std::string& host, int port, const std::str
 }
 
 void CBaseSock::Close() {
+    const bool wasOpen = IsOpen();
     CConnectIPSock::Close();
     if (GetState() != kStateComplete)
         SetState(kStateIncomplete);
     m_rate.store(0);
     MarkChanged();
+    // A transfer whose data connection has ended is over, whatever ended it:
+    // its control connection goes too, without a word (the peer sees it
+    // close). Nothing is kept open for a row that only shows the outcome.
+    if (CFileCtrlComSock* ctrl = GetCtrlSock(); wasOpen && ctrl && ctrl->IsOpen())
+        ctrl->Close();
 }
 
 void CBaseSock::SetError(int code, bool tellPeer) {

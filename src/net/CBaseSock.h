@@ -64,6 +64,8 @@ public:
     void SetState(int state) override;
     void SetPeer(const CConnectIPData& peer) override;
     void SetPeerAddress(const std::string& host, int port, const std::string& nickname) override;
+    // State 2 unless complete, rate 0; a connection that was open takes its
+    // transfer's control connection with it.
     void Close() override;
     void SetError(int code, bool tellPeer) override;
     bool OnMessage(const std::string& text) override;

@@ -166,6 +166,19 @@ void CBaseSockOpeList::RemoveDead() {
     }
 }
 
+void CBaseSockOpeList::RemoveLetGo() {
+    for (std::size_t i = 0; i < GetSize();) {
+        CBaseSockOpe* entry = GetAt(i);
+        CBaseSock* data = entry->GetDataSock();
+        if (data && data->GetState() == kStateDead) {
+            entry->CloseBoth();
+            RemoveAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
 void CBaseSockOpeList::TickAll() {
     for (std::size_t i = 0; i < GetSize(); ++i) {
         if (CBaseSock* data = GetAt(i)->GetDataSock())

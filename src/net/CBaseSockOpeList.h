@@ -67,6 +67,9 @@ public:
     void SetCap(int cap);
     int GetCap() const { return m_cap; }
     void ShareCap();
+    // Removes at once every operation let go (its data connection in state
+    // -1), closing whatever it still holds: what a user clears goes now.
+    void RemoveLetGo();
     void TickAll();
     virtual void StartEntry(CBaseSockOpe* ope);
 

@@ -15,5 +15,6 @@ void CListenSock::OnAccept(int error) {
         return;
     }
     CAsyncSocketPlus dropped;
-    AcceptInto(dropped);
+    if (!AcceptInto(dropped) && IsOutOfDescriptors(LastAcceptError()))
+        PauseAccepting(); // nobody to serve it: no use trying again and again
 }

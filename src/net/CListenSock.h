@@ -15,7 +15,8 @@ public:
 
 protected:
     // With no target, the waiting connection is accepted and dropped, so it
-    // cannot keep the socket signalling.
+    // cannot keep the socket signalling (when no descriptor is left for it,
+    // the socket stops reporting until it listens anew).
     void OnAccept(int error) override;
 
 private:

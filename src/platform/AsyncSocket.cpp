@@ -128,12 +128,38 @@ int AsyncSocket::LargestListenQueue() {
 
 bool AsyncSocket::Accept(AsyncSocket& target) {
     TOVREL_ASSERT(!IsOpen() || OnOwnerThread(), "a listening socket accepts on its own thread");
+    m_acceptError = 0;
     if (m_role != Role::Listening || target.IsOpen())
         return false;
-    int fd = ::accept4(m_fd.load(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
+    int fd;
+    do {
+        fd = ::accept4(m_fd.load(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_acceptError = errno;
         return false;
+    }
     return target.Attach(fd);
+}
+
+bool AsyncSocket::IsOutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+void AsyncSocket::PauseAccepting() {
+    if (m_role != Role::Listening)
+        return;
+    TOVREL_ASSERT(OnOwnerThread(), "a listening socket pauses on its own thread");
+    m_acceptPaused = true;
+    m_read->setEnabled(false);
+}
+
+void AsyncSocket::ResumeAccepting() {
+    if (m_role != Role::Listening || !m_acceptPaused)
+        return;
+    TOVREL_ASSERT(OnOwnerThread(), "a listening socket resumes on its own thread");
+    m_acceptPaused = false;
+    m_read->setEnabled(true);
 }
 
 bool AsyncSocket::StartConnect(const std::string& host, int port) {
@@ -359,6 +385,7 @@ void AsyncSocket::OnClose(int) {}
 
 void AsyncSocket::Watch(Role role) {
     m_role = role;
+    m_acceptPaused = false;
     m_lastReadFull = false;
     int fd = m_fd.load();
     if (!m_read) {
@@ -380,6 +407,7 @@ void AsyncSocket::Watch(Role role) {
 void AsyncSocket::Unwatch() {
     ++m_generation;
     m_role = Role::Closed;
+    m_acceptPaused = false;
     m_lookup.reset(); // its answer, should it still come, is dropped
     if (m_read) {
         m_read->setEnabled(false);

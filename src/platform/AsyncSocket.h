@@ -69,7 +69,19 @@ public:
     // The longest queue of waiting connections the system grants a listener.
     static int LargestListenQueue();
     // Accepts a waiting connection into `target`, which must be closed.
+    // On failure LastAcceptError tells why (an errno value, 0 when nothing
+    // was tried).
     bool Accept(AsyncSocket& target);
+    int LastAcceptError() const { return m_acceptError; }
+    // The error says the process or the system has no descriptor (or no
+    // memory) left for a new connection: the connection stays waiting, so
+    // accepting again at once would only fail again.
+    static bool IsOutOfDescriptors(int error);
+    // A listening socket stops reporting waiting connections (they wait in
+    // the system's queue) until ResumeAccepting, or until it listens anew.
+    void PauseAccepting();
+    void ResumeAccepting();
+    bool IsAcceptPaused() const { return m_role == Role::Listening && m_acceptPaused; }
     // Starts connecting to `host` (dotted address or a name) and `port`.
     // False only when the host cannot be looked up at all (an empty name, or
     // a name and no resolver); a name that finds no address, a refused or a
@@ -142,6 +154,8 @@ private:
 
     std::atomic<int> m_fd{-1};
     int m_setupError = 0;
+    int m_acceptError = 0;
+    bool m_acceptPaused = false;
     bool m_bulkReads = false;
     bool m_lastReadFull = false; // bulk reads: the last Receive filled its buffer
     Role m_role = Role::Closed;

@@ -23,12 +23,19 @@ void CCSVServerFileList::StartLoad(const std::string& path, const std::string& h
     EndThread();
     m_loadPath = path;
     m_peerHost = host;
-    StartThread(0);
+    // The mailbox holds a descriptor only while a load runs. When the system
+    // has none to give, the list is loaded here instead.
+    if (!m_mailbox.Open() || !StartThread(0))
+        Install(LoadReceived());
 }
 
 void CCSVServerFileList::Run(int) {
+    m_mailbox.Post([this, list = LoadReceived()] { Install(list); });
+}
+
+std::shared_ptr<const CCSVServerFileList::Received> CCSVServerFileList::LoadReceived() {
     if (!PathExists(m_loadPath))
-        return;
+        return nullptr;
     bool ok = Read(m_loadPath, kMaxRows);
     DeleteFileForce(m_loadPath);
     DeleteFileForce(m_loadPath + ".prog");
@@ -47,11 +54,16 @@ void CCSVServerFileList::Run(int) {
     }
     clear(); // the table was only the reader's buffer
     shrink_to_fit();
-    m_mailbox.Post([this, list = std::shared_ptr<const Received>(std::move(list))] {
-        m_received = list;
-        if (m_notify)
-            m_notify();
-    });
+    return list;
+}
+
+void CCSVServerFileList::Install(std::shared_ptr<const Received> list) {
+    m_mailbox.Close();
+    if (!list)
+        return; // no file to load: nothing changes
+    m_received = std::move(list);
+    if (m_notify)
+        m_notify();
 }
 
 std::unique_ptr<CCSVServerFileList::RebuildJob>

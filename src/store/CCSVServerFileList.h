@@ -113,6 +113,12 @@ protected:
     void Run(int arg) override; // loading a received list
 
 private:
+    // Reads the received list file (null when there is none) and deletes it.
+    std::shared_ptr<const Received> LoadReceived();
+    // On the engine thread: lets the mailbox's descriptor go, and installs a
+    // loaded list and notifies.
+    void Install(std::shared_ptr<const Received> list);
+
     std::string m_programFolder;
     CIniFileData* m_settings = nullptr;
     int m_port = -1;
@@ -122,6 +128,7 @@ private:
     std::string m_peerHost;
     std::function<void()> m_notify;
     std::shared_ptr<const Received> m_received = std::make_shared<const Received>();
-    platform::EngineMailbox m_mailbox; // runs the notification on the engine thread
+    // Runs the notification on the engine thread; open only while a load runs.
+    platform::EngineMailbox m_mailbox{platform::EngineMailbox::Start::Closed};
     int m_skippedNames = 0;
 };

@@ -6,6 +6,7 @@
 // running window to the front and ends with exit code 0.
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
+#include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
 #include "ui/CSettingDlg.h"
@@ -90,6 +91,7 @@ void StageScreenshots(CMainFrame& frame, const QString& folder, int waitedMs = 0
 int main(int argc, char** argv) {
     platform::BlockStopSignals();
     std::signal(SIGXFSZ, SIG_IGN);
+    platform::RaiseDescriptorLimit(); // every connection and open file takes one
     QApplication app(argc, argv);
     CTovrelWindowApp::ConfigureApplication();
 

@@ -7,6 +7,7 @@
 #include "protocol/ErrorCodes.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
+#include "support/ActionPeer.h"
 #include "support/LoopbackPeers.h"
 #include "support/NodeFixture.h"
 #include "support/TempFolder.h"
@@ -22,55 +23,6 @@ constexpr std::int64_t kBlock = 1000000;
 std::string Said(const ActionOutcome& outcome) {
     return OutcomeText(outcome);
 }
-
-// A node on a data folder that survives restarts of the node.
-class Peer {
-public:
-    Peer(const std::string& nickname, bool port0 = false, int uploadSpeed = 100000000) {
-        WriteBytes(m_dir / "Setting.ini", "[SET_SERVER]\r\nNICKNAME=" + nickname +
-                                              "\r\nPORT0=" + (port0 ? "1" : "0") +
-                                              "\r\nLINESPEED=" + std::to_string(uploadSpeed) +
-                                              "\r\n[SET_CLIENT]\r\nLINESPEED=100000000\r\n");
-        MakeDirs(m_dir / "share");
-        Boot();
-    }
-    ~Peer() { Shut(); }
-
-    // Start as the pages would; a node that can be reached listens on a port
-    // the system chooses, kept across restarts.
-    void Boot() {
-        node = std::make_unique<CNode>(m_dir.Path(), TestServices());
-        actions = std::make_unique<CNodeActions>(*node);
-        if (!node->theIniFileData.Server().GetPort0() && m_port == 0) {
-            Acceptor probe;
-            m_port = probe.Port();
-        }
-        if (m_port)
-            node->theIniFileData.Server().SetFilePort(m_port);
-        EXPECT_TRUE(actions->Start(!node->theIniFileData.Server().GetPort0()).Succeeded());
-    }
-    void Shut() {
-        if (!node)
-            return;
-        actions->Stop();
-        actions.reset();
-        node.reset();
-    }
-    std::string Share(const std::string& name, const std::string& bytes) {
-        WriteBytes(m_dir / ("share/" + name), bytes);
-        actions->AddShareFolder(m_dir / "share");
-        return m_dir / ("share/" + name);
-    }
-    const TempFolder& Dir() const { return m_dir; }
-    int Port() const { return m_port; }
-
-    std::unique_ptr<CNode> node;
-    std::unique_ptr<CNodeActions> actions;
-
-private:
-    TempFolder m_dir;
-    int m_port = 0;
-};
 
 CBaseReceiveSock* Download(CNode& node, std::size_t i) {
     return dynamic_cast<CBaseReceiveSock*>(node.theFileReceiveList.GetAt(i)->GetDataSock());

@@ -273,9 +273,10 @@ TEST(ProgressList, ClearDoneLetsGoTheFinishedOnly) {
     ASSERT_EQ(f.list.GetItemCount(), 4);
     f.list.ClearDone();
     EXPECT_EQ(f.list.GetItemCount(), 2);
-    EXPECT_EQ(f.engine.GetAt(0)->GetDataSock()->GetState(), kStateDead);
-    EXPECT_EQ(f.engine.GetAt(1)->GetDataSock()->GetState(), kStateDead);
-    EXPECT_EQ(f.engine.GetAt(2)->GetDataSock()->GetState(), kStateTransferring);
+    // The finished ones leave the engine list at once; the others stay.
+    ASSERT_EQ(f.engine.GetSize(), 2u);
+    EXPECT_EQ(f.engine.GetAt(0)->GetDataSock()->GetState(), kStateTransferring);
+    EXPECT_EQ(f.engine.GetAt(1)->GetDataSock()->GetState(), kStateRegistered);
     EXPECT_EQ(f.Names(), (std::vector<QString>{"s6", "s11"}));
 }
 

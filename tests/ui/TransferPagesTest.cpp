@@ -433,3 +433,66 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
     }));
     EXPECT_TRUE(ReadBytes(output) == bytes);
 }
+
+TEST(TransferPages, FinishedRowsShowTheirEndWhileTheirConnectionsAreGone) {
+    TwoNodes n;
+    ASSERT_TRUE(n.FetchLists());
+    HostedPage<CTabDlgFileDown> down(*n.a, n.actionsA);
+    HostedPage<CTabDlgFileUp> up(*n.b, n.actionsB);
+    CUIListCtrlFileProg& downloads = down.page->List();
+    CUIListCtrlFileProg& uploads = up.page->List();
+    CStringArrayData refused = n.Row();
+    refused[2] = n.b.Dir() / "Setting.ini"; // outside the shares
+    ASSERT_TRUE(n.actionsA.DownloadDirect(n.Row(), CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(n.actionsA.DownloadDirect(refused, CNodeActions::CacheChoice::New).Succeeded());
+
+    auto open = [](CNode& node) {
+        int count = 0;
+        for (CBaseSockOpeList* list :
+             std::vector<CBaseSockOpeList*>{&node.theFileReceiveList, &node.theFileSendList})
+            for (CBaseSockOpe* ope : *list)
+                count += (ope->GetCtrlSock() && ope->GetCtrlSock()->IsOpen() ? 1 : 0) +
+                         (ope->GetDataSock() && ope->GetDataSock()->IsOpen() ? 1 : 0);
+        return count;
+    };
+    auto rowOf = [](CUIListCtrlFileProg& list, const QString& message) {
+        for (int r = 0; r < list.GetItemCount(); ++r) {
+            if (Cell(list, r, 9) == message)
+                return r;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(n.driver.RunUntil([&] {
+        return downloads.GetItemCount() == 2 && uploads.GetItemCount() == 1 &&
+               rowOf(downloads, "") >= 0 && Cell(downloads, rowOf(downloads, ""), 1) == "完成" &&
+               open(*n.a) == 0 && open(*n.b) == 0;
+    })) << "both transfers over, and all their connections closed on both nodes";
+    // Some ticks later the rows still show how each transfer ended.
+    n.driver.Clock().Advance(20000);
+    downloads.RefreshRows();
+    uploads.RefreshRows();
+    // (The refused upload never learned a file name, so its page shows no row.)
+    ASSERT_EQ(downloads.GetItemCount(), 2);
+    ASSERT_EQ(uploads.GetItemCount(), 1);
+    ASSERT_EQ(n.b->theFileSendList.GetSize(), 2u);
+    const int done = rowOf(downloads, "");
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(Cell(downloads, done, 1), QStringLiteral("完成"));
+    EXPECT_EQ(Cell(downloads, done, 3), QString::number(n.bytes.size()));
+    EXPECT_EQ(Cell(downloads, done, 4), QString::number(n.bytes.size()));
+    EXPECT_EQ(Cell(downloads, done, 5), "100");
+    const int failed = rowOf(downloads, QStringLiteral("相手側のエラーで回線が切断されました"));
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(Cell(downloads, failed, 1), QStringLiteral("未完成"));
+    EXPECT_EQ(Cell(uploads, 0, 1), QStringLiteral("完成"));
+    EXPECT_EQ(Cell(uploads, 0, 4), QString::number(n.bytes.size()));
+    EXPECT_TRUE(ReadBytes(n.a.Dir() / "Output/report.bin") == n.bytes);
+
+    // "消去" takes them away at once, rows and operations.
+    QTest::mouseClick(down.page->Button(1023), Qt::LeftButton);
+    up.page->OnCommand(1023);
+    EXPECT_EQ(downloads.GetItemCount(), 0);
+    EXPECT_EQ(uploads.GetItemCount(), 0);
+    EXPECT_EQ(n.a->theFileReceiveList.GetSize(), 0u);
+    EXPECT_EQ(n.b->theFileSendList.GetSize(), 0u);
+}
