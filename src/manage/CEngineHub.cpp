@@ -49,6 +49,7 @@ CCtrlMsgSockList* CEngineHub::FindControlList(const std::string& host) const {
 
 void CEngineHub::Tick1s() {
     m_node.theJudgeList.CloseStale();
+    m_node.theFileReceiveList.FallBackToUpRequests();
     m_node.theFileReceiveList.Schedule();
     m_node.theFileSendList.Schedule();
     m_node.theListReceiveList.Schedule();
