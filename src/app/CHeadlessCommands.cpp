@@ -3,6 +3,7 @@
 #include "app/CHeadlessPrinter.h"
 #include "manage/CNode.h"
 #include "platform/CodePage.h"
+#include "platform/HostAddress.h"
 #include "store/FileUtil.h"
 
 #include <charconv>
@@ -131,6 +132,37 @@ bool CHeadlessCommands::Cp932Arg(const std::string& utf8, std::string& cp932) {
     return true;
 }
 
+bool CHeadlessCommands::HostPortArgs(Args args, std::size_t at, const char* usage,
+                                     std::string& host, int& port, std::size_t& next) {
+    if (args.size() <= at) {
+        m_print.Error(usage);
+        return false;
+    }
+    const std::string& word = args[at];
+    std::string named;
+    std::string portText;
+    // One word holds both when the port follows brackets, or when its only
+    // ":" sets the port apart (an IPv6 address alone has several).
+    const bool joined = platform::SplitHostPort(word, named, portText) &&
+                        (word.front() == '[' || word.find(':') == word.rfind(':'));
+    if (joined) {
+        next = at + 1;
+    } else {
+        if (args.size() <= at + 1) {
+            m_print.Error(usage);
+            return false;
+        }
+        named = platform::WithoutBrackets(word);
+        portText = args[at + 1];
+        next = at + 2;
+    }
+    if (named.empty()) {
+        m_print.Error(std::string("host: empty in ") + word);
+        return false;
+    }
+    return Number(portText, 0, kMaxPort, "port", port) && Cp932Arg(named, host);
+}
+
 void CHeadlessCommands::ShowResults(const std::string& keyword) {
     m_results = m_actions.ShowMatches(keyword);
     m_print.Results(m_results);
@@ -241,19 +273,18 @@ void CHeadlessCommands::DefineCommands() {
         // Registered nodes.
         {"nodes", "nodes", "the registered nodes",
          [this, &n](Args, Rest) { m_print.Nodes("node", n.theCtrlDownList); }},
-        {"add-node", "add-node HOST PORT [NICKNAME]", "register a node",
+        {"add-node", "add-node HOST PORT|HOST:PORT|[ADDRESS]:PORT [NICKNAME]", "register a node",
          [this](Args a, Rest rest) {
              int port = 0;
              std::string host;
              std::string nick;
-             if (a.size() < 2)
-                 return m_print.Error("usage: add-node HOST PORT [NICKNAME]");
-             if (!Number(a[1], 0, kMaxPort, "port", port) || !Cp932Arg(a[0], host) ||
-                 !Cp932Arg(RestAfter(rest, 2), nick))
+             std::size_t next = 0;
+             if (!HostPortArgs(a, 0, "usage: add-node HOST PORT [NICKNAME]", host, port, next) ||
+                 !Cp932Arg(RestAfter(rest, next), nick))
                  return;
              if (m_print.Outcome(m_actions.AddNode(host, port, nick)))
                  m_print.Out().Emit("node-added",
-                                    {Out::Utf8("host", a[0]), Out::Number("port", port)});
+                                    {Out::Text("host", host), Out::Number("port", port)});
          }},
         {"delete-node", "delete-node N", "disconnect and forget registered node N",
          [this, &n](Args a, Rest) {
@@ -261,19 +292,19 @@ void CHeadlessCommands::DefineCommands() {
              if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
                  m_print.Outcome(m_actions.DeleteNode(i));
          }},
-        {"edit-node", "edit-node N HOST PORT [NICKNAME]", "change registered node N",
+        {"edit-node", "edit-node N HOST PORT|HOST:PORT|[ADDRESS]:PORT [NICKNAME]",
+         "change registered node N",
          [this, &n](Args a, Rest rest) {
              std::size_t i = 0;
              int port = 0;
              CConnectIPData peer;
              std::string host;
              std::string nick;
+             std::size_t next = 0;
              if (!Index(a, 0, n.theCtrlDownList.GetSize(), i))
                  return;
-             if (a.size() < 3)
-                 return m_print.Error("usage: edit-node N HOST PORT [NICKNAME]");
-             if (!Number(a[2], 0, kMaxPort, "port", port) || !Cp932Arg(a[1], host) ||
-                 !Cp932Arg(RestAfter(rest, 3), nick))
+             if (!HostPortArgs(a, 1, "usage: edit-node N HOST PORT [NICKNAME]", host, port, next) ||
+                 !Cp932Arg(RestAfter(rest, next), nick))
                  return;
              peer.SetHost(host);
              peer.SetPort(port);

@@ -47,6 +47,12 @@ private:
     // Every argument as an index (a whole number from 0), or an error printed.
     bool Indices(Args args, std::vector<std::size_t>& indices);
     bool Cp932Arg(const std::string& utf8, std::string& cp932);
+    // A node's address from args[at]: "host:port" or "[address]:port" in one
+    // word, or a host (an IPv6 address with or without brackets) and a port
+    // in two. `next` is the index of the word after it. False with an error
+    // printed (`usage` when words are missing).
+    bool HostPortArgs(Args args, std::size_t at, const char* usage, std::string& host, int& port,
+                      std::size_t& next);
     void ShowResults(const std::string& keyword);
     void Download(Args args);
     void Continue(Args args);

@@ -4,6 +4,7 @@
 #include "app/TransferText.h"
 #include "net/CBaseSockOpeList.h"
 #include "net/CCtrlMsgSockList.h"
+#include "platform/HostAddress.h"
 #include "protocol/MessageFields.h"
 #include "store/TextUtil.h"
 
@@ -100,10 +101,12 @@ void CHeadlessPrinter::Transfers(const char* table, CBaseSockOpeList& list) {
 void CHeadlessPrinter::Results(const std::vector<CNodeActions::SearchHit>& results) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const CStringArrayData& row = *results[i];
-        m_out.Emit("result", {Out::Number("index", Count(i)), Out::Text("file", row[0]),
-                              Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
-                              Out::Text("node", row[5] + " ( " + row[6] + ":" +
-                                                    std::to_string(ReadNumber32(row[4])) + " )")});
+        m_out.Emit(
+            "result",
+            {Out::Number("index", Count(i)), Out::Text("file", row[0]),
+             Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
+             Out::Text("node", row[5] + " ( " +
+                                   platform::JoinHostPort(row[6], ReadNumber32(row[4])) + " )")});
     }
     m_out.Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", Count(results.size()))});
 }

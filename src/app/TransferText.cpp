@@ -13,7 +13,7 @@ std::string ConnectionMethodText(const CBaseSockOpe& ope) {
     // The up-mode classes; CSendUpNodeSock derives from CSendUpFileSock.
     if (dynamic_cast<const CReceiveUpFileSock*>(data) ||
         dynamic_cast<const CReceiveUpNodeSock*>(data) || dynamic_cast<const CSendUpFileSock*>(data))
-        text = "Up";
+        text = ope.GetFallbackReason() != 0 ? "Up (fallback)" : "Up";
     if (const CFileCtrlComSock* ctrl = ope.GetCtrlSock()) {
         text += " +Ctrl";
         if (ctrl->IsOpen())

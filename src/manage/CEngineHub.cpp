@@ -73,6 +73,7 @@ CCtrlMsgSockList* CEngineHub::FindControlList(const std::string& host) const {
 
 void CEngineHub::Tick1s() {
     m_node.theJudgeList.CloseStale();
+    m_node.theFileReceiveList.FallBackToUpRequests();
     m_node.theFileReceiveList.Schedule();
     m_node.theFileSendList.Schedule();
     // Lines that ended give their share of a cap back; list transfers are

@@ -1,7 +1,11 @@
 #include "manage/CReceiveFileSockList.h"
 
+#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
+#include "net/CCtrlMsgSockList.h"
 #include "net/CReceiveDownFileSock.h"
+#include "net/CReceiveUpFileSock.h"
+#include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
 
 bool CReceiveFileSockList::AttachDataSock(CBaseSock* sock) {
@@ -63,4 +67,40 @@ int CReceiveFileSockList::StartDownload(const CStringArrayData& row, const std::
     ctrl->SetPeer(receiver->GetPeer());
     receiver->SetState(kStateRegistered);
     return Add(ope);
+}
+
+int CReceiveFileSockList::FallBackToUpRequests() {
+    int count = 0;
+    for (CBaseSockOpe* ope : *this) {
+        CBaseSock* data = ope->GetDataSock();
+        if (!data || !data->IsFileReceiver() || data->IsUpFileReceiver() ||
+            ope->GetFallbackReason() != kErrNone || !ope->GetCtrlSock())
+            continue;
+        // Only a file download: a list download has no up-request road.
+        if (!dynamic_cast<CReceiveDownFileSock*>(data))
+            continue;
+        const int reason = data->GetError();
+        if (reason != kErrConnect && reason != kErrSocket)
+            continue;
+        if (ope->GetCtrlSock()->IsOpen() || data->IsOpen())
+            continue;
+        const CItemSockInfo item = data->GetItemInfo();
+        const CStringArrayData& row = item.GetRow();
+        if (row.size() < 7)
+            continue;
+        CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(row[6]);
+        const CCtrlMsgSock* ctrl = ctrlList ? ctrlList->FindByHost(row[6]) : nullptr;
+        if (!ctrl || !ctrl->IsOpen())
+            continue;
+        auto* receiver = new CReceiveUpFileSock(m_node);
+        receiver->SetOperationNumber(m_node.NextOperationNumber());
+        receiver->SetCtrlList(ctrlList);
+        receiver->SetRequest(row, item.GetPath());
+        ope->SetFallbackReason(reason);
+        ope->SetDataSock(receiver);
+        ope->SetCtrlSock(nullptr); // the operation stays where it is listed
+        receiver->SetState(kStateRegistered);
+        ++count;
+    }
+    return count;
 }

@@ -26,6 +26,11 @@ public:
     // starts when the scheduler finds a line.
     int StartDownload(const CStringArrayData& row, const std::string& cachePath,
                       CBaseSockOpe* ope = nullptr);
+    // Each download whose direct connection could not be made (1000, 1001)
+    // goes on, once, as an up request when the uploader holds an open control
+    // connection to this node: the operation keeps its row and cache file,
+    // and remembers why (CBaseSockOpe::GetFallbackReason). Returns how many.
+    int FallBackToUpRequests();
     // Every download queued or transferring tells its uploader the client-side
     // bandwidth now set.
     void AnnounceClientSpeed();

@@ -60,6 +60,10 @@ public:
     // Safe from a sending thread.
     void CountBytes(std::int64_t bytes);
 
+    // The error's text; for a download that went on as an up request and has
+    // no error of its own, why the direct connection was given up.
+    std::string GetErrorText() const override;
+
     bool ConnectTo(const std::string& host, int port) override;
     void SetState(int state) override;
     void SetPeer(const CConnectIPData& peer) override;

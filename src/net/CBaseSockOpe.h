@@ -38,6 +38,11 @@ public:
     // When an up-mode file receiver replaces another, it takes over the old
     // one's request (row, path, position, size).
     void TakeOverItemInfo(CBaseSock* newSock);
+    // A download whose direct connection could not be made and that went on
+    // as an up request over the control connection: the code the direct
+    // connection failed with (1000 or 1001); 0 for every other operation.
+    void SetFallbackReason(int code) { m_fallbackReason = code; }
+    int GetFallbackReason() const { return m_fallbackReason; }
 
 private:
     static inline std::atomic<std::uint64_t> s_lastId{0};
@@ -45,4 +50,5 @@ private:
     CMemBuffClassBase<CBaseSock> m_data;
     CMemBuffClassBase<CFileCtrlComSock> m_ctrl;
     CBaseSockOpeList* m_ownerList = nullptr;
+    int m_fallbackReason = 0;
 };

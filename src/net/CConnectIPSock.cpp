@@ -1,6 +1,7 @@
 #include "net/CConnectIPSock.h"
 
 #include "net/CNodeContext.h"
+#include "platform/HostAddress.h"
 #include "platform/Timer.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
@@ -62,8 +63,8 @@ void CConnectIPSock::SetPeerAddress(const std::string& host, int port,
 }
 
 std::string CConnectIPSock::GetDisplayName() const {
-    return m_peer.GetNickname() + " ( " + m_peer.GetHost() + ":" +
-           std::to_string(m_peer.GetPort()) + " )";
+    return m_peer.GetNickname() + " ( " +
+           platform::JoinHostPort(m_peer.GetHost(), m_peer.GetPort()) + " )";
 }
 
 void CConnectIPSock::StoreError(int code) {

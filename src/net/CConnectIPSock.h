@@ -59,7 +59,7 @@ public:
     // it, and closes the connection.
     virtual void SetError(int code, bool tellPeer);
     int GetError() const { return m_error.load(); }
-    std::string GetErrorText() const;
+    virtual std::string GetErrorText() const;
     bool TakeChanged() { return m_changed.exchange(false); }
     void MarkChanged() { m_changed.store(true); }
     // A connection in state -1 stays in it.

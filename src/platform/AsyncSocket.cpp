@@ -1,6 +1,7 @@
 #include "platform/AsyncSocket.h"
 
 #include "platform/Assert.h"
+#include "platform/HostAddress.h"
 #include "platform/HostResolver.h"
 #include "platform/NativeFile.h"
 
@@ -11,6 +12,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -79,32 +81,62 @@ AsyncSocket::~AsyncSocket() {
 bool AsyncSocket::Create(int port, int sendBuffer) {
     Close();
     m_setupError = 0;
+    m_candidates.clear();
     if (port < 0 || port > 65535) {
         m_setupError = EINVAL;
         return false;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        m_setupError = errno;
-        return false;
+    // One socket for both families: IPv6, with IPv4 peers arriving as mapped
+    // addresses. Where the machine has no IPv6, a plain IPv4 socket.
+    int fd = OpenHandle(AF_INET6, port, sendBuffer);
+    if (fd < 0 && (m_setupError == EAFNOSUPPORT || m_setupError == EADDRNOTAVAIL ||
+                   m_setupError == EPROTONOSUPPORT)) {
+        m_setupError = 0;
+        fd = OpenHandle(AF_INET, port, sendBuffer);
     }
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        m_setupError = errno;
-        ::close(fd);
+    if (fd < 0)
         return false;
-    }
-    if (sendBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    m_sendBuffer = sendBuffer;
     m_fd.store(fd);
     m_owner = std::this_thread::get_id();
     m_role = Role::Bound;
     return true;
+}
+
+int AsyncSocket::OpenHandle(int family, int port, int sendBuffer) {
+    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_setupError = errno;
+        return -1;
+    }
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_storage local{};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+        int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&local);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_any;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&local);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_ANY);
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof(sockaddr_in);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), length) != 0) {
+        m_setupError = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (sendBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    m_family = family;
+    return fd;
 }
 
 bool AsyncSocket::StartListening(int backlog) {
@@ -165,52 +197,139 @@ void AsyncSocket::ResumeAccepting() {
 bool AsyncSocket::StartConnect(const std::string& host, int port) {
     if (m_role != Role::Bound || port < 0 || port > 65535)
         return false;
-    in_addr address{};
-    if (::inet_pton(AF_INET, host.c_str(), &address) == 1) {
-        ConnectAddress(address.s_addr, port);
+    m_candidates.clear();
+    const std::string bare = WithoutBrackets(host);
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, bare.c_str(), &v4) == 1 ||
+        ::inet_pton(AF_INET6, bare.c_str(), &v6) == 1) {
+        m_candidates.push_back(bare);
+        m_port = port;
+        ConnectNext();
         return true;
     }
     if (!m_resolver || host.empty())
         return false;
-    m_lookup =
-        m_resolver->Lookup(host, [this, port](const std::string& found) { OnLookup(found, port); });
+    m_lookup = m_resolver->LookupAll(
+        host, [this, port](const std::vector<std::string>& found) { OnLookup(found, port); });
     if (!m_lookup)
         return false;
     m_role = Role::Resolving;
     return true;
 }
 
-void AsyncSocket::OnLookup(const std::string& found, int port) {
+void AsyncSocket::OnLookup(const std::vector<std::string>& found, int port) {
     // Only a socket that still waits hears the answer: closing it dropped
     // the lookup. The lookup itself stays until the socket closes, as its
     // answer is still running.
     if (m_role != Role::Resolving)
         return;
     m_role = Role::Bound;
-    in_addr address{};
-    if (found.empty() || ::inet_pton(AF_INET, found.c_str(), &address) != 1) {
+    m_candidates.clear();
+    for (const std::string& address : found) {
+        sockaddr_storage remote{};
+        socklen_t length = 0;
+        if (MakeRemote(address, port, remote, length))
+            m_candidates.push_back(address);
+    }
+    if (m_candidates.empty()) {
         m_role = Role::Closed;
         OnConnect(EHOSTUNREACH);
         return;
     }
-    ConnectAddress(address.s_addr, port);
+    m_port = port;
+    ConnectNext();
 }
 
-void AsyncSocket::ConnectAddress(std::uint32_t address, int port) {
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_addr.s_addr = address;
-    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+bool AsyncSocket::MakeRemote(const std::string& address, int port, sockaddr_storage& remote,
+                             socklen_t& length) const {
+    remote = {};
+    const auto netPort = htons(static_cast<std::uint16_t>(port));
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        if (m_family == AF_INET6) {
+            // An IPv4 peer through the dual-stack socket: its mapped address.
+            auto* mapped = reinterpret_cast<sockaddr_in6*>(&remote);
+            mapped->sin6_family = AF_INET6;
+            mapped->sin6_port = netPort;
+            mapped->sin6_addr.s6_addr[10] = 0xff;
+            mapped->sin6_addr.s6_addr[11] = 0xff;
+            std::memcpy(&mapped->sin6_addr.s6_addr[12], &v4, sizeof v4);
+            length = sizeof(sockaddr_in6);
+        } else {
+            auto* plain = reinterpret_cast<sockaddr_in*>(&remote);
+            plain->sin_family = AF_INET;
+            plain->sin_port = netPort;
+            plain->sin_addr = v4;
+            length = sizeof(sockaddr_in);
+        }
+        return true;
+    }
+    if (m_family == AF_INET6 && ::inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        auto* ip6 = reinterpret_cast<sockaddr_in6*>(&remote);
+        ip6->sin6_family = AF_INET6;
+        ip6->sin6_port = netPort;
+        ip6->sin6_addr = v6;
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+void AsyncSocket::ConnectNext() {
+    while (!m_candidates.empty()) {
+        const std::string address = m_candidates.front();
+        m_candidates.erase(m_candidates.begin());
+        sockaddr_storage remote{};
+        socklen_t length = 0;
+        if (!MakeRemote(address, m_port, remote, length))
+            continue;
+        ConnectAddress(remote, length);
+        return;
+    }
+    // Nothing this socket can reach (an IPv6 address without IPv6 here).
+    Watch(Role::Closed);
+    ReportConnect(EHOSTUNREACH);
+}
+
+bool AsyncSocket::RetryWithNextAddress() {
+    if (m_candidates.empty())
+        return false;
+    // A socket whose connect failed cannot try again: a fresh one takes its
+    // place (same family, same send buffer).
+    const int family = m_family;
+    const int fresh = OpenHandle(family, 0, m_sendBuffer);
+    if (fresh < 0)
+        return false;
+    ++m_generation; // nothing more is heard of the failed handle
+    if (m_read) {
+        m_read->setEnabled(false);
+        m_write->setEnabled(false);
+    }
+    ::close(m_fd.exchange(fresh));
+    m_role = Role::Bound;
+    ConnectNext();
+    return true;
+}
+
+void AsyncSocket::ConnectAddress(const sockaddr_storage& remote, socklen_t length) {
     int fd = m_fd.load();
     SetNoDelay(fd);
-    int r = ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+    int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), length);
     int error = r == 0 ? 0 : errno;
     if (error == EINPROGRESS || error == EINTR) {
         Watch(Role::Connecting);
         return;
     }
+    if (error != 0 && RetryWithNextAddress())
+        return;
     // Finished at once, either way: the outcome still arrives as an event.
     Watch(error == 0 ? Role::Connected : Role::Closed);
+    ReportConnect(error);
+}
+
+void AsyncSocket::ReportConnect(int error) {
     unsigned generation = m_generation;
     QMetaObject::invokeMethod(
         m_context.get(),
@@ -336,25 +455,47 @@ void AsyncSocket::Close() {
 }
 
 bool AsyncSocket::GetPeerName(std::string& host, int& port) const {
-    sockaddr_in remote{};
+    sockaddr_storage remote{};
     socklen_t length = sizeof remote;
     int fd = m_fd.load();
     if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) != 0)
         return false;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    return AddressText(remote, host, port);
+}
+
+bool AsyncSocket::AddressText(const sockaddr_storage& address, std::string& host, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+            // An IPv4 peer of the dual-stack socket reads as it always did.
+            in_addr v4{};
+            std::memcpy(&v4, &v6.sin6_addr.s6_addr[12], sizeof v4);
+            ::inet_ntop(AF_INET, &v4, text, sizeof text);
+        } else {
+            ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        }
+        port = ntohs(v6.sin6_port);
+    } else {
+        return false;
+    }
     host = text;
-    port = ntohs(remote.sin_port);
     return true;
 }
 
 int AsyncSocket::LocalPort() const {
-    sockaddr_in local{};
+    sockaddr_storage local{};
     socklen_t length = sizeof local;
     int fd = m_fd.load();
     if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return -1;
-    return ntohs(local.sin_port);
+    std::string host;
+    int port = -1;
+    return AddressText(local, host, port) ? port : -1;
 }
 
 int AsyncSocket::Detach() {
@@ -458,6 +599,8 @@ void AsyncSocket::WriteReady() {
         error = errno;
     if (error == 0) {
         Watch(Role::Connected);
+    } else if (RetryWithNextAddress()) {
+        return; // the name's next address is being tried
     } else {
         m_write->setEnabled(false);
         m_role = Role::Closed;

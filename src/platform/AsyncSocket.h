@@ -1,5 +1,5 @@
 #pragma once
-// A non-blocking IPv4 TCP socket whose readiness arrives as calls on the
+// A non-blocking TCP socket for IPv6 and IPv4 alike whose readiness arrives as calls on the
 // thread that opened it (the engine thread), through that thread's Qt event
 // loop:
 //   OnAccept   a listening socket has a connection waiting;
@@ -25,6 +25,13 @@
 // with EHOSTUNREACH). A socket closed meanwhile never hears of the answer.
 // Without a resolver only dotted addresses connect.
 //
+// The socket is an IPv6 one that also carries IPv4 (IPv4 peers appear as
+// mapped addresses inside, and as dotted addresses to the caller), so one
+// listening socket serves both families; on a machine without IPv6 it is a
+// plain IPv4 socket. A name with several addresses is tried address after
+// address, in the resolver's order, until one connects; OnConnect reports the
+// last failure when none does.
+//
 // Every connection gets TCP_NODELAY: all of them carry messages, and each
 // message must leave as its own segment.
 //
@@ -41,6 +48,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
 
 class QObject;
 class QSocketNotifier;
@@ -58,8 +68,8 @@ public:
     AsyncSocket(const AsyncSocket&) = delete;
     AsyncSocket& operator=(const AsyncSocket&) = delete;
 
-    // Creates a stream socket bound to `port` on every local address (0: any
-    // port). With `sendBuffer` > 0 the send buffer is set to that many bytes.
+    // Creates a stream socket bound to `port` on every local address of both
+    // families (0: any port). With `sendBuffer` > 0 the send buffer is set to that many bytes.
     bool Create(int port, int sendBuffer);
     bool StartListening(int backlog);
     // Why the last Create or StartListening failed: the system's error
@@ -82,7 +92,8 @@ public:
     void PauseAccepting();
     void ResumeAccepting();
     bool IsAcceptPaused() const { return m_role == Role::Listening && m_acceptPaused; }
-    // Starts connecting to `host` (dotted address or a name) and `port`.
+    // Starts connecting to `host` (dotted address, IPv6 address with or
+    // without brackets, or a name) and `port`.
     // False only when the host cannot be looked up at all (an empty name, or
     // a name and no resolver); a name that finds no address, a refused or a
     // failed connect still return true and report through OnConnect.
@@ -123,7 +134,8 @@ public:
     virtual void Close();
     bool IsOpen() const { return m_fd.load() >= 0; }
 
-    // The remote end's dotted address and port.
+    // The remote end's address (dotted for IPv4, IPv6 text without
+    // brackets) and port.
     bool GetPeerName(std::string& host, int& port) const;
     // The local port the socket is bound to, or -1.
     int LocalPort() const;
@@ -143,9 +155,22 @@ protected:
 private:
     enum class Role { Closed, Bound, Resolving, Listening, Connecting, Connected };
 
-    // Connects the bound socket to `address` (network order).
-    void ConnectAddress(std::uint32_t address, int port);
-    void OnLookup(const std::string& address, int port);
+    // A bound handle of `family` (AF_INET6: dual-stack) on `port`, or -1 with
+    // m_setupError set.
+    int OpenHandle(int family, int port, int sendBuffer);
+    // The socket address for `address` text as this socket's family reaches
+    // it; false when it cannot (an IPv6 address on an IPv4 socket).
+    bool MakeRemote(const std::string& address, int port, sockaddr_storage& remote,
+                    socklen_t& length) const;
+    static bool AddressText(const sockaddr_storage& address, std::string& host, int& port);
+    // Connects to the next address still to try.
+    void ConnectNext();
+    // After a failed connect: a fresh handle tries the next address; false
+    // when none is left.
+    bool RetryWithNextAddress();
+    void ConnectAddress(const sockaddr_storage& remote, socklen_t length);
+    void ReportConnect(int error);
+    void OnLookup(const std::vector<std::string>& found, int port);
     bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
     void Watch(Role role);
     void Unwatch();
@@ -165,6 +190,10 @@ private:
     QSocketNotifier* m_read = nullptr;
     QSocketNotifier* m_write = nullptr;
     HostResolver* m_resolver = nullptr;
+    int m_family = 0;                      // AF_INET6 (dual-stack) or AF_INET
+    int m_sendBuffer = 0;                  // as Create was given it
+    int m_port = 0;                        // the port being connected to
+    std::vector<std::string> m_candidates; // addresses still to try
     std::unique_ptr<HostLookup> m_lookup;
 };
 

@@ -53,4 +53,46 @@ bool ResolveIPv4(const std::string& name, std::vector<std::string>& addresses) {
     return true;
 }
 
+bool IsIPv6Literal(const std::string& host) {
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+std::string WithoutBrackets(const std::string& host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        return host.substr(1, host.size() - 2);
+    return host;
+}
+
+std::string JoinHostPort(const std::string& host, int port) {
+    const std::string bare = WithoutBrackets(host);
+    if (bare.find(':') != std::string::npos)
+        return "[" + bare + "]:" + std::to_string(port);
+    return bare + ":" + std::to_string(port);
+}
+
+bool SplitHostPort(const std::string& text, std::string& host, std::string& portText) {
+    portText.clear();
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close != std::string::npos) {
+            host = text.substr(1, close - 1);
+            if (close + 1 < text.size() && text[close + 1] == ':') {
+                portText = text.substr(close + 2);
+                return true;
+            }
+            if (close + 1 == text.size())
+                return false;
+        }
+    }
+    const std::size_t colon = FindLastChar(text, ':');
+    if (colon == std::string::npos) {
+        host = text;
+        return false;
+    }
+    host = WithoutBrackets(text.substr(0, colon));
+    portText = text.substr(colon + 1);
+    return true;
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
-// IPv4 addresses of a host, in dotted form.
+// Addresses of hosts: dotted IPv4, IPv6 text, and how a host and a port are
+// written together.
 #include <string>
 #include <vector>
 
@@ -10,5 +11,24 @@ namespace platform {
 // A name blocks the caller until the system answers: connections look names
 // up through a HostResolver instead.
 bool ResolveIPv4(const std::string& name, std::vector<std::string>& addresses);
+
+// True when `host` is an IPv6 address in text form (without brackets).
+bool IsIPv6Literal(const std::string& host);
+
+// `host` without the brackets that set an IPv6 address apart from its port
+// ("[2001:db8::7]" -> "2001:db8::7"); every other host as it is.
+std::string WithoutBrackets(const std::string& host);
+
+// A host and a port as one text: "host:port", and "[address]:port" for a host
+// that holds a ":" (an IPv6 address), so the port's ":" stays the last one
+// that counts.
+std::string JoinHostPort(const std::string& host, int port);
+
+// Splits "host:port" and "[address]:port" at the port's ":". `host` is what
+// comes before it (brackets taken off), `portText` what follows; without
+// such a ":" the whole text is the host and false is returned. An address in
+// brackets with nothing after them is a host without port; a text with more
+// than one ":" outside brackets is split at its last one.
+bool SplitHostPort(const std::string& text, std::string& host, std::string& portText);
 
 } // namespace platform

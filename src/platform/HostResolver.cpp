@@ -13,16 +13,16 @@ namespace platform {
 // out here whether the asker still waits.
 struct LookupState {
     std::string name;
-    HostResolver::Done done;
+    HostResolver::DoneAll done;
     bool dropped = false;
 
-    void Deliver(const std::string& address) {
+    void Deliver(const std::vector<std::string>& addresses) {
         if (dropped || !done)
             return;
         // The asker may drop the lookup from inside `done`: run it from here.
-        HostResolver::Done call = std::move(done);
+        HostResolver::DoneAll call = std::move(done);
         done = nullptr;
-        call(address);
+        call(addresses);
     }
 };
 
@@ -46,28 +46,33 @@ private:
 
 } // namespace
 
+std::unique_ptr<HostLookup> HostResolver::Lookup(const std::string& name, Done done) {
+    return LookupAll(name, [done = std::move(done)](const std::vector<std::string>& addresses) {
+        done(addresses.empty() ? std::string() : addresses.front());
+    });
+}
+
 SystemResolver::SystemResolver() : m_context(std::make_unique<QObject>()) {}
 
 SystemResolver::~SystemResolver() = default;
 
-std::unique_ptr<HostLookup> SystemResolver::Lookup(const std::string& name, Done done) {
+std::unique_ptr<HostLookup> SystemResolver::LookupAll(const std::string& name, DoneAll done) {
     auto native = Cp932ToUtf8(name);
     if (!native || native->empty())
         return nullptr;
     auto state = std::make_shared<State>();
     state->name = name;
     state->done = std::move(done);
-    QHostInfo::lookupHost(QString::fromStdString(*native), m_context.get(),
-                          [state](const QHostInfo& info) {
-                              std::string address;
-                              for (const QHostAddress& a : info.addresses()) {
-                                  if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                                      address = a.toString().toStdString();
-                                      break;
-                                  }
-                              }
-                              state->Deliver(address);
-                          });
+    QHostInfo::lookupHost(
+        QString::fromStdString(*native), m_context.get(), [state](const QHostInfo& info) {
+            std::vector<std::string> addresses;
+            for (const QHostAddress& a : info.addresses()) {
+                if (a.protocol() == QAbstractSocket::IPv4Protocol ||
+                    (a.protocol() == QAbstractSocket::IPv6Protocol && a.scopeId().isEmpty()))
+                    addresses.push_back(a.toString().toStdString());
+            }
+            state->Deliver(addresses);
+        });
     return std::make_unique<DroppableLookup>(std::move(state));
 }
 
@@ -75,7 +80,7 @@ ManualResolver::ManualResolver() : m_context(std::make_unique<QObject>()) {}
 
 ManualResolver::~ManualResolver() = default;
 
-std::unique_ptr<HostLookup> ManualResolver::Lookup(const std::string& name, Done done) {
+std::unique_ptr<HostLookup> ManualResolver::LookupAll(const std::string& name, DoneAll done) {
     if (name.empty())
         return nullptr;
     auto state = std::make_shared<State>();
@@ -91,7 +96,11 @@ std::unique_ptr<HostLookup> ManualResolver::Lookup(const std::string& name, Done
 }
 
 void ManualResolver::Add(const std::string& name, const std::string& address) {
-    m_table[name] = address;
+    m_table[name] = {address};
+}
+
+void ManualResolver::Add(const std::string& name, const std::vector<std::string>& addresses) {
+    m_table[name] = addresses;
 }
 
 void ManualResolver::Release() {
@@ -106,9 +115,11 @@ int ManualResolver::CountPending() const {
 
 void ManualResolver::Answer(const std::shared_ptr<State>& state) {
     auto found = m_table.find(state->name);
-    std::string address = found == m_table.end() ? std::string() : found->second;
+    std::vector<std::string> addresses;
+    if (found != m_table.end())
+        addresses = found->second;
     QMetaObject::invokeMethod(
-        m_context.get(), [state, address] { state->Deliver(address); }, Qt::QueuedConnection);
+        m_context.get(), [state, addresses] { state->Deliver(addresses); }, Qt::QueuedConnection);
 }
 
 } // namespace platform

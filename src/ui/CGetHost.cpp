@@ -1,6 +1,7 @@
 #include "ui/CGetHost.h"
 
 #include "platform/CodePage.h"
+#include "platform/HostAddress.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 
@@ -65,21 +66,18 @@ int CGetHost::ParsePort(const std::string& text) {
 
 CConnectIPData CGetHost::GetNode() const {
     CConnectIPData node;
-    std::size_t colon = platform::FindLastChar(m_hostText, ':');
-    if (colon == std::string::npos) {
-        node.SetHost(m_hostText);
-        node.SetPort(-1);
-    } else {
-        node.SetHost(m_hostText.substr(0, colon));
-        node.SetPort(ParsePort(m_hostText.substr(colon + 1)));
-    }
+    std::string host;
+    std::string portText;
+    const bool hasPort = platform::SplitHostPort(m_hostText, host, portText);
+    node.SetHost(host);
+    node.SetPort(hasPort ? ParsePort(portText) : -1);
     node.SetNickname(m_nicknameText);
     return node;
 }
 
 void CGetHost::SetNode(const CConnectIPData& node) {
     m_nicknameText = node.GetNickname();
-    m_hostText = node.GetHost() + ":" + std::to_string(node.GetPort());
+    m_hostText = platform::JoinHostPort(node.GetHost(), node.GetPort());
     m_hostEdit->setText(ui::FromCp932(m_hostText));
     m_nicknameEdit->setText(ui::FromCp932(m_nicknameText));
 }

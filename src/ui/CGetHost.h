@@ -19,11 +19,13 @@ public:
     explicit CGetHost(QWidget* owner = nullptr);
 
     // Host, port and nickname from the fields: the host is the host field up
-    // to its last ":" (all of it without one); the port is the number after
-    // that ":" (leading blanks and a sign allowed, digits up to the first
-    // other character, 0 without digits), -1 when there is no ":".
+    // to its last ":" (all of it without one), or the address inside
+    // "[address]:port"; the port is the number after that ":" (leading blanks
+    // and a sign allowed, digits up to the first other character, 0 without
+    // digits), -1 when there is no ":".
     virtual CConnectIPData GetNode() const;
-    // Nickname field := the node's nickname; host field := "host:port".
+    // Nickname field := the node's nickname; host field := "host:port"
+    // ("[address]:port" for an IPv6 address).
     virtual void SetNode(const CConnectIPData& node);
 
     // The fields as engine strings (what OK or closing last read).

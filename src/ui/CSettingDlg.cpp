@@ -170,8 +170,10 @@ std::optional<QStringList> CSettingDlgPort::LocalAddresses() {
     if (AddressSourceOverride())
         return AddressSourceOverride()();
     // The addresses other machines may reach this one on: IPv4 of every
-    // interface that is up, the loopback address only when there is no other.
+    // interface that is up, then its global IPv6 addresses (not link-local,
+    // not unique-local), the loopback address only when there is no other.
     QStringList addresses;
+    QStringList global6;
     QStringList loopback;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         const auto flags = nic.flags();
@@ -179,11 +181,17 @@ std::optional<QStringList> CSettingDlgPort::LocalAddresses() {
             continue;
         for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
             const QHostAddress ip = entry.ip();
+            if (ip.protocol() == QAbstractSocket::IPv6Protocol) {
+                if (ip.isGlobal() && !ip.isUniqueLocalUnicast() && !ip.isLoopback())
+                    global6.append(ip.toString());
+                continue;
+            }
             if (ip.protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
             (ip.isLoopback() ? loopback : addresses).append(ip.toString());
         }
     }
+    addresses.append(global6);
     if (addresses.isEmpty())
         addresses = loopback;
     if (addresses.isEmpty())
@@ -252,7 +260,10 @@ QString CSettingDlgPort::CopyText() const {
     if (selected.isEmpty())
         return {};
     const QString port = m_port0Box->isChecked() ? QStringLiteral("0") : m_portEdit->text();
-    return selected.constFirst()->text() + QLatin1Char(':') + port;
+    const QString address = selected.constFirst()->text();
+    if (address.contains(QLatin1Char(':')))
+        return QLatin1Char('[') + address + QStringLiteral("]:") + port;
+    return address + QLatin1Char(':') + port;
 }
 
 void CSettingDlgPort::OnCopy() {

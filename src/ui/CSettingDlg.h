@@ -157,7 +157,8 @@ public:
     QListWidget& AddressList() { return *m_addresses; }
 
     // "コピー": the selected address, ":" and the port ("0" when the port-0
-    // box is ticked, else the port field as typed) to the clipboard.
+    // box is ticked, else the port field as typed) to the clipboard; an IPv6
+    // address in brackets ("[address]:port").
     void OnCopy();
     // The text OnCopy puts on the clipboard; empty when no address is chosen.
     QString CopyText() const;

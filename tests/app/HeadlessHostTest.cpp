@@ -202,6 +202,53 @@ TEST(CommandNumbers, JunkAndOverflowAreRefusedBeforeAnythingChanges) {
     EXPECT_EQ(actions.CurrentSettings().uploadSpeed, 5000000);
 }
 
+// A node's address in one word or two; an IPv6 address is kept without
+// brackets (HostList.txt) and shown in them.
+TEST(NodeAddresses, AddNodeTakesHostAndPortInEveryForm) {
+    struct Case {
+        const char* command;
+        const char* shown; // the "node" field of the nodes table
+        const char* saved; // its line in HostList.txt
+    };
+    const Case cases[] = {
+        {"add-node 10.0.0.5 2345 plain", "plain ( 10.0.0.5:2345 )",
+         "\"10.0.0.5\",\"2345\",\"plain\""},
+        {"add-node 10.0.0.6:2346 joined", "joined ( 10.0.0.6:2346 )",
+         "\"10.0.0.6\",\"2346\",\"joined\""},
+        {"add-node [2001:db8::7]:16030 six", "six ( [2001:db8::7]:16030 )",
+         "\"2001:db8::7\",\"16030\",\"six\""},
+        {"add-node 2001:db8::8 16031 bare", "bare ( [2001:db8::8]:16031 )",
+         "\"2001:db8::8\",\"16031\",\"bare\""},
+        {"add-node [2001:db8::9] 16032", " ( [2001:db8::9]:16032 )",
+         "\"2001:db8::9\",\"16032\",\"\""},
+    };
+    TestNode node;
+    CNodeActions actions(*node);
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CHeadlessPrinter print(console);
+    CHeadlessCommands commands(*node, actions, print);
+    std::string saved;
+    for (const Case& c : cases) {
+        commands.Execute(c.command);
+        saved += std::string(c.saved) + "\r\n";
+    }
+    commands.Execute("add-node [2001:db8::7]:port refused");
+    commands.Execute("add-node [2001:db8::7]");
+    commands.Execute("nodes");
+    const auto events = out.Events();
+    const std::size_t n = std::size(cases);
+    ASSERT_EQ(events.size(), n + 2 + n + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(events[i]["event"].toString(), "node-added") << cases[i].command;
+    EXPECT_EQ(events[n]["text"].toString().toStdString(), "port: not a whole number: port");
+    EXPECT_EQ(events[n + 1]["text"].toString().toStdString(),
+              "usage: add-node HOST PORT [NICKNAME]");
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(events[n + 2 + i]["node"].toString().toStdString(), cases[i].shown);
+    EXPECT_EQ(ReadBytes(node.Dir() / "HostList.txt"), saved);
+}
+
 TEST(ChangeReporter, AnObjectFreedAndANewOneAtTheSameAddressAreTwoRows) {
     TestNode node;
     Captured out;

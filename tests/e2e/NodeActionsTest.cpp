@@ -2,6 +2,7 @@
 // would drive them: register, fetch lists, search, download, resume.
 #include "app/CNodeActions.h"
 #include "app/OutcomeText.h"
+#include "app/TransferText.h"
 #include "net/CBaseReceiveSock.h"
 #include "platform/CodePage.h"
 #include "protocol/ErrorCodes.h"
@@ -79,6 +80,64 @@ TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
     EXPECT_EQ(Said(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Resume)), "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/big.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
+}
+
+// B can no longer be reached (it stopped listening, as a node behind a
+// router that forwards nothing), but its control connection to A is open: A's
+// direct download fails with 1000 and goes on by itself as an up request over
+// that connection. The row says which road was taken and why.
+TEST(NodeActions, ADirectDownloadThatCannotConnectFallsBackToAnUpRequest) {
+    Peer a("nodeA");
+    Peer b("nodeB");
+    const std::string bytes = TestBytes(2 * kBlock + 17, 21);
+    b.Share("far.bin", bytes);
+    EXPECT_EQ(Said(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA")), "");
+    EXPECT_EQ(Said(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB")), "");
+    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    TransferDriver driver;
+    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("far").size() == 1; }));
+    const CStringArrayData row = *a.actions->ShowMatches("far")[0];
+    EXPECT_TRUE(b.actions->RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(driver.RunUntil([&] {
+        const CCtrlMsgSock* fromB = a.node->theCtrlUpList.FindByHost("127.0.0.1");
+        return fromB && fromB->IsOpen();
+    }));
+    // A's own control connection to B goes, and B takes no connection any more.
+    EXPECT_TRUE(a.actions->DeleteNode(0).Succeeded());
+    EXPECT_TRUE(b.actions->SetListening(false).Succeeded());
+
+    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)), "");
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/far.bin"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/far.bin"), bytes);
+    const CBaseSockOpe& ope = *a.node->theFileReceiveList.GetAt(0);
+    EXPECT_EQ(ope.GetFallbackReason(), kErrConnect);
+    // The uploader's companion connection follows, as in every up request.
+    EXPECT_EQ(ConnectionMethodText(ope).rfind("Up (fallback) +Ctrl", 0), 0u)
+        << ConnectionMethodText(ope);
+    EXPECT_EQ(ope.GetDataSock()->GetErrorText(), platform::Cp932("接続失敗: アップ依頼で再試行"));
+}
+
+// Without a control connection from the uploader there is no other road: the
+// direct failure stays as it was.
+TEST(NodeActions, AFailedDirectDownloadWithoutAControlConnectionStaysFailed) {
+    Peer a("nodeA");
+    int closed = 0;
+    {
+        Acceptor gone;
+        closed = gone.Port();
+    }
+    const CStringArrayData row = {"f.bin", "10",       "/s/f.bin", "0", std::to_string(closed),
+                                  "nodeB", "127.0.0.1"};
+    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)), "");
+    TransferDriver driver;
+    ASSERT_TRUE(driver.RunUntil([&] { return Download(*a.node, 0)->GetError() == kErrConnect; }));
+    // Three seconds of engine time pass: the fall-back pass runs and finds no road.
+    const std::uint32_t failedAt = driver.Clock().Now();
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.Clock().Now() - failedAt > 3000; }));
+    const CBaseSockOpe& ope = *a.node->theFileReceiveList.GetAt(0);
+    EXPECT_EQ(ope.GetFallbackReason(), 0);
+    EXPECT_EQ(ConnectionMethodText(ope), " +Ctrl");
+    EXPECT_EQ(ope.GetDataSock()->GetErrorText(), GetErrorText(kErrConnect));
 }
 
 TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -446,4 +447,45 @@ TEST(Refusals, AFileRequestOutsideTheSharesOrOfNothingIsRefused) {
         EXPECT_EQ(ctrl.received, "PRT_ERROR@" + std::to_string(c.code) + "@nodeB@") << c.path;
         EXPECT_EQ(data.received, "") << "no byte of " << c.path;
     }
+}
+
+// Two nodes over IPv6: A registers B as "::1", fetches its list (whose rows
+// name B by the address the list came from) and downloads a file from it.
+TEST(IPv6, AListFetchAndADownloadBetweenTwoNodesOnIPv6Loopback) {
+    {
+        const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            GTEST_SKIP() << "this machine has no IPv6";
+        ::close(probe);
+    }
+    Uploader up;
+    const std::string bytes = TestBytes(kBlock + kBlock / 3, 7);
+    up.Put("six.bin", bytes);
+    TestNode a{"nodeA"};
+    a.Listen();
+    Fast(*a);
+    CCtrlMsgSock* toB = a->theCtrlDownList.AddNode("::1", up.port, "nodeB");
+    EXPECT_EQ(toB->GetDisplayName(), "nodeB ( [::1]:" + std::to_string(up.port) + " )");
+    ASSERT_TRUE(toB->Refresh());
+    TransferDriver driver;
+    CReceiveDownNodeSock* list = nullptr;
+    ASSERT_TRUE(driver.RunUntil([&] {
+        for (CBaseSockOpe* ope : a->theListReceiveList) {
+            auto* r = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
+            if (r && r->IsListLoaded())
+                list = r;
+        }
+        return list != nullptr;
+    }));
+    ASSERT_EQ(list->GetNodeList().size(), 1u);
+    const CStringArrayData row = list->GetNodeList()[0];
+    EXPECT_EQ(row[0], "six.bin");
+    EXPECT_EQ(row[6], "::1") << "the host the list came from, without brackets";
+    EXPECT_EQ(row[4], std::to_string(up.port));
+
+    a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
+    const std::string out = a.Dir() / "Output/six.bin";
+    ASSERT_TRUE(driver.RunUntil([&] { return PathExists(out); }));
+    EXPECT_EQ(ReadBytes(out), bytes);
+    EXPECT_TRUE(NothingInCache(*a));
 }

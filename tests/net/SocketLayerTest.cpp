@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -364,4 +365,125 @@ TEST(SocketLayer, AListenerAsksForTheLongestQueueOfWaitingConnections) {
     EXPECT_EQ(static_cast<int>(info.tcpi_sacked),
               std::min(platform::AsyncSocket::LargestListenQueue(), systemLimit));
     EXPECT_GE(platform::AsyncSocket::LargestListenQueue(), 128);
+}
+
+namespace {
+
+// An IPv4-only listener made with the system's calls alone, on 127.0.0.1
+// and a port the system chooses: nothing listens on that port over IPv6.
+class PlainIPv4Listener {
+public:
+    PlainIPv4Listener() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof local;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), length) != 0 ||
+            ::listen(m_fd, 4) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+            return;
+        m_port = ntohs(local.sin_port);
+    }
+    ~PlainIPv4Listener() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PlainIPv4Listener(const PlainIPv4Listener&) = delete;
+    PlainIPv4Listener& operator=(const PlainIPv4Listener&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+bool HasIPv6Loopback() {
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    local.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// One listening socket: IPv6 peers, peers of this program connecting over
+// IPv4, and a client that only knows IPv4 all reach it, and each is named as
+// it connected.
+TEST(SocketLayer, OneListenerServesIPv6AndIPv4Peers) {
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    Acceptor acceptor;
+    struct Case {
+        const char* connectTo;
+        const char* seenAs;
+    };
+    const Case cases[] = {{"::1", "::1"}, {"[::1]", "::1"}, {"127.0.0.1", "127.0.0.1"}};
+    std::vector<std::unique_ptr<RawPeer>> clients;
+    for (const Case& c : cases) {
+        clients.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(clients.back()->OpenSocket(1, 0));
+        ASSERT_TRUE(clients.back()->ConnectTo(c.connectTo, acceptor.Port())) << c.connectTo;
+        ASSERT_TRUE(WaitUntil([&] {
+            return clients.back()->connectError == 0 && acceptor.raw.size() == clients.size();
+        })) << c.connectTo;
+        std::string host;
+        int port = 0;
+        ASSERT_TRUE(acceptor.raw.back()->GetPeerName(host, port));
+        EXPECT_EQ(host, c.seenAs) << c.connectTo;
+        EXPECT_EQ(port, clients.back()->LocalPort()) << c.connectTo;
+        ASSERT_TRUE(clients.back()->GetPeerName(host, port));
+        EXPECT_EQ(host, c.seenAs) << c.connectTo;
+    }
+    // A client with a plain IPv4 socket.
+    const int plain = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(plain, 0);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    remote.sin_port = htons(static_cast<std::uint16_t>(acceptor.Port()));
+    ASSERT_EQ(::connect(plain, reinterpret_cast<sockaddr*>(&remote), sizeof remote), 0);
+    ASSERT_EQ(::send(plain, "v4", 2, MSG_NOSIGNAL), 2);
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw.size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return acceptor.raw.back()->received == "v4"; }));
+    std::string host;
+    int port = 0;
+    ASSERT_TRUE(acceptor.raw.back()->GetPeerName(host, port));
+    EXPECT_EQ(host, "127.0.0.1");
+    ::close(plain);
+}
+
+// A name with an IPv6 and an IPv4 address: where the first refuses, the
+// second is tried; where every address refuses, the connect fails.
+TEST(SocketLayer, ANameWithBothFamiliesTriesEachAddressInTurn) {
+    if (!HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    PlainIPv4Listener onlyV4;
+    ASSERT_GT(onlyV4.Port(), 0);
+    platform::ManualResolver resolver;
+    resolver.Add("both.example", std::vector<std::string>{"::1", "127.0.0.1"});
+    resolver.Add("v6only.example", std::vector<std::string>{"::1"});
+    RawPeer client;
+    client.SetResolver(&resolver);
+    ASSERT_TRUE(client.OpenSocket(1, 0));
+    ASSERT_TRUE(client.ConnectTo("both.example", onlyV4.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return client.connectError >= 0; }));
+    EXPECT_EQ(client.connectError, 0) << "the IPv4 address answered";
+    std::string host;
+    int port = 0;
+    ASSERT_TRUE(client.GetPeerName(host, port));
+    EXPECT_EQ(host, "127.0.0.1");
+    EXPECT_EQ(port, onlyV4.Port());
+
+    RawPeer refused;
+    refused.SetResolver(&resolver);
+    ASSERT_TRUE(refused.OpenSocket(1, 0));
+    ASSERT_TRUE(refused.ConnectTo("v6only.example", onlyV4.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return refused.connectError >= 0; }));
+    EXPECT_EQ(refused.connectError, ECONNREFUSED);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using platform::HostLookup;
 using platform::ManualResolver;
@@ -55,4 +56,29 @@ TEST(ManualResolver, AnswersFromItsTableAndHoldsWhenAsked) {
     PumpEvents(20);
     EXPECT_EQ(answers, std::vector<std::string>{"127.0.0.1"}) << "the dropped one stays silent";
     EXPECT_EQ(resolver.CountPending(), 0);
+}
+
+// Every address of a name comes, IPv6 ones too, in the order they were
+// given; Lookup alone gives the first.
+TEST(ManualResolver, LookupAllGivesEveryAddressInOrder) {
+    ManualResolver resolver;
+    resolver.Add("both.example", std::vector<std::string>{"::1", "127.0.0.1"});
+    std::optional<std::vector<std::string>> all;
+    std::optional<std::string> first;
+    auto a = resolver.LookupAll("both.example",
+                                [&](const std::vector<std::string>& found) { all = found; });
+    auto b = resolver.Lookup("both.example", [&](const std::string& found) { first = found; });
+    ASSERT_TRUE(WaitUntil([&] { return all && first; }));
+    EXPECT_EQ(*all, (std::vector<std::string>{"::1", "127.0.0.1"}));
+    EXPECT_EQ(*first, "::1");
+}
+
+TEST(SystemResolver, AnIPv6LiteralAnswersItself) {
+    SystemResolver resolver;
+    std::optional<std::vector<std::string>> all;
+    auto lookup =
+        resolver.LookupAll("::1", [&](const std::vector<std::string>& found) { all = found; });
+    ASSERT_TRUE(lookup);
+    ASSERT_TRUE(WaitUntil([&] { return all.has_value(); }));
+    EXPECT_EQ(*all, std::vector<std::string>{"::1"});
 }

@@ -58,6 +58,9 @@ TEST(NodeDialog, TypedHostAndPortBecomeTheNode) {
         {"example.com", "example.com", -1},
         {"example.com:", "example.com", 0},
         {"fe80::1:8000", "fe80::1", 8000},
+        {"[2001:db8::7]:16030", "2001:db8::7", 16030},
+        {"[2001:db8::7]", "2001:db8::7", -1},
+        {"[::1]:", "::1", 0},
         {"a:b:8000", "a:b", 8000},
         {"host: 12x", "host", 12},
         {"host:+7", "host", 7},
@@ -121,6 +124,17 @@ TEST(NodeDialog, SetNodeFillsBothFieldsAndCancelKeepsThem) {
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.GetNode().GetPort(), 2345) << "Cancel reads nothing";
+}
+
+TEST(NodeDialog, AnIPv6NodeIsShownInBrackets) {
+    CConnectIPData node;
+    node.SetHost("2001:db8::7");
+    node.SetPort(16030);
+    CGetHost dialog;
+    dialog.SetNode(node);
+    EXPECT_EQ(dialog.HostEdit()->text(), QStringLiteral("[2001:db8::7]:16030"));
+    EXPECT_EQ(dialog.GetNode().GetHost(), "2001:db8::7");
+    EXPECT_EQ(dialog.GetNode().GetPort(), 16030);
 }
 
 TEST(NodeDialog, ACharacterWithoutCp932FormIsRefusedAndNothingIsLost) {

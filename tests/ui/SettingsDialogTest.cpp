@@ -434,6 +434,24 @@ TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
     dialog.reject();
 }
 
+TEST(SettingsDialog, CopyPutsAnIPv6AddressInBrackets) {
+    FixedAddresses fixed(QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("2001:db8::7")});
+    CNodeActions::Settings values;
+    values.port = 16030;
+    CSettingDlg dialog(values);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ClickTree(dialog, QStringLiteral("サーバ"));
+    CSettingDlgPort* page = dialog.PortPage();
+    QListWidget& list = page->AddressList();
+    ASSERT_EQ(list.count(), 2);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(1)).center());
+    Click(page, 1010);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[2001:db8::7]:16030"));
+    dialog.reject();
+}
+
 TEST(SettingsDialog, WithoutAddressesTheListIsEmptyAndCopyDoesNothing) {
     FixedAddresses none(std::nullopt);
     CNodeActions::Settings values;
