@@ -2,7 +2,6 @@
 
 #include "net/CFileCtrlComSock.h"
 #include "net/CNodeContext.h"
-#include "platform/CodePage.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
@@ -132,12 +131,10 @@ std::string CBaseReceiveSock::GetItemName() const {
 }
 
 std::string CBaseReceiveSock::GetStateText() const {
-    static const std::string single = platform::Cp932("ダウンロード");
-    static const std::string multiple = platform::Cp932("多重ダウンロード");
     if (GetState() != kStateTransferring)
         return CBaseSock::GetStateText();
     int users = const_cast<CFileShareOpe&>(m_files).GetProg().GetUserCount();
-    return users < 2 ? single : multiple;
+    return DownloadingText(users >= 2);
 }
 
 void CBaseReceiveSock::Close() {
