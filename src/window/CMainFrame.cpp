@@ -83,7 +83,7 @@ QIcon CMainFrame::AppIcon() {
 }
 
 QString CMainFrame::QuitQuestion() {
-    return QStringLiteral("Tovrelを終了しますか?");
+    return tr("Tovrelを終了しますか?");
 }
 
 void CMainFrame::Start() {
