@@ -174,12 +174,10 @@ std::string CBaseReceiveSock::GetItemName() const {
 }
 
 std::string CBaseReceiveSock::GetStateText() const {
-    static const std::string single = platform::Cp932("ダウンロード");
-    static const std::string multiple = platform::Cp932("多重ダウンロード");
     if (GetState() != kStateTransferring)
         return CBaseSock::GetStateText();
     int users = const_cast<CFileShareOpe&>(m_files).GetProg().GetUserCount();
-    return users < 2 ? single : multiple;
+    return DownloadingText(users >= 2);
 }
 
 void CBaseReceiveSock::Close() {

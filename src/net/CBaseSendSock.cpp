@@ -4,7 +4,6 @@
 #include "net/CBaseSockOpeList.h"
 #include "net/CNodeContext.h"
 #include "platform/Clock.h"
-#include "platform/CodePage.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
@@ -76,8 +75,7 @@ std::string CBaseSendSock::GetItemName() const {
 }
 
 std::string CBaseSendSock::GetStateText() const {
-    static const std::string upload = platform::Cp932("アップロード");
-    return GetState() == kStateTransferring ? upload : CBaseSock::GetStateText();
+    return GetState() == kStateTransferring ? UploadingText() : CBaseSock::GetStateText();
 }
 
 void CBaseSendSock::Close() {

@@ -3,6 +3,7 @@
 #include "app/CNodeActions.h"
 #include "app/OutcomeText.h"
 #include "manage/CNode.h"
+#include "store/LanguageSetting.h"
 #include "ui/CSettingDlg.h"
 #include "ui/CUIListCtrlMode.h"
 #include "ui/MessageSeam.h"
@@ -60,7 +61,7 @@ void CTabBaseDialog::MakeCommonControls() {
         m_settings = button(kIdSettings, 221);
     }
     if (m_settings) {
-        m_settings->setText(QStringLiteral("設定"));
+        m_settings->setText(tr("設定"));
         connect(m_settings, &QAbstractButton::clicked, this, [this] { OnSettingsCommand(); });
     }
 }
@@ -99,8 +100,14 @@ void CTabBaseDialog::OnSettingsCommand() {
     CNodeActions::Settings values = m_actions.CurrentSettings();
     // A dialog of its own, owned by no window.
     CSettingDlg dialog(values, nullptr);
+    const std::string language = ReadLanguageSetting(m_node.ProgramFolder());
+    dialog.SetLanguageChoice(language);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The window's own setting, in a section of its own; the window shows
+    // it from the next start.
+    if (dialog.LanguageChoice() != language)
+        WriteLanguageSetting(m_node.ProgramFolder(), dialog.LanguageChoice());
     const ActionOutcome outcome = m_actions.ApplySettings(values);
     if (outcome.code == OutcomeCode::RestartNeeded)
         ShowOutcome(outcome, QMessageBox::Information);

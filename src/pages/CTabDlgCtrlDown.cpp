@@ -15,7 +15,7 @@ CTabDlgCtrlDown::CTabDlgCtrlDown(CNode& node, CNodeActions& actions, QWidget* ow
     : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
       m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
       m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
-    QAction* getList = m_menu.addAction(QStringLiteral("リスト取得"));
+    QAction* getList = m_menu.addAction(tr("リスト取得"));
     getList->setData(kIdGetList);
     connect(getList, &QAction::triggered, this, &CTabDlgCtrlDown::OnGetList);
     m_timer1->Start(CEngineHub::kTick1Ms, true);
@@ -29,13 +29,13 @@ void CTabDlgCtrlDown::OnInitDialog() {
         const char* text;
         void (CTabDlgCtrlDown::*command)();
     } buttons[] = {
-        {kIdButton1, "ノード追加", &CTabDlgCtrlDown::OnAddNode},
-        {kIdButton2, "ノード削除", &CTabDlgCtrlDown::OnDeleteNode},
-        {kIdButton3, "ノード更新", &CTabDlgCtrlDown::OnEditNode},
+        {kIdButton1, QT_TR_NOOP("ノード追加"), &CTabDlgCtrlDown::OnAddNode},
+        {kIdButton2, QT_TR_NOOP("ノード削除"), &CTabDlgCtrlDown::OnDeleteNode},
+        {kIdButton3, QT_TR_NOOP("ノード更新"), &CTabDlgCtrlDown::OnEditNode},
     };
     for (const auto& b : buttons) {
         QAbstractButton* button = Button(b.id);
-        button->setText(QString::fromUtf8(b.text));
+        button->setText(tr(b.text));
         connect(button, &QAbstractButton::clicked, this, b.command);
     }
     // The registered nodes are in the engine's list already (the start-up
@@ -51,7 +51,7 @@ void CTabDlgCtrlDown::OnTimer() {
 }
 
 void CTabDlgCtrlDown::ShowCount() {
-    SetStatusText(QStringLiteral("登録ノード数: %1").arg(m_list.GetItemCount()));
+    SetStatusText(tr("登録ノード数: %1").arg(m_list.GetItemCount()));
 }
 
 bool CTabDlgCtrlDown::RunNodeDialog(CGetHost& dialog) {

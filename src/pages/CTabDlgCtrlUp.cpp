@@ -14,7 +14,7 @@
 namespace {
 
 QString ToggleText(int toggle) {
-    return toggle ? QStringLiteral("接続中") : QStringLiteral("接続待ち");
+    return toggle ? CTabDlgCtrlUp::tr("接続中") : CTabDlgCtrlUp::tr("接続待ち");
 }
 
 } // namespace
@@ -28,11 +28,11 @@ CTabDlgCtrlUp::CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner)
         const char* text;
         void (CTabDlgCtrlUp::*command)();
     } items[] = {
-        {kIdRegister, "追加する", &CTabDlgCtrlUp::OnRegister},
-        {kIdGetList, "リスト取得", &CTabDlgCtrlUp::OnGetList},
+        {kIdRegister, QT_TR_NOOP("追加する"), &CTabDlgCtrlUp::OnRegister},
+        {kIdGetList, QT_TR_NOOP("リスト取得"), &CTabDlgCtrlUp::OnGetList},
     };
     for (const auto& item : items) {
-        QAction* action = m_menu.addAction(QString::fromUtf8(item.text));
+        QAction* action = m_menu.addAction(tr(item.text));
         action->setData(item.id);
         connect(action, &QAction::triggered, this, item.command);
     }
@@ -43,7 +43,7 @@ CTabDlgCtrlUp::CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner)
 void CTabDlgCtrlUp::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
     QAbstractButton* clear = Button(kIdButton2);
-    clear->setText(QStringLiteral("消去"));
+    clear->setText(tr("消去"));
     connect(clear, &QAbstractButton::clicked, this, &CTabDlgCtrlUp::OnClear);
     // Every way of switching the toggle (a click, Space, an accessibility
     // client's toggle action) changes its check state: act on that, so the
@@ -66,7 +66,7 @@ void CTabDlgCtrlUp::OnTimer() {
 }
 
 void CTabDlgCtrlUp::ShowCount() {
-    SetStatusText(QStringLiteral("接続ノード数: %1").arg(m_list.GetItemCount()));
+    SetStatusText(tr("接続ノード数: %1").arg(m_list.GetItemCount()));
 }
 
 void CTabDlgCtrlUp::ShowToggle() {

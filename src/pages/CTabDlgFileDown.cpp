@@ -17,10 +17,10 @@ CTabDlgFileDown::CTabDlgFileDown(CNode& node, CNodeActions& actions, QWidget* ow
       m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
       m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
     auto command = [this](int id) { OnCommand(id); };
-    pages::AddCommand(m_menu, kIdDisconnect, "切断する", command);
-    pages::AddCommand(m_menu, kIdConnect, "接続する", command);
-    pages::AddCommand(m_menu, kIdRebuildDown, "再接続(ダウンモード)", command);
-    pages::AddCommand(m_menu, kIdRebuildUp, "再接続(アップモード・ポート0向け)", command);
+    pages::AddCommand(m_menu, kIdDisconnect, tr("切断する"), command);
+    pages::AddCommand(m_menu, kIdConnect, tr("接続する"), command);
+    pages::AddCommand(m_menu, kIdRebuildDown, tr("再接続(ダウンモード)"), command);
+    pages::AddCommand(m_menu, kIdRebuildUp, tr("再接続(アップモード・ポート0向け)"), command);
     connect(&m_list, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OnOpenRow(index.row()); });
 }
@@ -31,7 +31,7 @@ QAction* CTabDlgFileDown::MenuAction(int id) const {
 
 void CTabDlgFileDown::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
-    Button(kIdButton1)->setText(QStringLiteral("消去"));
+    Button(kIdButton1)->setText(tr("消去"));
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();

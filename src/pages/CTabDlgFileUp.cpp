@@ -12,8 +12,8 @@ CTabDlgFileUp::CTabDlgFileUp(CNode& node, CNodeActions& actions, QWidget* owner)
       m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
       m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
     auto command = [this](int id) { OnCommand(id); };
-    pages::AddCommand(m_menu, kIdDisconnect, "切断する", command);
-    pages::AddCommand(m_menu, kIdStartSend, "転送開始", command);
+    pages::AddCommand(m_menu, kIdDisconnect, tr("切断する"), command);
+    pages::AddCommand(m_menu, kIdStartSend, tr("転送開始"), command);
 }
 
 QAction* CTabDlgFileUp::MenuAction(int id) const {
@@ -22,7 +22,7 @@ QAction* CTabDlgFileUp::MenuAction(int id) const {
 
 void CTabDlgFileUp::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
-    Button(kIdButton1)->setText(QStringLiteral("消去"));
+    Button(kIdButton1)->setText(tr("消去"));
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();

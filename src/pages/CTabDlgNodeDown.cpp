@@ -12,7 +12,7 @@ CTabDlgNodeDown::CTabDlgNodeDown(CNode& node, CNodeActions& actions, QWidget* ow
     : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
       m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
       m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
-    pages::AddCommand(m_menu, kIdBrowse, "共有ファイル参照", [this](int id) { OnCommand(id); });
+    pages::AddCommand(m_menu, kIdBrowse, tr("共有ファイル参照"), [this](int id) { OnCommand(id); });
 }
 
 QAction* CTabDlgNodeDown::MenuAction(int id) const {
@@ -21,7 +21,7 @@ QAction* CTabDlgNodeDown::MenuAction(int id) const {
 
 void CTabDlgNodeDown::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
-    Button(kIdButton1)->setText(QStringLiteral("消去"));
+    Button(kIdButton1)->setText(tr("消去"));
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
@@ -33,7 +33,7 @@ void CTabDlgNodeDown::OnInitDialog() {
 }
 
 void CTabDlgNodeDown::OnTimer() {
-    SetStatusText(QStringLiteral("ノード数: %1").arg(m_list.GetItemCount()));
+    SetStatusText(tr("ノード数: %1").arg(m_list.GetItemCount()));
 }
 
 void CTabDlgNodeDown::OnCommand(int id) {

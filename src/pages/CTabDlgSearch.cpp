@@ -14,8 +14,7 @@
 
 CTabDlgSearch::CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner)
     : CTabBaseDialog(node, actions, owner, kTemplate), m_edit(new QLineEdit(this)),
-      m_search(new QPushButton(QStringLiteral("検索"), this)), m_tabs(new QTabBar(this)),
-      m_tabMenu(this) {
+      m_search(new QPushButton(tr("検索"), this)), m_tabs(new QTabBar(this)), m_tabMenu(this) {
     const QFont& f = font();
     m_edit->setGeometry(ui::DialogUnitsToPixels(f, 2, 1, 107, 14));
     m_search->setGeometry(ui::DialogUnitsToPixels(f, 110, 2, 50, 14));
@@ -36,7 +35,7 @@ CTabDlgSearch::CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner)
         UpdateHitCount();
     });
     m_tabs->installEventFilter(this);
-    QAction* remove = m_tabMenu.addAction(QStringLiteral("削除する"));
+    QAction* remove = m_tabMenu.addAction(tr("削除する"));
     remove->setData(kCmdDelete);
     connect(remove, &QAction::triggered, this, &CTabDlgSearch::DeleteSelectedTab);
 }
@@ -122,7 +121,7 @@ void CTabDlgSearch::UpdateHitCount() {
     CTabDlgSearchChild* page = ResultPage(m_tabs->currentIndex());
     if (!page)
         return;
-    SetStatusText(QStringLiteral("ヒット数: %1").arg(page->List().GetItemCount()));
+    SetStatusText(tr("ヒット数: %1").arg(page->List().GetItemCount()));
 }
 
 void CTabDlgSearch::Layout() {

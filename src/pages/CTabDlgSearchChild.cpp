@@ -18,14 +18,15 @@ CTabDlgSearchChild::CTabDlgSearchChild(CNode& node, CNodeActions& actions, QWidg
         bool resume;
     };
     const Item items[] = {
-        {kCmdDownload, "ダウンロード(ダウン依頼)", Way::Direct, false},
-        {kCmdDownloadUpRequest, "ダウンロード(アップ依頼・ポート0向け)", Way::UpRequest, false},
-        {kCmdResume, "レジュームでダウンロード", Way::Direct, true},
-        {kCmdResumeUpRequest, "レジュームでダウンロード(アップ依頼・ポート0向け)", Way::UpRequest,
-         true},
+        {kCmdDownload, QT_TR_NOOP("ダウンロード(ダウン依頼)"), Way::Direct, false},
+        {kCmdDownloadUpRequest, QT_TR_NOOP("ダウンロード(アップ依頼・ポート0向け)"), Way::UpRequest,
+         false},
+        {kCmdResume, QT_TR_NOOP("レジュームでダウンロード"), Way::Direct, true},
+        {kCmdResumeUpRequest, QT_TR_NOOP("レジュームでダウンロード(アップ依頼・ポート0向け)"),
+         Way::UpRequest, true},
     };
     for (const Item& item : items) {
-        QAction* action = m_menu.addAction(QString::fromUtf8(item.text));
+        QAction* action = m_menu.addAction(tr(item.text));
         action->setData(item.id);
         const Way way = item.way;
         const bool resume = item.resume;

@@ -16,9 +16,9 @@
 CTabDlgShare::CTabDlgShare(CNode& node, CNodeActions& actions, QWidget* owner)
     : CTabBaseDialog(node, actions, owner, kDefaultTemplate), m_list(this),
       m_skipped(new QLabel(this)), m_browse(std::make_unique<CBrowse>()) {
-    m_skipped->setToolTip(QStringLiteral(
-        "名前にShift_JISで表せない文字か改行を含むため、共有リストに載せられなかった"
-        "ファイルの数です。他のノードはこの名前を受け取れません。名前を変えると共有できます。"));
+    m_skipped->setToolTip(
+        tr("名前にShift_JISで表せない文字か改行を含むため、共有リストに載せられなかった"
+           "ファイルの数です。他のノードはこの名前を受け取れません。名前を変えると共有できます。"));
     m_skipped->hide();
 }
 
@@ -31,9 +31,9 @@ void CTabDlgShare::SetBrowse(std::unique_ptr<CBrowse> browse) {
 
 void CTabDlgShare::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
-    Button(kIdButton1)->setText(QStringLiteral("再読込"));
-    Button(kIdButton2)->setText(QStringLiteral("追加"));
-    Button(kIdButton3)->setText(QStringLiteral("削除"));
+    Button(kIdButton1)->setText(tr("再読込"));
+    Button(kIdButton2)->setText(tr("追加"));
+    Button(kIdButton3)->setText(tr("削除"));
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, &CTabDlgShare::OnRebuild);
     connect(Button(kIdButton2), &QAbstractButton::clicked, this, &CTabDlgShare::OnAdd);
     connect(Button(kIdButton3), &QAbstractButton::clicked, this, &CTabDlgShare::OnDelete);
@@ -62,7 +62,7 @@ void CTabDlgShare::Layout() {
 
 void CTabDlgShare::OnRebuild() {
     m_skipped->hide();
-    SetStatusText(QStringLiteral("読み込み中..."));
+    SetStatusText(tr("読み込み中..."));
     QPointer<CTabDlgShare> self(this);
     Actions().RebuildShareInBackground([self] {
         if (self)
@@ -88,7 +88,7 @@ void CTabDlgShare::ShowRebuilt() {
 }
 
 void CTabDlgShare::ShowSkipped(int count) {
-    m_skipped->setText(count > 0 ? QStringLiteral("送れない名前: %1件").arg(count) : QString());
+    m_skipped->setText(count > 0 ? tr("送れない名前: %1件").arg(count) : QString());
     m_skipped->setVisible(count > 0);
 }
 

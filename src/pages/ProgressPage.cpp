@@ -5,9 +5,9 @@
 
 namespace pages {
 
-QAction* AddCommand(QMenu& menu, int id, const char* utf8Text,
+QAction* AddCommand(QMenu& menu, int id, const QString& text,
                     const std::function<void(int)>& onCommand) {
-    QAction* action = menu.addAction(QString::fromUtf8(utf8Text));
+    QAction* action = menu.addAction(text);
     action->setData(id);
     QObject::connect(action, &QAction::triggered, &menu, [onCommand, id] { onCommand(id); });
     return action;

@@ -16,7 +16,7 @@ namespace pages {
 
 // Adds an item with command number `id` to `menu`; choosing it calls
 // `onCommand(id)`.
-QAction* AddCommand(QMenu& menu, int id, const char* utf8Text,
+QAction* AddCommand(QMenu& menu, int id, const QString& text,
                     const std::function<void(int)>& onCommand);
 // The item of `menu` with command number `id`, or null.
 QAction* FindCommand(const QMenu& menu, int id);

@@ -31,6 +31,11 @@ public:
     virtual std::string GetString(const std::string& section, const std::string& key,
                                   const std::string& def) const;
 
+    // Whether the file holds `key` in `section` (whatever its value).
+    bool HasKey(const std::string& section, const std::string& key) const {
+        return Lookup(section, key).has_value();
+    }
+
     const std::string& GetPath() const { return m_path; }
 
     static constexpr std::size_t kMaxValueBytes = 259;

@@ -10,6 +10,9 @@ inline constexpr const char* kListWidthKey = "LIST_WIDTH";
 // `def` when the file, the section or the key is missing.
 std::string ReadListWidth(const std::string& programFolder, const std::string& listName,
                           const std::string& def);
+// Whether widths are stored for `listName` (the user's own, or those of an
+// earlier run).
+bool HasListWidth(const std::string& programFolder, const std::string& listName);
 // Writes `text` as LIST_WIDTH of `listName`; every other line of the file
 // stays as it was. False when the file cannot be written.
 bool WriteListWidth(const std::string& programFolder, const std::string& listName,

@@ -99,7 +99,7 @@ void CBaseDialog::OnInitDialog() {
     for (QWidget* child : findChildren<QWidget*>())
         WatchToolTips(child);
     if (ui::IsJapaneseSystem() && Control(kIdCancel))
-        SetControlText(kIdCancel, QStringLiteral("キャンセル"));
+        SetControlText(kIdCancel, tr("キャンセル"));
     ApplyTheme();
 }
 

@@ -18,12 +18,12 @@ void CBaseFormView::OnInitialUpdate() {
         CreateTabs();
 }
 
-void CBaseFormView::AddTab(const char* utf8Text, CBaseDialog* page) {
+void CBaseFormView::AddTab(const QString& text, CBaseDialog* page) {
     page->setParent(this);
     page->hide();
     m_pages.AddPointer(page);
     const QSignalBlocker quiet(m_tabs);
-    m_tabs->addTab(QString::fromUtf8(utf8Text));
+    m_tabs->addTab(text);
 }
 
 int CBaseFormView::PageTop() const {

@@ -31,7 +31,7 @@ protected:
     virtual void CreateTabs() = 0;
     void LayoutPages();
     // Appends a tab with its page.
-    void AddTab(const char* utf8Text, CBaseDialog* page);
+    void AddTab(const QString& text, CBaseDialog* page);
 
     void resizeEvent(QResizeEvent* event) override;
 

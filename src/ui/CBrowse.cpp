@@ -3,11 +3,13 @@
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 std::unique_ptr<QFileDialog> CBrowse::MakeDialog(const std::string& startFolder, QWidget* owner) {
-    auto dialog = std::make_unique<QFileDialog>(owner, QStringLiteral("フォルダの選択"),
-                                                ui::FromCp932(startFolder));
+    auto dialog = std::make_unique<QFileDialog>(
+        owner, QCoreApplication::translate("CBrowse", "フォルダの選択"),
+        ui::FromCp932(startFolder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -34,7 +36,9 @@ std::string CBrowse::Choose(const std::string& startFolder, QWidget* owner) {
     QString folder = WithoutTrailingSlashes(*chosen);
     auto engine = ui::ToCp932(folder);
     if (!engine) {
-        ui::ShowMessage(owner, QStringLiteral("このフォルダ名は使用できません: ") + folder,
+        ui::ShowMessage(owner,
+                        QCoreApplication::translate("CBrowse", "このフォルダ名は使用できません: ") +
+                            folder,
                         QMessageBox::Warning);
         return startFolder;
     }

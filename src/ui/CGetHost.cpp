@@ -13,26 +13,25 @@
 #include <cstdint>
 
 CGetHost::CGetHost(QWidget* owner) : CBaseDialog(kTemplateId, owner, false) {
-    setWindowTitle(QStringLiteral("ノード"));
+    setWindowTitle(tr("ノード"));
     setFont(ui::DialogFont());
     const QFont& f = font();
     auto place = [&](QWidget* w, int x, int y, int cx, int cy) {
         w->setGeometry(ui::DialogUnitsToPixels(f, x, y, cx, cy));
     };
     auto* hostLabel = new QLabel(
-        QStringLiteral("ホスト名:ポート番号　または 127.0.0.1:ポート番号の形式で指定してください"),
-        this);
+        tr("ホスト名:ポート番号　または 127.0.0.1:ポート番号の形式で指定してください"), this);
     place(hostLabel, 9, 17, 214, 8);
     m_hostEdit = new QLineEdit(this);
     place(m_hostEdit, 22, 30, 182, 14);
-    auto* nickLabel = new QLabel(QStringLiteral("ニックネーム"), this);
+    auto* nickLabel = new QLabel(tr("ニックネーム"), this);
     place(nickLabel, 9, 56, 38, 8);
     m_nicknameEdit = new QLineEdit(this);
     place(m_nicknameEdit, 22, 69, 70, 14);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     place(m_ok, 115, 89, 50, 14);
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    m_cancel = new QPushButton(tr("ｷｬﾝｾﾙ"), this);
     place(m_cancel, 169, 89, 50, 14);
     setFixedSize(ui::DialogUnitsToPixels(f, 0, 0, 231, 110).size());
 
@@ -101,8 +100,7 @@ void CGetHost::accept() {
     for (QLineEdit* edit : {m_hostEdit, m_nicknameEdit}) {
         std::string ignored;
         if (!ReadEdit(edit, ignored)) {
-            ui::ShowMessage(this,
-                            QStringLiteral("使用できない文字が含まれています: ") + edit->text(),
+            ui::ShowMessage(this, tr("使用できない文字が含まれています: ") + edit->text(),
                             QMessageBox::Warning);
             edit->setFocus();
             return;

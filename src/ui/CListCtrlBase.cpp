@@ -282,10 +282,37 @@ void CListCtrlBase::BindWidthSetting(const std::string& programFolder, const std
 
 void CListCtrlBase::LoadColumnWidths(const std::string& defaultText,
                                      const std::vector<int>& defaults) {
-    std::string text = defaultText;
-    if (!m_widthSection.empty())
-        text = ReadListWidth(m_widthFolder, m_widthSection, defaultText);
-    ApplyColumnWidths(text, defaults);
+    if (!m_widthSection.empty() && HasListWidth(m_widthFolder, m_widthSection)) {
+        ApplyColumnWidths(ReadListWidth(m_widthFolder, m_widthSection, defaultText), defaults);
+        return;
+    }
+    // The default widths were chosen for another font and for the Japanese
+    // texts alone: a header or a state must not be cut in any language.
+    std::string fitted;
+    const std::vector<int> widths = ParseColumnWidths(defaultText, defaults, GetColumnCount());
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i)
+        fitted += std::to_string(
+                      std::max(widths[static_cast<std::size_t>(i)] & 0xFFFF, FittingWidth(i))) +
+                  ",";
+    ApplyColumnWidths(fitted, defaults);
+}
+
+int CListCtrlBase::FittingWidth(int column) const {
+    int width = std::max(header()->sectionSizeHint(column), MinimumColumnWidth(column));
+    // A cell's text stands between the style's margins on both sides.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QFontMetrics metrics = fontMetrics();
+    for (const QString& text : ColumnTexts(column))
+        width = std::max(width, metrics.horizontalAdvance(text) + margins);
+    return width;
+}
+
+QStringList CListCtrlBase::ColumnTexts(int) const {
+    return {};
+}
+
+int CListCtrlBase::MinimumColumnWidth(int) const {
+    return 0;
 }
 
 bool CListCtrlBase::SaveColumnWidths() {

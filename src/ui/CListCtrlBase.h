@@ -113,8 +113,18 @@ public:
     // With `writeBack`, the widths are written there when the list goes.
     void BindWidthSetting(const std::string& programFolder, const std::string& section,
                           bool writeBack);
-    // ApplyColumnWidths with the stored text (`defaultText` when none).
+    // ApplyColumnWidths with the stored text. With none stored (a first
+    // start, or a list never shown before), `defaultText` and `defaults`
+    // widened where a column needs more (FittingWidth).
     void LoadColumnWidths(const std::string& defaultText, const std::vector<int>& defaults);
+    // The width a column needs at the list's font: its header, every text of
+    // ColumnTexts with the cell's margins, and MinimumColumnWidth.
+    int FittingWidth(int column) const;
+    // The texts a column shows besides its data (states, fixed words) at
+    // their widest; base: none.
+    virtual QStringList ColumnTexts(int column) const;
+    // A width a column needs whatever its texts (a bar); base: 0.
+    virtual int MinimumColumnWidth(int column) const;
     // Writes GetColumnWidthsText when bound with write-back; false otherwise
     // or when the file cannot be written.
     bool SaveColumnWidths();

@@ -11,6 +11,8 @@ public:
     static inline const QColor kBarColor{0, 112, 0};
     // The bar's height as a part of the row's.
     static constexpr int kBarHeightDivisor = 3;
+    // The narrowest cell whose bar shows the progress well enough to see.
+    static constexpr int kMinimumWidth = 60;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -9,8 +9,8 @@
 CResumeFileDlg::CResumeFileDlg(const CNodeActions& actions, QWidget* owner)
     : CBaseDialog(kTemplateId, owner, false), m_actions(actions), m_list(new CListCtrlEx(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_cancel(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this)) {
-    setWindowTitle(QStringLiteral("ファイル指定"));
+      m_cancel(new QPushButton(tr("ｷｬﾝｾﾙ"), this)) {
+    setWindowTitle(tr("ファイル指定"));
     setFont(ui::DialogFont());
     const QFont& f = font();
     m_list->setGeometry(ui::DialogUnitsToPixels(f, 7, 7, 235, 118));
@@ -37,8 +37,8 @@ void CResumeFileDlg::OnInitDialog() {
     // that do not sort.
     m_list->SetUp();
     m_list->header()->setSectionsClickable(false);
-    m_list->InsertColumn(QStringLiteral("ファイル名"), Qt::AlignLeft, 300);
-    m_list->InsertColumn(QStringLiteral("サイズ"), Qt::AlignLeft, 100);
+    m_list->InsertColumn(tr("ファイル名"), Qt::AlignLeft, 300);
+    m_list->InsertColumn(tr("サイズ"), Qt::AlignLeft, 100);
     m_entries = m_actions.ResumeCandidates(m_filter);
     std::vector<CStringArrayData> rows;
     rows.reserve(m_entries.size());

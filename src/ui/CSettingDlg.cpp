@@ -5,6 +5,8 @@
 #include "ui/UiHelpers.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHostAddress>
@@ -19,8 +21,12 @@
 
 namespace {
 
-const QString kIntMessage = QStringLiteral("整数を入力してください。");
-const QString kUnsignedMessage = QStringLiteral("正の整数を入力してください。");
+QString IntMessage() {
+    return QCoreApplication::translate("CSettingDlg", "整数を入力してください。");
+}
+QString UnsignedMessage() {
+    return QCoreApplication::translate("CSettingDlg", "正の整数を入力してください。");
+}
 
 constexpr int kPageRole = Qt::UserRole;
 
@@ -73,7 +79,7 @@ void CSettingPage::Refuse(QLineEdit* field, const QString& message) {
 
 CSettingDlgOutput::CSettingDlgOutput(const std::string& folder, QWidget* owner)
     : CSettingPage(kTemplate, owner), m_folder(folder), m_browse(std::make_unique<CBrowse>()) {
-    Place(new QGroupBox(QStringLiteral("ダウンロード先パス"), this), 0, 9, 10, 213, 53);
+    Place(new QGroupBox(tr("ダウンロード先パス"), this), 0, 9, 10, 213, 53);
     m_edit = Place(new QLineEdit(ui::FromCp932(m_folder), this), kIdFolder, 19, 33, 178, 14);
     auto* browse = Place(new QPushButton(QStringLiteral("..."), this), kIdBrowse, 197, 33, 19, 14);
     connect(browse, &QPushButton::clicked, this, &CSettingDlgOutput::OnBrowse);
@@ -89,7 +95,7 @@ void CSettingDlgOutput::SetBrowse(std::unique_ptr<CBrowse> browse) {
 bool CSettingDlgOutput::Exchange() {
     auto folder = ui::ToCp932(m_edit->text());
     if (!folder) {
-        Refuse(m_edit, QStringLiteral("このフォルダ名は使用できません: ") + m_edit->text());
+        Refuse(m_edit, tr("このフォルダ名は使用できません: ") + m_edit->text());
         return false;
     }
     m_folder = *folder;
@@ -109,9 +115,9 @@ CSettingDlgLineNum::CSettingDlgLineNum(int count, int bytesPerSecond, int capByt
     : CSettingPage(kTemplate, owner), m_count(static_cast<std::uint32_t>(count)),
       m_kiloBytes(static_cast<std::uint32_t>(bytesPerSecond) / 1000),
       m_capKiloBytes(static_cast<std::uint32_t>(std::max(capBytesPerSecond, 0)) / 1000) {
-    Place(new QLabel(QStringLiteral("最大同時接続数"), this), 0, 15, 29, 49, 8);
+    Place(new QLabel(tr("最大同時接続数"), this), 0, 15, 29, 49, 8);
     m_countEdit = Place(new QLineEdit(QString::number(m_count), this), kIdCount, 93, 27, 40, 14);
-    Place(new QLabel(QStringLiteral("回線一本あたりの帯域幅"), this), 0, 15, 65, 74, 8);
+    Place(new QLabel(tr("回線一本あたりの帯域幅"), this), 0, 15, 65, 74, 8);
     m_bandwidthEdit =
         Place(new QLineEdit(QString::number(m_kiloBytes), this), kIdBandwidth, 93, 62, 40, 14);
     Place(new QLabel(QStringLiteral("kB"), this), 0, 138, 65, 9, 8);
@@ -124,13 +130,13 @@ CSettingDlgLineNum::CSettingDlgLineNum(int count, int bytesPerSecond, int capByt
 bool CSettingDlgLineNum::Exchange() {
     auto count = ReadUnsignedField(m_countEdit->text());
     if (!count) {
-        Refuse(m_countEdit, kUnsignedMessage);
+        Refuse(m_countEdit, UnsignedMessage());
         return false;
     }
     m_count = *count;
     auto kiloBytes = ReadUnsignedField(m_bandwidthEdit->text());
     if (!kiloBytes) {
-        Refuse(m_bandwidthEdit, kUnsignedMessage);
+        Refuse(m_bandwidthEdit, UnsignedMessage());
         return false;
     }
     m_kiloBytes = *kiloBytes;
@@ -201,17 +207,17 @@ std::optional<QStringList> CSettingDlgPort::LocalAddresses() {
 
 CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nickname, QWidget* owner)
     : CSettingPage(kTemplate, owner), m_port(port), m_port0(port0), m_nickname(nickname) {
-    Place(new QGroupBox(QStringLiteral("ファイル転送ポート番号"), this), 0, 12, 5, 86, 70);
+    Place(new QGroupBox(tr("ファイル転送ポート番号"), this), 0, 12, 5, 86, 70);
     m_portEdit = Place(new QLineEdit(QString::number(m_port), this), kIdPort, 30, 22, 45, 14);
-    m_port0Box =
-        Place(new QCheckBox(QStringLiteral("ポート0である"), this), kIdPort0, 29, 41, 55, 10);
+    m_port0Box = Place(new QCheckBox(tr("ポート0である"), this), kIdPort0, 29, 41, 55, 10);
     m_port0Box->setChecked(m_port0 != 0);
-    Place(new QLabel(QStringLiteral("※再起動必須"), this), 0, 18, 62, 42, 8);
-    Place(new QGroupBox(QStringLiteral("ニックネーム"), this), 0, 104, 5, 86, 70);
+    // As wide as its group allows: the note is longer in some languages.
+    Place(new QLabel(tr("※再起動必須"), this), 0, 18, 62, 76, 8);
+    Place(new QGroupBox(tr("ニックネーム"), this), 0, 104, 5, 86, 70);
     m_nicknameEdit =
         Place(new QLineEdit(ui::FromCp932(m_nickname), this), kIdNickname, 115, 27, 58, 14);
-    Place(new QGroupBox(QStringLiteral("IPアドレス一覧"), this), 0, 12, 83, 179, 72);
-    auto* copy = Place(new QPushButton(QStringLiteral("コピー"), this), kIdCopy, 136, 96, 39, 11);
+    Place(new QGroupBox(tr("IPアドレス一覧"), this), 0, 12, 83, 179, 72);
+    auto* copy = Place(new QPushButton(tr("コピー"), this), kIdCopy, 136, 96, 39, 11);
     m_addresses = Place(new QListWidget(this), kIdAddresses, 26, 108, 150, 38);
     m_addresses->setSelectionMode(QAbstractItemView::SingleSelection);
     m_addresses->setSortingEnabled(false);
@@ -240,15 +246,14 @@ void CSettingDlgPort::OnInitDialog() {
 bool CSettingDlgPort::Exchange() {
     auto port = ReadIntField(m_portEdit->text());
     if (!port) {
-        Refuse(m_portEdit, kIntMessage);
+        Refuse(m_portEdit, IntMessage());
         return false;
     }
     m_port = *port;
     m_port0 = m_port0Box->isChecked() ? 1 : 0;
     auto nickname = ui::ToCp932(m_nicknameEdit->text());
     if (!nickname) {
-        Refuse(m_nicknameEdit,
-               QStringLiteral("このニックネームは使用できません: ") + m_nicknameEdit->text());
+        Refuse(m_nicknameEdit, tr("このニックネームは使用できません: ") + m_nicknameEdit->text());
         return false;
     }
     m_nickname = *nickname;
@@ -274,9 +279,32 @@ void CSettingDlgPort::OnCopy() {
 
 // ---------------------------------------------------------------------------
 
+CSettingDlgLanguage::CSettingDlgLanguage(const std::string& choice, QWidget* owner)
+    : CSettingPage(kTemplate, owner), m_choice(choice) {
+    Place(new QGroupBox(tr("表示言語"), this), 0, 12, 5, 179, 70);
+    m_box = Place(new QComboBox(this), kIdLanguage, 26, 24, 150, 14);
+    m_box->addItem(tr("デスクトップの言語"), QString());
+    // Each language by its own name, so a user who cannot read the window
+    // finds the one they can.
+    m_box->addItem(QStringLiteral("日本語"), QStringLiteral("ja"));
+    m_box->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    const int shown = m_box->findData(QString::fromStdString(m_choice));
+    m_box->setCurrentIndex(shown < 0 ? 0 : shown);
+    Place(new QLabel(tr("※次回の起動から有効"), this), 0, 26, 46, 150, 8);
+    for (QGroupBox* group : findChildren<QGroupBox*>())
+        group->lower();
+}
+
+bool CSettingDlgLanguage::Exchange() {
+    m_choice = m_box->currentData().toString().toStdString();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
 CSettingDlg::CSettingDlg(CNodeActions::Settings& settings, QWidget* owner)
     : CBaseDialog(kTemplate, owner, false), m_settings(settings) {
-    setWindowTitle(QStringLiteral("設定"));
+    setWindowTitle(tr("設定"));
     setFont(ui::DialogFont());
     const QFont& f = font();
     auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy) {
@@ -326,23 +354,29 @@ void CSettingDlg::BuildPages() {
 
     m_output = new CSettingDlgOutput(m_settings.folder, this);
     m_pages.AddPointer(m_output);
-    QTreeWidgetItem* client = root(QStringLiteral("クライアント"), m_output);
-    item(client, QStringLiteral("出力フォルダ"), m_output);
+    QTreeWidgetItem* client = root(tr("クライアント"), m_output);
+    item(client, tr("出力フォルダ"), m_output);
     m_down = new CSettingDlgLineNumDown(m_settings.downloadLines, m_settings.downloadSpeed,
                                         m_settings.downloadCap, this);
     m_pages.AddPointer(m_down);
-    item(client, QStringLiteral("回線"), m_down);
+    item(client, tr("回線"), m_down);
     client->setExpanded(true);
 
     m_port = new CSettingDlgPort(m_settings.port, m_settings.port0, m_settings.nickname, this);
     m_pages.AddPointer(m_port);
-    QTreeWidgetItem* server = root(QStringLiteral("サーバ"), m_port);
-    item(server, QStringLiteral("ポート番号"), m_port);
+    QTreeWidgetItem* server = root(tr("サーバ"), m_port);
+    item(server, tr("ポート番号"), m_port);
     m_up = new CSettingDlgLineNumUp(m_settings.uploadLines, m_settings.uploadSpeed,
                                     m_settings.uploadCap, this);
     m_pages.AddPointer(m_up);
-    item(server, QStringLiteral("回線"), m_up);
+    item(server, tr("回線"), m_up);
     server->setExpanded(true);
+
+    m_language = new CSettingDlgLanguage(m_languageChoice, this);
+    m_pages.AddPointer(m_language);
+    QTreeWidgetItem* display = root(tr("表示"), m_language);
+    item(display, tr("言語"), m_language);
+    display->setExpanded(true);
 
     const QRect area = m_pageArea->geometry();
     m_pages.CreatePages(area.left(), area.top(), area.left() + area.width(),
@@ -391,5 +425,7 @@ void CSettingDlg::accept() {
     m_settings.downloadSpeed = m_down->BytesPerSecond();
     m_settings.downloadCap = m_down->CapBytesPerSecond();
     m_settings.uploadCap = m_up->CapBytesPerSecond();
+    m_language->Exchange();
+    m_languageChoice = m_language->Choice();
     CBaseDialog::accept();
 }

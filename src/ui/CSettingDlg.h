@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog "設定": a tree on the left ("クライアント" with
-// "出力フォルダ" and "回線", "サーバ" with "ポート番号" and "回線") picks one
-// of four pages shown on the right. The dialog edits a copy of the node's
+// "出力フォルダ" and "回線", "サーバ" with "ポート番号" and "回線", "表示"
+// with "言語") picks one of five pages shown on the right. The dialog edits a copy of the node's
 // settings (CNodeActions::Settings); nothing reaches that copy before OK,
 // and Cancel, Escape or the close box leave it as it was.
 //
@@ -31,6 +31,7 @@ class QListWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
+class QComboBox;
 
 // The reading of a number field: the text, blanks around it allowed, as a
 // whole number of the field's kind; nothing when it is not one.
@@ -176,6 +177,27 @@ private:
     QListWidget* m_addresses;
 };
 
+// The window's language (page 117): the desktop session's, Japanese or
+// English. It takes effect at the next start, as the page says.
+class CSettingDlgLanguage : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 117;
+    static constexpr int kIdLanguage = 1040;
+
+    // `choice`: "" (the session's language), "ja" or "en"; anything else
+    // shows as "".
+    CSettingDlgLanguage(const std::string& choice, QWidget* owner);
+
+    bool Exchange() override;
+    const std::string& Choice() const { return m_choice; }
+    QComboBox& Box() { return *m_box; }
+
+private:
+    std::string m_choice;
+    QComboBox* m_box;
+};
+
 class CSettingDlg : public CBaseDialog {
     Q_OBJECT
 public:
@@ -193,6 +215,11 @@ public:
     CSettingDlgLineNum* DownloadPage() const { return m_down; }
     CSettingDlgPort* PortPage() const { return m_port; }
     CSettingDlgLineNum* UploadPage() const { return m_up; }
+    CSettingDlgLanguage* LanguagePage() const { return m_language; }
+    // The window's language as stored ("", "ja" or "en"): what the language
+    // page shows, and after OK what it chose. Set before the dialog opens.
+    void SetLanguageChoice(const std::string& choice) { m_languageChoice = choice; }
+    const std::string& LanguageChoice() const { return m_languageChoice; }
     // The page shown now (null before the dialog is set up).
     CBaseDialog* VisiblePage() const;
 
@@ -216,4 +243,6 @@ private:
     CSettingDlgLineNum* m_down = nullptr;
     CSettingDlgPort* m_port = nullptr;
     CSettingDlgLineNum* m_up = nullptr;
+    CSettingDlgLanguage* m_language = nullptr;
+    std::string m_languageChoice;
 };

@@ -4,12 +4,15 @@
 #include "app/TransferText.h"
 #include "net/CBaseSockOpeList.h"
 #include "net/CReceiveDownNodeSock.h"
+#include "net/SockState.h"
 #include "platform/Timer.h"
 #include "store/CStringArrayData.h"
 #include "store/TextUtil.h"
 #include "ui/CProgressDelegate.h"
+#include "ui/Language.h"
 #include "ui/UiHelpers.h"
 
+#include <QCoreApplication>
 #include <QPalette>
 
 namespace {
@@ -129,10 +132,16 @@ int CUIListCtrlFileProg::AddRow(CBaseSockOpe* ope) {
 std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlFileProg::Columns() const {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
-    return {{"ファイル名", left, 140}, {"タスク", left, 55},      {"ホスト", left, 90},
-            {"サイズ", right, 75},     {"完了サイズ", right, 75}, {"%", right, 35},
-            {"kB/s", right, 45},       {"残り時間", right, 60},   {"接続方法", right, 70},
-            {"Msg", left, 70}};
+    return {{QT_TRANSLATE_NOOP("ProgressList", "ファイル名"), left, 140},
+            {QT_TRANSLATE_NOOP("ProgressList", "タスク"), left, 55},
+            {QT_TRANSLATE_NOOP("ProgressList", "ホスト"), left, 90},
+            {QT_TRANSLATE_NOOP("ProgressList", "サイズ"), right, 75},
+            {QT_TRANSLATE_NOOP("ProgressList", "完了サイズ"), right, 75},
+            {"%", right, 35},
+            {"kB/s", right, 45},
+            {QT_TRANSLATE_NOOP("ProgressList", "残り時間"), right, 60},
+            {QT_TRANSLATE_NOOP("ProgressList", "接続方法"), right, 70},
+            {QT_TRANSLATE_NOOP("ProgressList", "Msg"), left, 70}};
 }
 
 void CUIListCtrlFileProg::SetDarkLook() {
@@ -147,7 +156,7 @@ void CUIListCtrlFileProg::SetUp() {
     SetDarkLook();
     std::vector<int> widths;
     for (const ColumnDef& c : Columns()) {
-        InsertColumn(QString::fromUtf8(c.title), c.alignment, c.width);
+        InsertColumn(QCoreApplication::translate("ProgressList", c.title), c.alignment, c.width);
         widths.push_back(c.width);
     }
     LoadWidthsByName("", widths);
@@ -251,7 +260,7 @@ QString CUIListCtrlFileProg::GetCellText(ItemData item, int column) const {
     const CItemSockInfo& info = socket->GetItemInfo();
     switch (column) {
     case kColumnTask:
-        return ui::FromCp932(socket->GetStateText());
+        return ui::StateText(socket->GetStateText());
     case kColumnHost:
         return ui::FromCp932(socket->GetDisplayName());
     case kColumnSize:
@@ -267,10 +276,37 @@ QString CUIListCtrlFileProg::GetCellText(ItemData item, int column) const {
     case kColumnMethod:
         return QString::fromStdString(ConnectionMethodText(*ope));
     case kColumnMessage:
-        return ui::FromCp932(socket->GetErrorText());
+        return ui::ErrorText(socket->GetErrorText());
     default:
         return {};
     }
+}
+
+QStringList CUIListCtrlFileProg::ColumnTexts(int column) const {
+    QStringList texts;
+    switch (column) {
+    case kColumnTask:
+        for (const std::string& state : EveryStateText())
+            texts.append(ui::StateText(state));
+        break;
+    case kColumnPercent:
+        texts.append(QStringLiteral("100"));
+        break;
+    case kColumnTimeLeft:
+        texts.append(QString::fromStdString(TimeLeftText(9999 * 3600 + 59 * 60 + 59)));
+        break;
+    case kColumnMethod:
+        // The longest of ConnectionMethodText.
+        texts.append(QStringLiteral("Up +Ctrl +Open"));
+        break;
+    default:
+        break;
+    }
+    return texts;
+}
+
+int CUIListCtrlFileProg::MinimumColumnWidth(int column) const {
+    return column == kColumnPercent ? CProgressDelegate::kMinimumWidth : 0;
 }
 
 void CUIListCtrlFileProg::GetCellColors(int row, int column, QColor& text, QColor&) const {

@@ -104,6 +104,10 @@ public:
     std::vector<ItemData> SelectedKeys() const;
 
     QString GetCellText(ItemData item, int column) const override;
+    // Every state (task), the widest time left and connection method, and
+    // "100" beside a bar that can be seen (percent).
+    QStringList ColumnTexts(int column) const override;
+    int MinimumColumnWidth(int column) const override;
     void GetCellColors(int row, int column, QColor& text, QColor& background) const override;
     int CompareItems(ItemData a, ItemData b) const override;
 

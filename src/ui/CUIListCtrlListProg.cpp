@@ -21,10 +21,16 @@ int FetchedRows(const CBaseSock& socket) {
 std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlListProg::Columns() const {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
-    return {{"ホスト", left, 55},  {"タスク", left, 90},       {"ファイル数", right, 45},
-            {"サイズ", right, 60}, {"完了サイズ", right, 120}, {"%", right, 75},
-            {"kB/s", right, 35},   {"残り時間", right, 45},    {"接続方法", right, 60},
-            {"Msg", left, 70}};
+    return {{QT_TRANSLATE_NOOP("ProgressList", "ホスト"), left, 55},
+            {QT_TRANSLATE_NOOP("ProgressList", "タスク"), left, 90},
+            {QT_TRANSLATE_NOOP("ProgressList", "ファイル数"), right, 45},
+            {QT_TRANSLATE_NOOP("ProgressList", "サイズ"), right, 60},
+            {QT_TRANSLATE_NOOP("ProgressList", "完了サイズ"), right, 120},
+            {"%", right, 75},
+            {"kB/s", right, 35},
+            {QT_TRANSLATE_NOOP("ProgressList", "残り時間"), right, 45},
+            {QT_TRANSLATE_NOOP("ProgressList", "接続方法"), right, 60},
+            {QT_TRANSLATE_NOOP("ProgressList", "Msg"), left, 70}};
 }
 
 QString CUIListCtrlListProg::RowName(const CBaseSock& socket) const {

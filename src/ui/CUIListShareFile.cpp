@@ -32,10 +32,10 @@ CUIListShareFile::CUIListShareFile(QWidget* parent) : CListCtrlEx(parent) {
 
 void CUIListShareFile::SetUp() {
     SetDarkLook();
-    InsertColumn(QStringLiteral("共有ファイル"), Qt::AlignLeft, 300);
-    InsertColumn(QStringLiteral("サイズ"), Qt::AlignRight, 100);
-    InsertColumn(QStringLiteral("ホスト"), Qt::AlignRight, 100);
-    InsertColumn(QStringLiteral("時刻"), Qt::AlignRight, 100);
+    InsertColumn(tr("共有ファイル"), Qt::AlignLeft, 300);
+    InsertColumn(tr("サイズ"), Qt::AlignRight, 100);
+    InsertColumn(tr("ホスト"), Qt::AlignRight, 100);
+    InsertColumn(tr("時刻"), Qt::AlignRight, 100);
     BindWidthSetting(m_programFolder, kSection, true);
     LoadColumnWidths(kDefaultWidths, {300, 100, 100, 100});
 }

@@ -4,8 +4,8 @@ void CUIListShareFolder::SetUp() {
     CListCtrlEx::SetUp();
     SetDarkLook();
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    InsertColumn(QStringLiteral("共有フォルダ"), Qt::AlignLeft, 420);
-    InsertColumn(QStringLiteral("ファイル数"), Qt::AlignLeft, 100);
+    InsertColumn(tr("共有フォルダ"), Qt::AlignLeft, 420);
+    InsertColumn(tr("ファイル数"), Qt::AlignLeft, 100);
     BindWidthSetting(m_programFolder, kSection, true);
     LoadColumnWidths("", {420, 100});
 }

@@ -1,12 +1,12 @@
 #include "ui/UiHelpers.h"
 
 #include "platform/CodePage.h"
+#include "ui/Language.h"
 
 #include <QClipboard>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QObject>
@@ -22,7 +22,7 @@ std::optional<bool> g_japaneseOverride;
 bool IsJapaneseSystem() {
     if (g_japaneseOverride)
         return *g_japaneseOverride;
-    return QLocale::system().language() == QLocale::Japanese;
+    return SessionLanguage() == Language::Japanese;
 }
 
 void OverrideJapaneseSystem(std::optional<bool> japanese) {

@@ -19,10 +19,11 @@ class QWidget;
 
 namespace ui {
 
-// True when the system's language is Japanese (QLocale::system()).
+// True when the window shows Japanese: the language installed at start
+// (InstallLanguage), else the desktop session's (SessionLanguage).
 bool IsJapaneseSystem();
-// Tests decide the answer of IsJapaneseSystem; nullopt gives the system's
-// own answer back.
+// Decides the answer of IsJapaneseSystem (InstallLanguage and tests);
+// nullopt gives the session's own answer back.
 void OverrideJapaneseSystem(std::optional<bool> japanese);
 
 // The themed tab-page texture has no counterpart here: the style draws page

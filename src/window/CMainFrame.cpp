@@ -97,7 +97,7 @@ QIcon CMainFrame::AppIcon() {
 }
 
 QString CMainFrame::QuitQuestion() {
-    return QStringLiteral("Tovrelを終了しますか?");
+    return tr("Tovrelを終了しますか?");
 }
 
 void CMainFrame::Start() {

@@ -9,16 +9,16 @@ void CTovrelViewClient::CreateTabs() {
     auto* nodes = new CTabDlgCtrlDown(m_node, m_actions, this);
     connect(nodes, &CTabDlgCtrlDown::transferStatusDue, this,
             &CTovrelViewClient::transferStatusDue);
-    AddTab("登録ノード", nodes);
+    AddTab(tr("登録ノード"), nodes);
     auto* lists = new CTabDlgNodeDown(m_node, m_actions, this);
-    AddTab("ダウンリスト", lists);
+    AddTab(tr("ダウンリスト"), lists);
     m_search = new CTabDlgSearch(m_node, m_actions, this);
     // "共有ファイル参照" opens one tab per chosen node on the search page.
     connect(lists, &CTabDlgNodeDown::browseRequested, this,
             [this](const QByteArray& keyword) { OpenSearch(keyword.toStdString()); });
     m_searchTab = static_cast<int>(Pages().GetSize());
-    AddTab("検索", m_search);
-    AddTab("ダウンロード", new CTabDlgFileDown(m_node, m_actions, this));
+    AddTab(tr("検索"), m_search);
+    AddTab(tr("ダウンロード"), new CTabDlgFileDown(m_node, m_actions, this));
     LayoutPages();
 }
 

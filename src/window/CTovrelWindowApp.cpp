@@ -6,7 +6,9 @@
 #include "manage/CNode.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
+#include "store/LanguageSetting.h"
 #include "ui/CFrontChannel.h"
+#include "ui/Language.h"
 #include "ui/UiHelpers.h"
 #include "window/CMainFrame.h"
 
@@ -79,6 +81,13 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
         return Outcome::Failed;
     }
 
+    // The window's language before its first text: the command line's, the
+    // setting's, the session's.
+    const ui::Language language = ui::ChooseLanguage(
+        m_commandLineLanguage, ReadLanguageSetting(m_folder), ui::SessionLanguage());
+    if (!ui::InstallLanguage(language))
+        message = "the " + ui::LanguageCode(language) +
+                  " translations could not be loaded; the window shows its texts untranslated";
     m_node = std::make_unique<CNode>(m_folder);
     m_frame = std::make_unique<CMainFrame>(*m_node);
     // A stop signal, or the desktop session ending, ends the program without
@@ -115,4 +124,5 @@ void CTovrelWindowApp::ExitInstance() {
     m_frame.reset();
     m_node.reset();
     m_lock.reset();
+    ui::RemoveLanguage();
 }

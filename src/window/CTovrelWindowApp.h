@@ -11,7 +11,10 @@
 // registered nodes, keywords, settings and list widths and stops the
 // transfers.
 #include <QString>
+#include "ui/Language.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 class CNode;
@@ -40,10 +43,18 @@ public:
     CTovrelWindowApp(const CTovrelWindowApp&) = delete;
     CTovrelWindowApp& operator=(const CTovrelWindowApp&) = delete;
 
+    // The --lang argument: the window's language whatever the setting and
+    // the session say (before InitInstance).
+    void SetCommandLineLanguage(std::optional<ui::Language> language) {
+        m_commandLineLanguage = language;
+    }
+
     // `dataDirArg`: the --data-dir argument (UTF-8), empty for the default.
+    // The window's language is chosen and installed (ui/Language.h) before
+    // the frame is made.
     Outcome InitInstance(const std::string& dataDirArg, std::string& message);
     // The frame goes (the pages' close-down work), then the node (settings
-    // saved, list folder removed), then the lock.
+    // saved, list folder removed), then the lock; the translations last.
     void ExitInstance();
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
@@ -72,4 +83,5 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CFrontChannel> m_channel;
     std::unique_ptr<platform::SignalWatcher> m_stopSignals;
+    std::optional<ui::Language> m_commandLineLanguage;
 };

@@ -1,6 +1,6 @@
 // tovrel: the desktop program.
 //
-//   tovrel [--data-dir DIR]
+//   tovrel [--data-dir DIR] [--lang ja|en]
 //
 // One program per data folder: a second start on the same folder brings the
 // running window to the front and ends with exit code 0.
@@ -12,6 +12,7 @@
 #include "ui/CSettingDlg.h"
 #include "ui/CSpeedGraph.h"
 #include "ui/MessageSeam.h"
+#include "ui/Language.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
@@ -31,13 +32,18 @@ namespace {
 // ends the program (for the README and for review).
 void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QDir().mkpath(folder);
+    // Japanese pictures are tovrel-*.png, English ones tovrel-en-*.png.
+    const QString prefix = ui::CurrentLanguage() == ui::Language::Japanese
+                               ? QStringLiteral("tovrel-")
+                               : QStringLiteral("tovrel-en-");
     frame.resize(960, 680);
     bool saved = true;
     for (int tab = 0; tab < 4; ++tab) {
         frame.ClientView().SelectPage(tab);
         frame.ServerView().SelectPage(tab);
         QApplication::processEvents();
-        const QString path = QDir(folder).filePath(QStringLiteral("tovrel-tab%1.png").arg(tab + 1));
+        const QString path =
+            QDir(folder).filePath(prefix + QStringLiteral("tab%1.png").arg(tab + 1));
         saved = frame.grab().save(path) && saved;
         std::printf("%s\n", qPrintable(path));
     }
@@ -48,7 +54,7 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QTreeWidget& tree = settings.Tree();
     tree.setCurrentItem(tree.topLevelItem(1)->child(0));
     QApplication::processEvents();
-    const QString path = QDir(folder).filePath(QStringLiteral("tovrel-settings.png"));
+    const QString path = QDir(folder).filePath(prefix + QStringLiteral("settings.png"));
     saved = settings.grab().save(path) && saved;
     std::printf("%s\n", qPrintable(path));
     settings.close();
@@ -109,7 +115,12 @@ int main(int argc, char** argv) {
                                                  "downloaded first, to show a transfer."),
                                   QStringLiteral("DIR"));
     screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption lang(QStringLiteral("lang"),
+                            QStringLiteral("Show the window in LANG (ja or en) whatever the "
+                                           "settings and the desktop session say."),
+                            QStringLiteral("LANG"));
     parser.addOption(dataDir);
+    parser.addOption(lang);
     parser.addOption(screenshot);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
@@ -119,6 +130,15 @@ int main(int argc, char** argv) {
     }
 
     CTovrelWindowApp tovrel;
+    if (parser.isSet(lang)) {
+        const auto language = ui::ParseLanguage(parser.value(lang).toStdString());
+        if (!language) {
+            std::fprintf(stderr, "tovrel: --lang takes ja or en, not %s\n",
+                         qPrintable(parser.value(lang)));
+            return 2;
+        }
+        tovrel.SetCommandLineLanguage(language);
+    }
     std::string message;
     switch (tovrel.InitInstance(parser.value(dataDir).toStdString(), message)) {
     case CTovrelWindowApp::Outcome::HandedOver:

@@ -20,9 +20,20 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
+
+// With no widths stored, each column takes its default width, or more where
+// its header or its states need more (see ColumnWidths.* for what fits).
+void ExpectDefaultsOrWider(const CListCtrlBase& list, const std::vector<int>& defaults) {
+    ASSERT_EQ(list.GetColumnCount(), static_cast<int>(defaults.size()));
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        EXPECT_EQ(list.header()->sectionSize(c),
+                  std::max(defaults[static_cast<std::size_t>(c)], list.FittingWidth(c)))
+            << "column " << c;
+}
 
 QString Cell(const CListCtrlBase& list, int row, int column) {
     return list.Model()->data(list.Model()->index(row, column)).toString();
@@ -76,7 +87,7 @@ TEST(ProgressList, ColumnsAndTextsOfARow) {
     for (int c = 0; c < 10; ++c)
         EXPECT_EQ(f.list.Model()->headerData(c, Qt::Horizontal).toString(),
                   QString::fromUtf8(headers[c]));
-    EXPECT_EQ(f.list.GetColumnWidthsText(), "140,55,90,75,75,35,45,60,70,70,");
+    ExpectDefaultsOrWider(f.list, {140, 55, 90, 75, 75, 35, 45, 60, 70, 70});
 
     f.Add(Download(*f.node, "report.pdf", kStateWaiting, 3000000000LL, 750000000LL));
     f.list.RefreshRows();
@@ -331,7 +342,7 @@ TEST(ProgressList, TheDownListPrunesIdleFetchesOfOneHostAndClearsTheSelected) {
     list.SetUp();
     CReceiveFileSockList& engine = node->theListReceiveList;
     list.BindList(&engine);
-    EXPECT_EQ(list.GetColumnWidthsText(), "55,90,45,60,120,75,35,45,60,70,");
+    ExpectDefaultsOrWider(list, {55, 90, 45, 60, 120, 75, 35, 45, 60, 70});
     EXPECT_EQ(list.Model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ファイル数"));
 
     auto fetch = [&](const std::string& host, int state) {

@@ -156,11 +156,15 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("設定"));
 
     QTreeWidget& tree = dialog.Tree();
-    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
     const QTreeWidgetItem* client = tree.topLevelItem(0);
     const QTreeWidgetItem* server = tree.topLevelItem(1);
+    const QTreeWidgetItem* display = tree.topLevelItem(2);
     EXPECT_EQ(client->text(0), QStringLiteral("クライアント"));
     EXPECT_EQ(server->text(0), QStringLiteral("サーバ"));
+    EXPECT_EQ(display->text(0), QStringLiteral("表示"));
+    ASSERT_EQ(display->childCount(), 1);
+    EXPECT_EQ(display->child(0)->text(0), QStringLiteral("言語"));
     ASSERT_EQ(client->childCount(), 2);
     ASSERT_EQ(server->childCount(), 2);
     EXPECT_EQ(client->child(0)->text(0), QStringLiteral("出力フォルダ"));
@@ -169,7 +173,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(server->child(1)->text(0), QStringLiteral("回線"));
     EXPECT_TRUE(client->isExpanded());
     EXPECT_TRUE(server->isExpanded());
-    EXPECT_EQ(dialog.Pages().GetSize(), 4u);
+    EXPECT_EQ(dialog.Pages().GetSize(), 5u);
 
     EXPECT_EQ(dialog.VisiblePage(), dialog.OutputPage()) << "the output folder page comes first";
     struct Step {
@@ -184,6 +188,8 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
         {"サーバ", "ポート番号", dialog.PortPage()},
         {"クライアント", "", dialog.OutputPage()},
         {"クライアント", "出力フォルダ", dialog.OutputPage()},
+        {"表示", "言語", dialog.LanguagePage()},
+        {"表示", "", dialog.LanguagePage()},
     };
     for (const Step& step : steps) {
         ClickTree(dialog, QString::fromUtf8(step.root), QString::fromUtf8(step.child));

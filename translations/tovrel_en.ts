@@ -1,0 +1,651 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>CBaseDialog</name>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CBrowse</name>
+    <message>
+        <source>フォルダの選択</source>
+        <translation>Choose a Folder</translation>
+    </message>
+    <message>
+        <source>このフォルダ名は使用できません: </source>
+        <translation>This folder name cannot be used: </translation>
+    </message>
+</context>
+<context>
+    <name>CGetHost</name>
+    <message>
+        <source>ノード</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>ホスト名:ポート番号&#x3000;または 127.0.0.1:ポート番号の形式で指定してください</source>
+        <translation>Enter the node as host name:port or as 127.0.0.1:port</translation>
+    </message>
+    <message>
+        <source>ニックネーム</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>使用できない文字が含まれています: </source>
+        <translation>This holds characters that cannot be used: </translation>
+    </message>
+</context>
+<context>
+    <name>CMainFrame</name>
+    <message>
+        <source>Tovrelを終了しますか?</source>
+        <translation>Quit Tovrel?</translation>
+    </message>
+</context>
+<context>
+    <name>CResumeFileDlg</name>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ファイル指定</source>
+        <translation>Choose File</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlg</name>
+    <message>
+        <source>整数を入力してください。</source>
+        <translation>Enter a whole number.</translation>
+    </message>
+    <message>
+        <source>正の整数を入力してください。</source>
+        <translation>Enter a whole number of 0 or more.</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>クライアント</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <source>出力フォルダ</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>回線</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>サーバ</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>ポート番号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>表示</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <source>言語</source>
+        <translation>Language</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgLanguage</name>
+    <message>
+        <source>表示言語</source>
+        <translation>Language of the window</translation>
+    </message>
+    <message>
+        <source>デスクトップの言語</source>
+        <translation>The desktop&apos;s language</translation>
+    </message>
+    <message>
+        <source>※次回の起動から有効</source>
+        <translation>* Takes effect at the next start</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgLineNum</name>
+    <message>
+        <source>最大同時接続数</source>
+        <translation>Max. lines</translation>
+    </message>
+    <message>
+        <source>回線一本あたりの帯域幅</source>
+        <translation>Bandwidth per line</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgOutput</name>
+    <message>
+        <source>ダウンロード先パス</source>
+        <translation>Download folder</translation>
+    </message>
+    <message>
+        <source>このフォルダ名は使用できません: </source>
+        <translation>This folder name cannot be used: </translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgPort</name>
+    <message>
+        <source>ファイル転送ポート番号</source>
+        <translation>File transfer port</translation>
+    </message>
+    <message>
+        <source>ポート0である</source>
+        <translation>Port-0 node</translation>
+    </message>
+    <message>
+        <source>※再起動必須</source>
+        <translation>* Needs a restart</translation>
+    </message>
+    <message>
+        <source>ニックネーム</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>IPアドレス一覧</source>
+        <translation>IP addresses</translation>
+    </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>このニックネームは使用できません: </source>
+        <translation>This nickname cannot be used: </translation>
+    </message>
+</context>
+<context>
+    <name>CTabBaseDialog</name>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgCtrlDown</name>
+    <message>
+        <source>リスト取得</source>
+        <translation>Get lists</translation>
+    </message>
+    <message>
+        <source>ノード追加</source>
+        <translation>Add node</translation>
+    </message>
+    <message>
+        <source>ノード削除</source>
+        <translation>Remove node</translation>
+    </message>
+    <message>
+        <source>ノード更新</source>
+        <translation>Edit node</translation>
+    </message>
+    <message>
+        <source>登録ノード数: %1</source>
+        <translation>Nodes: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgCtrlUp</name>
+    <message>
+        <source>接続中</source>
+        <translation>Listening</translation>
+    </message>
+    <message>
+        <source>接続待ち</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>追加する</source>
+        <translation>Register node</translation>
+    </message>
+    <message>
+        <source>リスト取得</source>
+        <translation>Get lists</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>接続ノード数: %1</source>
+        <translation>Connected: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgFileDown</name>
+    <message>
+        <source>切断する</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>接続する</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>再接続(ダウンモード)</source>
+        <translation>Reconnect (download mode)</translation>
+    </message>
+    <message>
+        <source>再接続(アップモード・ポート0向け)</source>
+        <translation>Reconnect (upload mode, for port-0 nodes)</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgFileUp</name>
+    <message>
+        <source>切断する</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>転送開始</source>
+        <translation>Start transfer</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgNodeDown</name>
+    <message>
+        <source>共有ファイル参照</source>
+        <translation>Browse shared files</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>ノード数: %1</source>
+        <translation>Nodes: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgNodeUp</name>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>ノード数: %1</source>
+        <translation>Nodes: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgSearch</name>
+    <message>
+        <source>検索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>削除する</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>ヒット数: %1</source>
+        <translation>Hits: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgSearchChild</name>
+    <message>
+        <source>ダウンロード(ダウン依頼)</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>ダウンロード(アップ依頼・ポート0向け)</source>
+        <translation>Download (ask to upload, for port-0 nodes)</translation>
+    </message>
+    <message>
+        <source>レジュームでダウンロード</source>
+        <translation>Resume a download</translation>
+    </message>
+    <message>
+        <source>レジュームでダウンロード(アップ依頼・ポート0向け)</source>
+        <translation>Resume a download (ask to upload, for port-0 nodes)</translation>
+    </message>
+</context>
+<context>
+    <name>CTabDlgShare</name>
+    <message>
+        <source>名前にShift_JISで表せない文字か改行を含むため、共有リストに載せられなかったファイルの数です。他のノードはこの名前を受け取れません。名前を変えると共有できます。</source>
+        <translation>Files left out of the shared list: their names hold a line break or a character that Shift_JIS cannot represent, and other nodes cannot receive such names. Rename them to share them.</translation>
+    </message>
+    <message>
+        <source>再読込</source>
+        <translation>Rescan</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>読み込み中...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>送れない名前: %1件</source>
+        <translation>Names not sent: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CTovrelViewClient</name>
+    <message>
+        <source>登録ノード</source>
+        <translation>Registered nodes</translation>
+    </message>
+    <message>
+        <source>ダウンリスト</source>
+        <translation>Down list</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>ダウンロード</source>
+        <translation>Downloads</translation>
+    </message>
+</context>
+<context>
+    <name>CTovrelViewServer</name>
+    <message>
+        <source>接続ノード</source>
+        <translation>Connected nodes</translation>
+    </message>
+    <message>
+        <source>アップリスト</source>
+        <translation>Up list</translation>
+    </message>
+    <message>
+        <source>共有フォルダ</source>
+        <translation>Shared folders</translation>
+    </message>
+    <message>
+        <source>アップロード</source>
+        <translation>Uploads</translation>
+    </message>
+</context>
+<context>
+    <name>CUIListCtrlMode</name>
+    <message>
+        <source>ホスト</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Msg</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>接続中</source>
+        <translation>Connected</translation>
+    </message>
+</context>
+<context>
+    <name>CUIListShareFile</name>
+    <message>
+        <source>共有ファイル</source>
+        <translation>Shared file</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>ホスト</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>時刻</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>CUIListShareFolder</name>
+    <message>
+        <source>共有フォルダ</source>
+        <translation>Shared folder</translation>
+    </message>
+    <message>
+        <source>ファイル数</source>
+        <translation>Files</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorCodes</name>
+    <message>
+        <source>接続失敗</source>
+        <translation>Could not connect</translation>
+    </message>
+    <message>
+        <source>ソケット作成失敗</source>
+        <translation>Could not create a socket</translation>
+    </message>
+    <message>
+        <source>ファイルが開きません</source>
+        <translation>Cannot open the file</translation>
+    </message>
+    <message>
+        <source>プロトコルがおかしい</source>
+        <translation>Protocol error</translation>
+    </message>
+    <message>
+        <source>メッセージを送れません</source>
+        <translation>Cannot send a message</translation>
+    </message>
+    <message>
+        <source>不正アクセスエラー</source>
+        <translation>Access refused</translation>
+    </message>
+    <message>
+        <source>アップモードでの接続失敗</source>
+        <translation>Could not connect in upload mode</translation>
+    </message>
+    <message>
+        <source>出力フォルダへの移動失敗</source>
+        <translation>Could not move to the output folder</translation>
+    </message>
+    <message>
+        <source>プロトコルバージョンが違います</source>
+        <translation>Different protocol version</translation>
+    </message>
+    <message>
+        <source>回線が満杯です</source>
+        <translation>All lines busy</translation>
+    </message>
+    <message>
+        <source>切断しました</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>相手が切断しました</source>
+        <translation>The peer disconnected</translation>
+    </message>
+    <message>
+        <source>回線速度が遅いので切断しました</source>
+        <translation>Disconnected: too slow</translation>
+    </message>
+    <message>
+        <source>相手側の応答が途絶えました</source>
+        <translation>The peer stopped answering</translation>
+    </message>
+    <message>
+        <source>相手側のエラーで回線が切断されました</source>
+        <translation>Closed by an error on the peer&apos;s side</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other error</translation>
+    </message>
+</context>
+<context>
+    <name>OutcomeText</name>
+    <message>
+        <source>1024未満のポートは管理者の権限がないと使えません: 設定 &gt; サーバ &gt; ポート番号 で1023より大きいポートを選んでください</source>
+        <translation>ports below 1024 need administrator rights: choose a port above 1023 in Settings &gt; Server &gt; Port</translation>
+    </message>
+    <message>
+        <source>ポート%1は他のプログラムが使っています</source>
+        <translation>another program uses port %1</translation>
+    </message>
+    <message>
+        <source>
+レジュームしますか?</source>
+        <translation>
+Resume this download?</translation>
+    </message>
+    <message>
+        <source>Port0なので追加できません</source>
+        <translation>A node on port 0 cannot be added</translation>
+    </message>
+    <message>
+        <source>
+ポート0なので追加できません</source>
+        <translation>
+cannot be added: it is on port 0</translation>
+    </message>
+    <message>
+        <source>ポート0です。アップ依頼モードを利用してください</source>
+        <translation>That node is on port 0. Use the &quot;ask to upload&quot; download.</translation>
+    </message>
+    <message>
+        <source>制御モードで接続されていません</source>
+        <translation>Not connected in control mode</translation>
+    </message>
+    <message>
+        <source>不正なファイル名なのでダウンロードできません</source>
+        <translation>Cannot download: the file name is not valid</translation>
+    </message>
+    <message>
+        <source>サーバファイル待ち失敗</source>
+        <translation>Could not listen for connections</translation>
+    </message>
+    <message>
+        <source>ポート番号が変更されたので、再起動が必要です</source>
+        <translation>The port has changed: restart Tovrel to use it</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressList</name>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>タスク</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>ホスト</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>完了サイズ</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>残り時間</source>
+        <translation>Time left</translation>
+    </message>
+    <message>
+        <source>接続方法</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Msg</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>ファイル数</source>
+        <translation>Files</translation>
+    </message>
+</context>
+<context>
+    <name>SockState</name>
+    <message>
+        <source>準備中</source>
+        <translation>Preparing</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Complete</translation>
+    </message>
+    <message>
+        <source>未完成</source>
+        <translation>Incomplete</translation>
+    </message>
+    <message>
+        <source>接続中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>接続</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>順番待</source>
+        <translation>Queued</translation>
+    </message>
+    <message>
+        <source>転送中</source>
+        <translation>Transferring</translation>
+    </message>
+    <message>
+        <source>登録済</source>
+        <translation>Registered</translation>
+    </message>
+    <message>
+        <source>ダウンロード</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <source>多重ダウンロード</source>
+        <translation>Downloading (multi-line)</translation>
+    </message>
+    <message>
+        <source>アップロード</source>
+        <translation>Uploading</translation>
+    </message>
+</context>
+</TS>
