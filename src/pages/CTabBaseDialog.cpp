@@ -96,12 +96,12 @@ void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& na
 }
 
 void CTabBaseDialog::OnSettingsCommand() {
-    CNodeActions::Settings values = m_actions.CurrentSettings();
+    CSettingsActions::Values values = m_actions.Settings().CurrentSettings();
     // A dialog of its own, owned by no window.
     CSettingDlg dialog(values, nullptr);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const ActionOutcome outcome = m_actions.ApplySettings(values);
+    const ActionOutcome outcome = m_actions.Settings().ApplySettings(values);
     if (outcome.code == OutcomeCode::RestartNeeded)
         ShowOutcome(outcome, QMessageBox::Information);
 }

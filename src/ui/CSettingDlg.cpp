@@ -239,7 +239,7 @@ void CSettingDlgPort::OnCopy() {
 
 // ---------------------------------------------------------------------------
 
-CSettingDlg::CSettingDlg(CNodeActions::Settings& settings, QWidget* owner)
+CSettingDlg::CSettingDlg(CSettingsActions::Values& settings, QWidget* owner)
     : CBaseDialog(kTemplate, owner, false), m_settings(settings) {
     setWindowTitle(QStringLiteral("設定"));
     setFont(ui::DialogFont());

@@ -105,7 +105,8 @@ void CMainFrame::Stop() {
 }
 
 void CMainFrame::UpdateTransferStatus() {
-    ShowTransferStatus(m_actions.PortText(), m_actions.DownloadText(), m_actions.UploadText());
+    ShowTransferStatus(m_actions.Settings().PortText(), m_actions.Transfers().DownloadText(),
+                       m_actions.Transfers().UploadText());
 }
 
 void CMainFrame::ShowTransferStatus(const std::string& port, const std::string& download,

@@ -40,7 +40,7 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
         std::printf("%s\n", qPrintable(path));
     }
     // The settings dialog on its port page, where the addresses are.
-    CNodeActions::Settings values = frame.Actions().CurrentSettings();
+    CSettingsActions::Values values = frame.Actions().Settings().CurrentSettings();
     CSettingDlg settings(values, &frame);
     settings.show();
     QTreeWidget& tree = settings.Tree();

@@ -148,7 +148,7 @@ bool HasLine(const std::string& text, const std::string& line) {
 
 TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     FixedAddresses none(std::nullopt);
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.folder = "/tmp";
     CSettingDlg dialog(values);
     dialog.show();
@@ -399,7 +399,7 @@ TEST(SettingsDialog, NumberFieldsReadWholeNumbersOfTheirKind) {
 
 TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
     FixedAddresses fixed(QStringList{QStringLiteral("192.0.2.5"), QStringLiteral("10.1.2.3")});
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.port = 2000;
     CSettingDlg dialog(values);
     dialog.show();
@@ -436,7 +436,7 @@ TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
 
 TEST(SettingsDialog, WithoutAddressesTheListIsEmptyAndCopyDoesNothing) {
     FixedAddresses none(std::nullopt);
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     CSettingDlg dialog(values);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -475,7 +475,7 @@ private:
 TEST(SettingsDialog, BrowsingStartsAtTheTypedFolderAndKeepsItOnCancel) {
     TempFolder start;
     TempFolder chosen;
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.folder = "/";
     CSettingDlg dialog(values);
     dialog.show();
