@@ -337,7 +337,7 @@ TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
     CNodeActions actions(*node);
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(
-            actions
+            actions.Nodes()
                 .AddNode("10.0.0." + std::to_string(i + 1), 100 * (i + 1), "n" + std::to_string(i))
                 .Succeeded());
     }
