@@ -286,9 +286,15 @@ CWebServer::Answer CWebServer::Login(const QHttpServerRequest& request, const st
     const std::string lang = web::PageLanguage(request.value("accept-language").toStdString());
     if (request.method() != QHttpServerRequest::Method::Post)
         return LoginPage(lang, 200, false);
-    // A login form posted from another site is no login.
-    if (!web::SameOrigin(request.value("origin").toStdString(),
-                         request.value("host").toStdString()))
+    // A login form posted from another site is no login. The page's own
+    // form comes with Origin "null" (its referrer policy is no-referrer), so
+    // the browser's Sec-Fetch-Site says where it came from; without either
+    // (a script) the token alone decides.
+    const std::string origin = request.value("origin").toStdString();
+    const QByteArray site = request.value("sec-fetch-site");
+    const bool ownOrigin = web::SameOrigin(origin, request.value("host").toStdString());
+    if ((!ownOrigin && !origin.empty() && origin != "null") ||
+        (!site.isEmpty() && site != "same-origin" && site != "none"))
         return LoginPage(lang, 403, false);
     const QUrlQuery form(QString::fromUtf8(request.body()));
     const std::string given =
