@@ -207,7 +207,7 @@ void CWebServer::Push() {
         return;
     QJsonArray events = Command("status");
     for (const char* line : {"downloads", "uploads"}) {
-        for (const QJsonValue& v : Command(line))
+        for (const auto& v : Command(line))
             events.append(v);
     }
     const QString text = QString::fromUtf8(
@@ -400,13 +400,29 @@ CWebServer::Answer CWebServer::Search(const QHttpServerRequest& request) {
     const std::string key = keyword + "\n" + sort.toStdString() + (desc ? "\n1" : "\n0");
     if (key != m_lastQuery || offset == 0) {
         m_lastHits = m_actions.Search().ShowMatches(keyword);
-        auto size = [](const CSearchActions::SearchHit& h) { return ParseInt64((*h)[1]); };
-        if (sort == "size") {
-            std::stable_sort(m_lastHits.begin(), m_lastHits.end(),
-                             [&](const auto& a, const auto& b) { return size(a) < size(b); });
-        } else if (sort == "name") {
-            std::stable_sort(m_lastHits.begin(), m_lastHits.end(),
-                             [](const auto& a, const auto& b) { return (*a)[0] < (*b)[0]; });
+        // Each key read once, then the rows put in its order (stable: rows
+        // of equal keys keep the order the search found them in).
+        if (sort == "size" || sort == "name") {
+            std::vector<std::pair<std::int64_t, std::size_t>> bySize;
+            std::vector<std::pair<std::string_view, std::size_t>> byName;
+            const std::size_t n = m_lastHits.size();
+            if (sort == "size") {
+                bySize.reserve(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    bySize.emplace_back(ParseInt64((*m_lastHits[i])[1]), i);
+                std::sort(bySize.begin(), bySize.end());
+            } else {
+                byName.reserve(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    byName.emplace_back((*m_lastHits[i])[0], i);
+                std::sort(byName.begin(), byName.end());
+            }
+            std::vector<CSearchActions::SearchHit> sorted;
+            sorted.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                sorted.push_back(
+                    std::move(m_lastHits[sort == "size" ? bySize[i].second : byName[i].second]));
+            m_lastHits = std::move(sorted);
         }
         if (desc)
             std::reverse(m_lastHits.begin(), m_lastHits.end());
