@@ -175,7 +175,10 @@ async function refresh() {
     el('td', {}, el('button', { on: () => command(`unshare ${e.index}`) }, T('remove')))]);
   const s = rows(settings, 'settings')[0];
   if (s && !$('#settings-form').contains(document.activeElement)) {
-    for (const input of $('#settings-form').querySelectorAll('input')) input.value = s[input.name] ?? '';
+    for (const input of $('#settings-form').querySelectorAll('input')) {
+      input.value = s[input.name] ?? '';
+      input.defaultValue = input.value; // only fields changed since are sent
+    }
   }
 }
 
