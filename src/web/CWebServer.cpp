@@ -59,6 +59,39 @@ std::string Utf8ToCp932(const QString& text) {
     return platform::Utf8ToCp932(text.toStdString()).value_or(std::string());
 }
 
+// Orders search hits by "size" or "name" (any other: as found), each key read
+// once; ties keep the order found. Runs on a worker: the rows never change.
+void SortHits(std::vector<CSearchActions::SearchHit>& hits, const std::string& sort, bool desc) {
+    const std::size_t n = hits.size();
+    std::vector<std::size_t> order;
+    if (sort == "size") {
+        std::vector<std::pair<std::int64_t, std::size_t>> keys;
+        keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.emplace_back(ParseInt64((*hits[i])[1]), i);
+        std::sort(keys.begin(), keys.end());
+        for (const auto& k : keys)
+            order.push_back(k.second);
+    } else if (sort == "name") {
+        std::vector<std::pair<std::string_view, std::size_t>> keys;
+        keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.emplace_back((*hits[i])[0], i);
+        std::sort(keys.begin(), keys.end());
+        for (const auto& k : keys)
+            order.push_back(k.second);
+    }
+    if (!order.empty()) {
+        std::vector<CSearchActions::SearchHit> sorted;
+        sorted.reserve(n);
+        for (std::size_t i : order)
+            sorted.push_back(std::move(hits[i]));
+        hits = std::move(sorted);
+    }
+    if (desc)
+        std::reverse(hits.begin(), hits.end());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -142,8 +175,32 @@ CWebServer::CWebServer(CNode& node, CNodeActions& actions, std::string token,
 }
 
 CWebServer::~CWebServer() {
+    if (m_sorter.joinable())
+        m_sorter.join();
     for (auto& socket : m_sockets)
         socket->abort();
+}
+
+void CWebServer::SortDone(std::string key, std::vector<CSearchActions::SearchHit> hits) {
+    m_lastHits = std::move(hits);
+    m_lastQuery = std::move(key);
+    m_sorting.clear();
+    // Every waiting search is asked again: the same one now reads the kept
+    // result, another starts its own sort (and waits again).
+    std::list<WaitingSearch> waiting = std::move(m_waitingSearches);
+    m_waitingSearches.clear();
+    for (WaitingSearch& w : waiting) {
+        if (!w.socket || w.socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        Answer answer = Search(w.query, true);
+        if (answer.deferred) {
+            m_waitingSearches.push_back(std::move(w));
+            continue;
+        }
+        if (w.head)
+            answer.body.clear();
+        Send(*w.responder, answer);
+    }
 }
 
 bool CWebServer::Listen(const QHostAddress& address, std::uint16_t port, std::string& error) {
@@ -364,7 +421,7 @@ CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std:
                                           "uploads", "shares", "settings",  "tabs",    "pushed"};
     if (!post) {
         if (name == "search")
-            return Search(request);
+            return Search(request.query());
         for (const char* table : kTables) {
             if (name == table)
                 return Json(Command(table));
@@ -388,8 +445,7 @@ CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std:
     return Json(Command(line.toStdString()));
 }
 
-CWebServer::Answer CWebServer::Search(const QHttpServerRequest& request) {
-    const QUrlQuery query = request.query();
+CWebServer::Answer CWebServer::Search(const QUrlQuery& query, bool kept) {
     const std::string keyword =
         CSearchActions::PrepareKeyword(Utf8ToCp932(query.queryItemValue("q", QUrl::FullyDecoded)));
     const QString sort = query.queryItemValue("sort");
@@ -398,35 +454,24 @@ CWebServer::Answer CWebServer::Search(const QHttpServerRequest& request) {
     qlonglong count = query.queryItemValue("count").toLongLong();
     count = count <= 0 ? 100 : std::min(count, 1000LL);
     const std::string key = keyword + "\n" + sort.toStdString() + (desc ? "\n1" : "\n0");
-    if (key != m_lastQuery || offset == 0) {
-        m_lastHits = m_actions.Search().ShowMatches(keyword);
-        // Each key read once, then the rows put in its order (stable: rows
-        // of equal keys keep the order the search found them in).
-        if (sort == "size" || sort == "name") {
-            std::vector<std::pair<std::int64_t, std::size_t>> bySize;
-            std::vector<std::pair<std::string_view, std::size_t>> byName;
-            const std::size_t n = m_lastHits.size();
-            if (sort == "size") {
-                bySize.reserve(n);
-                for (std::size_t i = 0; i < n; ++i)
-                    bySize.emplace_back(ParseInt64((*m_lastHits[i])[1]), i);
-                std::sort(bySize.begin(), bySize.end());
-            } else {
-                byName.reserve(n);
-                for (std::size_t i = 0; i < n; ++i)
-                    byName.emplace_back((*m_lastHits[i])[0], i);
-                std::sort(byName.begin(), byName.end());
-            }
-            std::vector<CSearchActions::SearchHit> sorted;
-            sorted.reserve(n);
-            for (std::size_t i = 0; i < n; ++i)
-                sorted.push_back(
-                    std::move(m_lastHits[sort == "size" ? bySize[i].second : byName[i].second]));
-            m_lastHits = std::move(sorted);
-        }
-        if (desc)
-            std::reverse(m_lastHits.begin(), m_lastHits.end());
-        m_lastQuery = key;
+    if (!m_sorting.empty() || key != m_lastQuery || (offset == 0 && !kept)) {
+        Answer wait;
+        wait.deferred = true;
+        if (!m_sorting.empty())
+            return wait; // asked again once the running sort is done
+        // The search itself reads the engine's lists, here; the order is
+        // found on a worker.
+        std::vector<CSearchActions::SearchHit> hits = m_actions.Search().ShowMatches(keyword);
+        m_sorting = key;
+        if (m_sorter.joinable())
+            m_sorter.join();
+        m_sorter = std::thread([this, key, hits = std::move(hits), sort, desc]() mutable {
+            SortHits(hits, sort.toStdString(), desc);
+            m_mailbox.Post([this, key, sorted = std::move(hits)]() mutable {
+                SortDone(key, std::move(sorted));
+            });
+        });
+        return wait;
     }
     const auto total = static_cast<qlonglong>(m_lastHits.size());
     return Json(Capture([&](CHeadlessPrinter& printer, CHeadlessCommands&) {
@@ -491,6 +536,14 @@ bool CWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     if (request.method() == QHttpServerRequest::Method::Head)
         answer.body.clear();
     QHttpServerResponder responder = makeResponder(request, socket);
+    if (answer.deferred) {
+        WaitingSearch& w = m_waitingSearches.emplace_back();
+        w.responder = std::make_unique<QHttpServerResponder>(std::move(responder));
+        w.socket = socket;
+        w.query = request.query();
+        w.head = request.method() == QHttpServerRequest::Method::Head;
+        return true;
+    }
     if (!slow) {
         Send(responder, answer);
         return true;

@@ -15,11 +15,13 @@
 //     from one address, refused for a minute (429);
 //   - a change (POST) needs the bearer header, or the cookie and an Origin
 //     of the page itself.
-// Nothing here waits: slow answers and time-outs run on timers.
+// Nothing here waits: slow answers and time-outs run on timers, and a
+// search's sort runs on a worker thread while its answer waits.
 #include "app/CConsoleOutput.h"
 #include "app/CHeadlessCommands.h"
 #include "app/CHeadlessPrinter.h"
 #include "app/CNodeActions.h"
+#include "platform/EngineMailbox.h"
 #include "platform/Timer.h"
 #include "web/RequestGuard.h"
 #include "web/WebAccess.h"
@@ -29,12 +31,14 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QTcpServer>
+#include <QUrlQuery>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <cstdio>
 #include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CNode;
@@ -96,6 +100,7 @@ private:
         QByteArray type = "application/json";
         QByteArray body;
         std::vector<std::pair<QByteArray, QByteArray>> headers;
+        bool deferred = false; // answered when the search's sort is done
     };
     struct Pending {
         std::unique_ptr<QHttpServerResponder> responder;
@@ -110,7 +115,10 @@ private:
     Answer LoginPage(const std::string& lang, int status, bool failed) const;
     Answer Resource(const QString& name, const QByteArray& type, const std::string& lang) const;
     Answer Json(const QJsonArray& events, int status = 200) const;
-    Answer Search(const QHttpServerRequest& request);
+    // A page of a search; the first page searches anew unless `kept` (a
+    // search that waited for its sort).
+    Answer Search(const QUrlQuery& query, bool kept = false);
+    void SortDone(std::string key, std::vector<CSearchActions::SearchHit> hits);
     Answer Download(const QJsonObject& body);
     // Runs one line command (or `print` on a printer) and returns its
     // --json events.
@@ -135,4 +143,16 @@ private:
     // The last search, sorted, kept for its pages and its downloads.
     std::string m_lastQuery;
     std::vector<CSearchActions::SearchHit> m_lastHits;
+    // A search's sort runs on a worker (the rows it orders never change);
+    // the search answers wait for it without holding the engine thread.
+    std::thread m_sorter;
+    std::string m_sorting; // the key being sorted, empty when none
+    struct WaitingSearch {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        QUrlQuery query;
+        bool head = false;
+    };
+    std::list<WaitingSearch> m_waitingSearches;
+    platform::EngineMailbox m_mailbox;
 };
