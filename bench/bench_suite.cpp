@@ -801,7 +801,7 @@ void SearchAndLoad() {
         std::vector<double> times;
         for (int run = 0; run < 5; ++run) {
             double t = Now();
-            hits = actions.ShowMatches(keyword).size();
+            hits = actions.Search().ShowMatches(keyword).size();
             times.push_back(Now() - t);
         }
         Row("search of 100 lists x 5000 rows for \"" + std::string(keyword) + "\", " +

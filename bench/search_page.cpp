@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         page->AddSearch("no such file");
         CUIListShareFile& list = page->ResultPage(page->TabCount() - 1)->List();
         double t = CpuMs();
-        auto found = actions.ShowMatches("artist mp3 -live");
+        auto found = actions.Search().ShowMatches("artist mp3 -live");
         engine.push_back(CpuMs() - t);
         t = CpuMs();
         list.AddHits(std::move(found));

@@ -164,7 +164,7 @@ bool CHeadlessCommands::HostPortArgs(Args args, std::size_t at, const char* usag
 }
 
 void CHeadlessCommands::ShowResults(const std::string& keyword) {
-    m_results = m_actions.ShowMatches(keyword);
+    m_results = m_actions.Search().ShowMatches(keyword);
     m_print.Results(m_results);
 }
 
@@ -173,22 +173,22 @@ void CHeadlessCommands::Download(Args args) {
     if (!Index(args, 0, m_results.size(), index))
         return;
     bool up = false;
-    auto choice = CNodeActions::CacheChoice::Ask;
+    auto choice = CSearchActions::CacheChoice::Ask;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "up")
             up = true;
         else if (args[i] == "resume")
-            choice = CNodeActions::CacheChoice::Resume;
+            choice = CSearchActions::CacheChoice::Resume;
         else if (args[i] == "new")
-            choice = CNodeActions::CacheChoice::New;
+            choice = CSearchActions::CacheChoice::New;
         else
             return m_print.Error("unknown download option: " + args[i]);
     }
-    const CStringArrayData& row = *m_results[index];
-    const ActionOutcome outcome =
-        up ? m_actions.DownloadUpRequest(row, choice) : m_actions.DownloadDirect(row, choice);
+    const SearchRow row = SearchRow::Parse(*m_results[index]);
+    const ActionOutcome outcome = up ? m_actions.Search().DownloadUpRequest(row, choice)
+                                     : m_actions.Search().DownloadDirect(row, choice);
     if (m_print.Outcome(outcome))
-        m_print.Out().Emit("download-registered", {Out::Text("file", row[0]),
+        m_print.Out().Emit("download-registered", {Out::Text("file", row.name),
                                                    Out::Utf8("mode", up ? "up-request" : "down")});
 }
 
@@ -197,23 +197,23 @@ void CHeadlessCommands::Continue(Args args) {
     std::size_t k = 0;
     if (!Index(args, 0, m_results.size(), index))
         return;
-    const CStringArrayData& row = *m_results[index];
-    auto candidates = m_actions.ResumeCandidates(row[1]);
+    const SearchRow row = SearchRow::Parse(*m_results[index]);
+    auto candidates = m_actions.Search().ResumeCandidates(row.sizeText);
     if (!Index(args, 1, candidates.size(), k))
         return;
     bool up = args.size() > 2 && args[2] == "up";
     const std::string& path = candidates[k].path;
-    const ActionOutcome outcome =
-        up ? m_actions.DownloadUpRequestInto(row, path) : m_actions.DownloadDirectInto(row, path);
+    const ActionOutcome outcome = up ? m_actions.Search().DownloadUpRequestInto(row, path)
+                                     : m_actions.Search().DownloadDirectInto(row, path);
     if (m_print.Outcome(outcome))
         m_print.Out().Emit("download-registered",
-                           {Out::Text("file", row[0]), Out::Text("cache", path)});
+                           {Out::Text("file", row.name), Out::Text("cache", path)});
 }
 
 void CHeadlessCommands::Set(Args args, Rest rest) {
     if (args.empty())
         return m_print.Error("usage: set KEY VALUE");
-    CNodeActions::Settings s = m_actions.CurrentSettings();
+    CSettingsActions::Values s = m_actions.Settings().CurrentSettings();
     const std::string& key = args[0];
     std::string value = RestAfter(rest, 1);
     if (key == "nickname") {
@@ -249,7 +249,7 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
     } else {
         return m_print.Error("unknown setting: " + key);
     }
-    m_print.Outcome(m_actions.ApplySettings(s));
+    m_print.Outcome(m_actions.Settings().ApplySettings(s));
     Execute("settings");
 }
 
@@ -264,11 +264,11 @@ void CHeadlessCommands::DefineCommands() {
          }},
         {"status", "status", "port, transfers (DL/UL: count / kB/s), listening",
          [this](Args, Rest) {
-             m_print.Out().Emit("status",
-                                {Out::Text("port", m_actions.PortText()),
-                                 Out::Text("download", m_actions.DownloadText()),
-                                 Out::Text("upload", m_actions.UploadText()),
-                                 Out::Number("listening", m_actions.IsListening() ? 1 : 0)});
+             m_print.Out().Emit(
+                 "status", {Out::Text("port", m_actions.Settings().PortText()),
+                            Out::Text("download", m_actions.Transfers().DownloadText()),
+                            Out::Text("upload", m_actions.Transfers().UploadText()),
+                            Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0)});
          }},
         // Registered nodes.
         {"nodes", "nodes", "the registered nodes",
@@ -282,7 +282,7 @@ void CHeadlessCommands::DefineCommands() {
              if (!HostPortArgs(a, 0, "usage: add-node HOST PORT [NICKNAME]", host, port, next) ||
                  !Cp932Arg(RestAfter(rest, next), nick))
                  return;
-             if (m_print.Outcome(m_actions.AddNode(host, port, nick)))
+             if (m_print.Outcome(m_actions.Nodes().AddNode(host, port, nick)))
                  m_print.Out().Emit("node-added",
                                     {Out::Text("host", host), Out::Number("port", port)});
          }},
@@ -290,7 +290,7 @@ void CHeadlessCommands::DefineCommands() {
          [this, &n](Args a, Rest) {
              std::size_t i = 0;
              if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
-                 m_print.Outcome(m_actions.DeleteNode(i));
+                 m_print.Outcome(m_actions.Nodes().DeleteNode(i));
          }},
         {"edit-node", "edit-node N HOST PORT|HOST:PORT|[ADDRESS]:PORT [NICKNAME]",
          "change registered node N",
@@ -309,19 +309,19 @@ void CHeadlessCommands::DefineCommands() {
              peer.SetHost(host);
              peer.SetPort(port);
              peer.SetNickname(nick);
-             m_print.Outcome(m_actions.EditNode(i, peer));
+             m_print.Outcome(m_actions.Nodes().EditNode(i, peer));
          }},
         {"lists", "lists N|all",
          "ask registered node N (or all) for lists: connect, exchange lists",
          [this, &n](Args a, Rest) {
              if (!a.empty() && a[0] == "all") {
                  for (std::size_t i = 0; i < n.theCtrlDownList.GetSize(); ++i)
-                     m_print.Outcome(m_actions.RequestLists(n.theCtrlDownList, i));
+                     m_print.Outcome(m_actions.Lists().RequestLists(n.theCtrlDownList, i));
                  return;
              }
              std::size_t i = 0;
              if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
-                 m_print.Outcome(m_actions.RequestLists(n.theCtrlDownList, i));
+                 m_print.Outcome(m_actions.Lists().RequestLists(n.theCtrlDownList, i));
          }},
         // Connected nodes.
         {"connected", "connected", "the nodes connected to this one",
@@ -330,24 +330,25 @@ void CHeadlessCommands::DefineCommands() {
          [this](Args a, Rest) {
              if (a.empty() || (a[0] != "on" && a[0] != "off"))
                  return m_print.Error("usage: listen on|off");
-             m_print.Outcome(m_actions.SetListening(a[0] == "on"));
-             m_print.Out().Emit("listening", {Out::Number("on", m_actions.IsListening() ? 1 : 0),
-                                              Out::Text("port", m_actions.PortText())});
+             m_print.Outcome(m_actions.Nodes().SetListening(a[0] == "on"));
+             m_print.Out().Emit("listening",
+                                {Out::Number("on", m_actions.Nodes().IsListening() ? 1 : 0),
+                                 Out::Text("port", m_actions.Settings().PortText())});
          }},
         {"lists-connected", "lists-connected N", "exchange lists with connected node N",
          [this, &n](Args a, Rest) {
              std::size_t i = 0;
              if (Index(a, 0, n.theCtrlUpList.GetSize(), i))
-                 m_print.Outcome(m_actions.RequestLists(n.theCtrlUpList, i));
+                 m_print.Outcome(m_actions.Lists().RequestLists(n.theCtrlUpList, i));
          }},
         {"register", "register N", "register connected node N",
          [this, &n](Args a, Rest) {
              std::size_t i = 0;
              if (Index(a, 0, n.theCtrlUpList.GetSize(), i))
-                 m_print.Outcome(m_actions.RegisterConnected(i));
+                 m_print.Outcome(m_actions.Nodes().RegisterConnected(i));
          }},
         {"clear-connected", "clear-connected", "forget closed connections",
-         [this](Args, Rest) { m_actions.ClearClosedConnections(); }},
+         [this](Args, Rest) { m_actions.Nodes().ClearClosedConnections(); }},
         // Lists.
         {"fetched", "fetched", "lists fetched from other nodes",
          [this, &n](Args, Rest) { m_print.Transfers("fetched", n.theListReceiveList); }},
@@ -357,13 +358,13 @@ void CHeadlessCommands::DefineCommands() {
          [this, &n](Args a, Rest) {
              std::size_t i = 0;
              if (Index(a, 0, n.theListReceiveList.GetSize(), i))
-                 ShowResults(m_actions.BrowseKeyword(i));
+                 ShowResults(m_actions.Lists().BrowseKeyword(i));
          }},
         {"clear-fetched", "clear-fetched [N ...]", "let go fetched lists N and those incomplete",
          [this](Args a, Rest) {
              std::vector<std::size_t> chosen;
              if (Indices(a, chosen))
-                 m_actions.ClearDoneLists(chosen);
+                 m_actions.Lists().ClearDoneLists(chosen);
          }},
         // Search.
         {"search", "search WORDS",
@@ -372,27 +373,27 @@ void CHeadlessCommands::DefineCommands() {
              std::string typed;
              if (!Cp932Arg(rest, typed))
                  return;
-             std::string keyword = CNodeActions::PrepareKeyword(typed);
+             std::string keyword = CSearchActions::PrepareKeyword(typed);
              if (keyword.empty())
                  return;
-             m_print.Outcome(m_actions.AddKeyword(keyword));
+             m_print.Outcome(m_actions.Search().AddKeyword(keyword));
              ShowResults(keyword);
          }},
         {"results", "results", "the results of the last search",
          [this](Args, Rest) { m_print.Results(m_results); }},
         {"tabs", "tabs", "the saved searches",
-         [this](Args, Rest) { m_print.Keywords(m_actions.Keywords()); }},
+         [this](Args, Rest) { m_print.Keywords(m_actions.Search().Keywords()); }},
         {"tab", "tab N", "run saved search N again",
          [this](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, m_actions.Keywords().size(), i))
-                 ShowResults(m_actions.Keywords()[i]);
+             if (Index(a, 0, m_actions.Search().Keywords().size(), i))
+                 ShowResults(m_actions.Search().Keywords()[i]);
          }},
         {"close-tab", "close-tab N", "forget saved search N",
          [this](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, m_actions.Keywords().size(), i))
-                 m_print.Outcome(m_actions.RemoveKeyword(i));
+             if (Index(a, 0, m_actions.Search().Keywords().size(), i))
+                 m_print.Outcome(m_actions.Search().RemoveKeyword(i));
          }},
         {"download", "download N [up] [resume|new]",
          "download result N; up: ask the node to push it (port-0 nodes); resume/new: what to do "
@@ -404,7 +405,7 @@ void CHeadlessCommands::DefineCommands() {
              std::size_t i = 0;
              if (!Index(a, 0, m_results.size(), i))
                  return;
-             m_print.Candidates(m_actions.ResumeCandidates((*m_results[i])[1]));
+             m_print.Candidates(m_actions.Search().ResumeCandidates((*m_results[i])[1]));
          }},
         {"continue", "continue N K [up]",
          "download result N into unfinished file K of candidates N",
@@ -423,13 +424,13 @@ void CHeadlessCommands::DefineCommands() {
                                           : static_cast<CBaseSockOpeList&>(n.theFileSendList);
              std::size_t i = 0;
              if (Index(a, 1, list.GetSize(), i))
-                 m_print.Outcome(m_actions.Disconnect(list, i));
+                 m_print.Outcome(m_actions.Transfers().Disconnect(list, i));
          }},
         {"connect", "connect N", "connect download N now, beyond the line limit",
          [this, &n](Args a, Rest) {
              std::size_t i = 0;
              if (Index(a, 0, n.theFileReceiveList.GetSize(), i))
-                 m_print.Outcome(m_actions.ConnectDownload(i));
+                 m_print.Outcome(m_actions.Transfers().ConnectDownload(i));
          }},
         {"rebuild", "rebuild N down|up",
          "register download N again, connecting out (down) or asking for a push (up)",
@@ -439,31 +440,32 @@ void CHeadlessCommands::DefineCommands() {
                  return;
              if (a.size() < 2 || (a[1] != "down" && a[1] != "up"))
                  return m_print.Error("usage: rebuild N down|up");
-             m_print.Outcome(a[1] == "down" ? m_actions.RebuildDown(i) : m_actions.RebuildUp(i));
+             m_print.Outcome(a[1] == "down" ? m_actions.Transfers().RebuildDown(i)
+                                            : m_actions.Transfers().RebuildUp(i));
          }},
         {"start-upload", "start-upload N", "start waiting upload N, beyond the line limit",
          [this, &n](Args a, Rest) {
              std::size_t i = 0;
              if (Index(a, 0, n.theFileSendList.GetSize(), i))
-                 m_print.Outcome(m_actions.StartUpload(i));
+                 m_print.Outcome(m_actions.Transfers().StartUpload(i));
          }},
         {"clear", "clear downloads|uploads|pushed", "let go finished transfers",
          [this, &n](Args a, Rest) {
              if (a.empty())
                  return m_print.Error("usage: clear downloads|uploads|pushed");
              if (a[0] == "downloads")
-                 m_actions.ClearDone(n.theFileReceiveList);
+                 m_actions.Transfers().ClearDone(n.theFileReceiveList);
              else if (a[0] == "uploads")
-                 m_actions.ClearDone(n.theFileSendList);
+                 m_actions.Transfers().ClearDone(n.theFileSendList);
              else if (a[0] == "pushed")
-                 m_actions.ClearDone(n.theListSendList);
+                 m_actions.Transfers().ClearDone(n.theListSendList);
              else
                  m_print.Error("usage: clear downloads|uploads|pushed");
          }},
         // Shared folders.
         {"shares", "shares", "shared folders with their file counts",
          [this](Args, Rest) {
-             m_print.Shares(m_actions.SharedFolders(), m_actions.ShareCounts(),
+             m_print.Shares(m_actions.Shares().SharedFolders(), m_actions.Shares().ShareCounts(),
                             m_node.theSharedFileList.GetSkippedNameCount());
          }},
         {"share", "share FOLDER", "share a folder (and rebuild the list)",
@@ -474,7 +476,7 @@ void CHeadlessCommands::DefineCommands() {
              folder = TrimSeparators(folder);
              if (!DirExists(folder))
                  return m_print.Error("not a folder: " + rest);
-             m_actions.AddShareFolder(folder);
+             m_actions.Shares().AddShareFolder(folder);
              Execute("shares");
          }},
         {"unshare", "unshare N ...", "stop sharing folders N",
@@ -482,17 +484,17 @@ void CHeadlessCommands::DefineCommands() {
              std::vector<std::size_t> chosen;
              if (!Indices(a, chosen))
                  return;
-             m_actions.RemoveShareFolders(chosen);
+             m_actions.Shares().RemoveShareFolders(chosen);
              Execute("shares");
          }},
         {"rebuild-share", "rebuild-share", "scan the shared folders again",
          [this](Args, Rest) {
-             m_actions.RebuildShare();
+             m_actions.Shares().RebuildShare();
              Execute("shares");
          }},
         // Settings.
         {"settings", "settings", "the settings",
-         [this](Args, Rest) { m_print.Settings(m_actions.CurrentSettings()); }},
+         [this](Args, Rest) { m_print.Settings(m_actions.Settings().CurrentSettings()); }},
         {"set", "set KEY VALUE",
          "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
          "download-lines, download-speed, download-cap, upload-cap "

@@ -62,5 +62,5 @@ private:
     CNodeActions& m_actions;
     CHeadlessPrinter& m_print;
     std::vector<Command> m_commands;
-    std::vector<CNodeActions::SearchHit> m_results;
+    std::vector<CSearchActions::SearchHit> m_results;
 };

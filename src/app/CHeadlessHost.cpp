@@ -47,11 +47,11 @@ void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit
                {Out::Text("data-dir", m_node.ProgramFolder()),
                 Out::Text("nickname", m_node.GetNickName()),
                 Out::Number("port", m_node.GetFilePort()),
-                Out::Number("listening", m_actions.IsListening() ? 1 : 0),
+                Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0),
                 Out::Number("shared-files",
                             static_cast<std::int64_t>(m_node.theSharedFileList.size()) - 1)});
     m_print.Outcome(started);
-    if (listen && !m_actions.IsListening())
+    if (listen && !m_actions.Nodes().IsListening())
         m_print.Error("cannot listen on port " + std::to_string(m_node.GetFilePort()));
     m_watch.start();
     if (inputFd >= 0) {

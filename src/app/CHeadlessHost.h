@@ -37,6 +37,9 @@ public:
     void Execute(const std::string& line) { m_commands.Execute(line); }
     // Prints the changes of transfers and connections since the last call.
     void ReportChanges() { m_reporter.Report(); }
+    // The page actions of the node, for another front end in the process.
+    CNodeActions& Actions() { return m_actions; }
+    CConsoleOutput& Output() { return m_out; }
 
 private:
     CNode& m_node;

@@ -98,7 +98,7 @@ void CHeadlessPrinter::Transfers(const char* table, CBaseSockOpeList& list) {
     m_out.Emit("end", {Out::Utf8("table", table)});
 }
 
-void CHeadlessPrinter::Results(const std::vector<CNodeActions::SearchHit>& results) {
+void CHeadlessPrinter::Results(const std::vector<CSearchActions::SearchHit>& results) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const CStringArrayData& row = *results[i];
         m_out.Emit(
@@ -117,7 +117,7 @@ void CHeadlessPrinter::Keywords(const std::vector<std::string>& keywords) {
     m_out.Emit("end", {Out::Utf8("table", "tab")});
 }
 
-void CHeadlessPrinter::Candidates(const std::vector<CNodeActions::ResumeCandidate>& candidates) {
+void CHeadlessPrinter::Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates) {
     for (std::size_t k = 0; k < candidates.size(); ++k)
         m_out.Emit("candidate",
                    {Out::Number("index", Count(k)), Out::Text("file", candidates[k].name),
@@ -134,7 +134,7 @@ void CHeadlessPrinter::Shares(const std::vector<std::string>& folders,
     m_out.Emit("end", {Out::Utf8("table", "share"), Out::Number("skipped-names", skippedNames)});
 }
 
-void CHeadlessPrinter::Settings(const CNodeActions::Settings& s) {
+void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
     m_out.Emit("settings",
                {Out::Text("nickname", s.nickname), Out::Number("port", s.port),
                 Out::Number("port0", s.port0), Out::Number("upload-lines", s.uploadLines),

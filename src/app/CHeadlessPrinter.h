@@ -31,12 +31,12 @@ public:
 
     void Nodes(const char* table, CCtrlMsgSockList& list);
     void Transfers(const char* table, CBaseSockOpeList& list);
-    void Results(const std::vector<CNodeActions::SearchHit>& results);
+    void Results(const std::vector<CSearchActions::SearchHit>& results);
     void Keywords(const std::vector<std::string>& keywords);
-    void Candidates(const std::vector<CNodeActions::ResumeCandidate>& candidates);
+    void Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates);
     void Shares(const std::vector<std::string>& folders, const std::vector<int>& counts,
                 int skippedNames);
-    void Settings(const CNodeActions::Settings& s);
+    void Settings(const CSettingsActions::Values& s);
 
 private:
     CConsoleOutput& m_out;

@@ -97,7 +97,7 @@ void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& na
 }
 
 void CTabBaseDialog::OnSettingsCommand() {
-    CNodeActions::Settings values = m_actions.CurrentSettings();
+    CSettingsActions::Values values = m_actions.Settings().CurrentSettings();
     // A dialog of its own, owned by no window.
     CSettingDlg dialog(values, nullptr);
     const std::string language = ReadLanguageSetting(m_node.ProgramFolder());
@@ -108,7 +108,7 @@ void CTabBaseDialog::OnSettingsCommand() {
     // it from the next start.
     if (dialog.LanguageChoice() != language)
         WriteLanguageSetting(m_node.ProgramFolder(), dialog.LanguageChoice());
-    const ActionOutcome outcome = m_actions.ApplySettings(values);
+    const ActionOutcome outcome = m_actions.Settings().ApplySettings(values);
     if (outcome.code == OutcomeCode::RestartNeeded)
         ShowOutcome(outcome, QMessageBox::Information);
 }

@@ -64,7 +64,7 @@ void CTabDlgCtrlDown::OnAddNode() {
         return;
     const CConnectIPData node = dialog.GetNode();
     const ActionOutcome outcome =
-        Actions().AddNode(node.GetHost(), node.GetPort(), node.GetNickname());
+        Actions().Nodes().AddNode(node.GetHost(), node.GetPort(), node.GetNickname());
     ShowOutcome(outcome);
     if (outcome.Succeeded())
         m_list.Tick();
@@ -75,7 +75,7 @@ void CTabDlgCtrlDown::OnDeleteNode() {
     const int index = m_list.EngineIndex(m_list.GetNextSelected(-1));
     if (index < 0)
         return;
-    if (Actions().DeleteNode(static_cast<std::size_t>(index)).Succeeded())
+    if (Actions().Nodes().DeleteNode(static_cast<std::size_t>(index)).Succeeded())
         m_list.Tick();
 }
 
@@ -95,7 +95,7 @@ void CTabDlgCtrlDown::OnEditNode() {
     if (index < 0)
         return;
     // No port check: an open connection stays open to its old address.
-    if (Actions().EditNode(static_cast<std::size_t>(index), dialog.GetNode()).Succeeded())
+    if (Actions().Nodes().EditNode(static_cast<std::size_t>(index), dialog.GetNode()).Succeeded())
         m_list.RenameRow(row);
 }
 
@@ -103,6 +103,7 @@ void CTabDlgCtrlDown::OnGetList() {
     for (int row : m_list.GetSelectedIndices()) {
         const int index = m_list.EngineIndex(row);
         if (index >= 0)
-            (void)Actions().RequestLists(Node().theCtrlDownList, static_cast<std::size_t>(index));
+            (void)Actions().Lists().RequestLists(Node().theCtrlDownList,
+                                                 static_cast<std::size_t>(index));
     }
 }

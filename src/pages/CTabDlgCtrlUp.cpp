@@ -78,7 +78,7 @@ void CTabDlgCtrlUp::ShowToggle() {
 }
 
 void CTabDlgCtrlUp::FollowListening() {
-    const int listening = Actions().IsListening() ? 1 : 0;
+    const int listening = Actions().Nodes().IsListening() ? 1 : 0;
     if (listening == m_toggle)
         return;
     m_toggle = listening;
@@ -90,11 +90,11 @@ void CTabDlgCtrlUp::OnListenToggle() {
     m_toggle = box->isChecked() ? 1 : 0;
     if (!m_toggle) {
         // Connections already accepted stay.
-        (void)Actions().SetListening(false);
+        (void)Actions().Nodes().SetListening(false);
         box->setText(ToggleText(0));
         return;
     }
-    const ActionOutcome outcome = Actions().SetListening(true);
+    const ActionOutcome outcome = Actions().Nodes().SetListening(true);
     if (outcome.Succeeded()) {
         box->setText(ToggleText(1));
         return;
@@ -105,7 +105,7 @@ void CTabDlgCtrlUp::OnListenToggle() {
 }
 
 void CTabDlgCtrlUp::OnClear() {
-    Actions().ClearClosedConnections();
+    Actions().Nodes().ClearClosedConnections();
     m_list.Tick();
     ShowCount();
 }
@@ -123,7 +123,7 @@ void CTabDlgCtrlUp::OnRegister() {
     for (CListModel::ItemData key : SelectedKeys()) {
         const int index = m_list.EngineIndex(m_list.FindItemByData(key));
         if (index >= 0)
-            ShowOutcome(Actions().RegisterConnected(static_cast<std::size_t>(index)));
+            ShowOutcome(Actions().Nodes().RegisterConnected(static_cast<std::size_t>(index)));
     }
 }
 
@@ -131,6 +131,7 @@ void CTabDlgCtrlUp::OnGetList() {
     for (CListModel::ItemData key : SelectedKeys()) {
         const int index = m_list.EngineIndex(m_list.FindItemByData(key));
         if (index >= 0)
-            (void)Actions().RequestLists(Node().theCtrlUpList, static_cast<std::size_t>(index));
+            (void)Actions().Lists().RequestLists(Node().theCtrlUpList,
+                                                 static_cast<std::size_t>(index));
     }
 }

@@ -43,7 +43,7 @@ void CTabDlgFileDown::OnInitDialog() {
 }
 
 void CTabDlgFileDown::OnTimer() {
-    SetStatusText(QString::fromStdString(Actions().DownloadText()));
+    SetStatusText(QString::fromStdString(Actions().Transfers().DownloadText()));
 }
 
 void CTabDlgFileDown::OnCommand(int id) {
@@ -62,16 +62,16 @@ void CTabDlgFileDown::OnCommand(int id) {
         ActionOutcome outcome;
         switch (id) {
         case kIdDisconnect:
-            outcome = actions.Disconnect(Node().theFileReceiveList, at);
+            outcome = actions.Transfers().Disconnect(Node().theFileReceiveList, at);
             break;
         case kIdConnect:
-            outcome = actions.ConnectDownload(at);
+            outcome = actions.Transfers().ConnectDownload(at);
             break;
         case kIdRebuildDown:
-            outcome = actions.RebuildDown(at);
+            outcome = actions.Transfers().RebuildDown(at);
             break;
         case kIdRebuildUp:
-            outcome = actions.RebuildUp(at);
+            outcome = actions.Transfers().RebuildUp(at);
             break;
         default:
             return;

@@ -34,7 +34,7 @@ void CTabDlgFileUp::OnInitDialog() {
 }
 
 void CTabDlgFileUp::OnTimer() {
-    SetStatusText(QString::fromStdString(Actions().UploadText()));
+    SetStatusText(QString::fromStdString(Actions().Transfers().UploadText()));
 }
 
 void CTabDlgFileUp::OnCommand(int id) {
@@ -48,9 +48,10 @@ void CTabDlgFileUp::OnCommand(int id) {
             continue;
         const auto at = static_cast<std::size_t>(index);
         if (id == kIdDisconnect)
-            ShowOutcome(Actions().Disconnect(Node().theFileSendList, at), QMessageBox::Information);
+            ShowOutcome(Actions().Transfers().Disconnect(Node().theFileSendList, at),
+                        QMessageBox::Information);
         else if (id == kIdStartSend)
-            ShowOutcome(Actions().StartUpload(at), QMessageBox::Information);
+            ShowOutcome(Actions().Transfers().StartUpload(at), QMessageBox::Information);
     }
     m_list.RefreshRows();
 }

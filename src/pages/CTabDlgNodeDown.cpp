@@ -49,7 +49,7 @@ std::vector<std::string> CTabDlgNodeDown::BrowseKeywords() {
         const int index = m_list.ListIndexOf(key);
         if (index < 0)
             continue;
-        std::string keyword = Actions().BrowseKeyword(static_cast<std::size_t>(index));
+        std::string keyword = Actions().Lists().BrowseKeyword(static_cast<std::size_t>(index));
         if (!keyword.empty())
             keywords.push_back(std::move(keyword));
     }

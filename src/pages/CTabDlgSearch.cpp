@@ -46,14 +46,14 @@ CTabDlgSearch::~CTabDlgSearch() {
 
 void CTabDlgSearch::OnInitDialog() {
     CTabBaseDialog::OnInitDialog();
-    Actions().LoadKeywords();
-    const std::vector<std::string> saved = Actions().Keywords();
+    Actions().Search().LoadKeywords();
+    const std::vector<std::string> saved = Actions().Search().Keywords();
     for (const std::string& keyword : saved)
         AddSearch(keyword);
 }
 
 void CTabDlgSearch::SaveKeywords() {
-    Actions().ReplaceKeywords(m_keywords);
+    Actions().Search().ReplaceKeywords(m_keywords);
 }
 
 CTabDlgSearchChild* CTabDlgSearch::ResultPage(int index) const {
@@ -67,7 +67,7 @@ void CTabDlgSearch::OnSearch() {
     const std::optional<std::string> typed = ui::ToCp932(m_edit->text());
     if (!typed)
         return;
-    const std::string keyword = CNodeActions::PrepareKeyword(*typed);
+    const std::string keyword = CSearchActions::PrepareKeyword(*typed);
     if (!keyword.empty())
         AddSearch(keyword);
 }

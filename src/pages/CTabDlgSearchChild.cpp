@@ -87,36 +87,36 @@ void CTabDlgSearchChild::Download(Way way, bool resume) {
     }
     CNodeActions& actions = Actions();
     for (const CUIListShareFile::SearchHit& hit : rows) {
-        const CStringArrayData& row = *hit;
+        const SearchRow row = SearchRow::Parse(*hit);
         if (resume) {
             // Whether the row can go at all is told before the user picks
             // the file to continue.
-            const ActionOutcome check =
-                way == Way::Direct ? actions.CheckDirect(row) : actions.CheckUpRequest(row);
+            const ActionOutcome check = way == Way::Direct ? actions.Search().CheckDirect(row)
+                                                           : actions.Search().CheckUpRequest(row);
             if (!check.Succeeded()) {
                 ShowOutcome(check);
                 continue;
             }
-            const std::optional<std::string> path = ChooseResumeFile(row[1]);
+            const std::optional<std::string> path = ChooseResumeFile(row.sizeText);
             if (!path || path->empty())
                 continue;
-            ShowOutcome(way == Way::Direct ? actions.DownloadDirectInto(row, *path)
-                                           : actions.DownloadUpRequestInto(row, *path));
+            ShowOutcome(way == Way::Direct ? actions.Search().DownloadDirectInto(row, *path)
+                                           : actions.Search().DownloadUpRequestInto(row, *path));
             continue;
         }
-        auto start = [&](CNodeActions::CacheChoice choice) {
-            return way == Way::Direct ? actions.DownloadDirect(row, choice)
-                                      : actions.DownloadUpRequest(row, choice);
+        auto start = [&](CSearchActions::CacheChoice choice) {
+            return way == Way::Direct ? actions.Search().DownloadDirect(row, choice)
+                                      : actions.Search().DownloadUpRequest(row, choice);
         };
-        ActionOutcome outcome = start(CNodeActions::CacheChoice::Ask);
+        ActionOutcome outcome = start(CSearchActions::CacheChoice::Ask);
         if (outcome.code == OutcomeCode::ResumeChoiceNeeded) {
             const QMessageBox::StandardButton answer =
                 ui::ShowMessage(this, ui::FromCp932(OutcomeText(outcome)), QMessageBox::Question,
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (answer == QMessageBox::Yes)
-                outcome = start(CNodeActions::CacheChoice::Resume);
+                outcome = start(CSearchActions::CacheChoice::Resume);
             else if (answer == QMessageBox::No)
-                outcome = start(CNodeActions::CacheChoice::New);
+                outcome = start(CSearchActions::CacheChoice::New);
             else
                 continue;
         }

@@ -64,17 +64,17 @@ void CTabDlgShare::OnRebuild() {
     m_skipped->hide();
     SetStatusText(tr("読み込み中..."));
     QPointer<CTabDlgShare> self(this);
-    Actions().RebuildShareInBackground([self] {
+    Actions().Shares().RebuildShareInBackground([self] {
         if (self)
             self->ShowRebuilt();
     });
 }
 
 void CTabDlgShare::ShowRebuilt() {
-    if (Actions().IsRebuildingShare())
+    if (Actions().Shares().IsRebuildingShare())
         return; // a rebuild for later changes follows; its rows will be shown
-    const std::vector<std::string>& folders = Actions().ShareCountedFolders();
-    const std::vector<int>& counts = Actions().ShareCounts();
+    const std::vector<std::string>& folders = Actions().Shares().ShareCountedFolders();
+    const std::vector<int>& counts = Actions().Shares().ShareCounts();
     std::vector<CStringArrayData> rows;
     rows.reserve(folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -105,14 +105,14 @@ void CTabDlgShare::OnDropFile(const std::string& path) {
 }
 
 void CTabDlgShare::AddFolder(const std::string& path) {
-    Actions().AppendShareFolder(path);
+    Actions().Shares().AppendShareFolder(path);
     m_list.AddRow(CStringArrayData{path});
     OnRebuild();
 }
 
 void CTabDlgShare::OnDelete() {
     m_list.DeleteSelected();
-    Actions().SetShareFolders(ListedFolders());
+    Actions().Shares().SetShareFolders(ListedFolders());
     OnRebuild();
 }
 

@@ -6,7 +6,7 @@
 // writes UpFolder.txt and rebuilds the shared list, which writes a new list
 // file for other nodes to fetch.
 //
-// The scan runs on a worker thread (CNodeActions::RebuildShareInBackground):
+// The scan runs on a worker thread (CShareActions::RebuildShareInBackground):
 // the status text says "読み込み中..." meanwhile, the window goes on, and the
 // rows take their new counts when the list is in place. Files whose names
 // cannot travel to other nodes are counted where the status text stands,

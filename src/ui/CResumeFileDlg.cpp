@@ -39,10 +39,10 @@ void CResumeFileDlg::OnInitDialog() {
     m_list->header()->setSectionsClickable(false);
     m_list->InsertColumn(tr("ファイル名"), Qt::AlignLeft, 300);
     m_list->InsertColumn(tr("サイズ"), Qt::AlignLeft, 100);
-    m_entries = m_actions.ResumeCandidates(m_filter);
+    m_entries = m_actions.Search().ResumeCandidates(m_filter);
     std::vector<CStringArrayData> rows;
     rows.reserve(m_entries.size());
-    for (const CNodeActions::ResumeCandidate& entry : m_entries)
+    for (const CSearchActions::ResumeCandidate& entry : m_entries)
         rows.push_back({entry.name, entry.done < 0 ? std::string() : std::to_string(entry.done)});
     m_list->AddRows(rows);
     if (m_list->GetItemCount() > 0) {

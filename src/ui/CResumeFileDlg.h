@@ -39,7 +39,7 @@ protected:
 
 private:
     const CNodeActions& m_actions;
-    std::vector<CNodeActions::ResumeCandidate> m_entries;
+    std::vector<CSearchActions::ResumeCandidate> m_entries;
     int m_selected = -1;
     std::string m_filter;
     CListCtrlEx* m_list;

@@ -142,7 +142,7 @@ bool CSettingDlgLineNum::Exchange() {
     m_kiloBytes = *kiloBytes;
     auto cap = ReadUnsignedField(m_capEdit->text());
     if (!cap) {
-        Refuse(m_capEdit, kUnsignedMessage);
+        Refuse(m_capEdit, UnsignedMessage());
         return false;
     }
     m_capKiloBytes = *cap;
@@ -302,7 +302,7 @@ bool CSettingDlgLanguage::Exchange() {
 
 // ---------------------------------------------------------------------------
 
-CSettingDlg::CSettingDlg(CNodeActions::Settings& settings, QWidget* owner)
+CSettingDlg::CSettingDlg(CSettingsActions::Values& settings, QWidget* owner)
     : CBaseDialog(kTemplate, owner, false), m_settings(settings) {
     setWindowTitle(tr("設定"));
     setFont(ui::DialogFont());

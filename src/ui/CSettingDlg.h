@@ -2,7 +2,7 @@
 // The settings dialog "設定": a tree on the left ("クライアント" with
 // "出力フォルダ" and "回線", "サーバ" with "ポート番号" and "回線", "表示"
 // with "言語") picks one of five pages shown on the right. The dialog edits a copy of the node's
-// settings (CNodeActions::Settings); nothing reaches that copy before OK,
+// settings (CSettingsActions::Values); nothing reaches that copy before OK,
 // and Cancel, Escape or the close box leave it as it was.
 //
 // On OK each page reads its controls in turn. Text that does not read as a
@@ -206,7 +206,7 @@ public:
     static constexpr int kIdPageArea = 1013;
 
     // Edits `settings`, which must outlive the dialog; it changes only on OK.
-    CSettingDlg(CNodeActions::Settings& settings, QWidget* owner = nullptr);
+    CSettingDlg(CSettingsActions::Values& settings, QWidget* owner = nullptr);
     ~CSettingDlg() override;
 
     QTreeWidget& Tree() { return *m_tree; }
@@ -235,7 +235,7 @@ protected:
 private:
     void OnSelectionChanged(QTreeWidgetItem* item);
 
-    CNodeActions::Settings& m_settings;
+    CSettingsActions::Values& m_settings;
     CBaseDialogList m_pages;
     QTreeWidget* m_tree;
     QWidget* m_pageArea;

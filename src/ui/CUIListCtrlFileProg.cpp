@@ -244,7 +244,7 @@ void CUIListCtrlFileProg::ClearDone() {
     if (!m_list)
         return;
     if (m_actions)
-        m_actions->ClearDone(*m_list);
+        m_actions->Transfers().ClearDone(*m_list);
     RemoveLetGoRows();
 }
 

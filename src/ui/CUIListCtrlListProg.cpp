@@ -69,7 +69,7 @@ void CUIListCtrlListProg::ClearDone() {
             selected.push_back(static_cast<std::size_t>(index));
     }
     if (Actions())
-        Actions()->ClearDoneLists(selected);
+        Actions()->Lists().ClearDoneLists(selected);
     RemoveLetGoRows();
 }
 

@@ -41,7 +41,7 @@ void CUIListShareFile::SetUp() {
 }
 
 void CUIListShareFile::ShowMatches(const CNodeActions& actions, const std::string& keyword) {
-    AddHits(actions.ShowMatches(keyword));
+    AddHits(actions.Search().ShowMatches(keyword));
 }
 
 void CUIListShareFile::AddHits(std::vector<SearchHit> hits) {

@@ -28,7 +28,7 @@ public:
     static inline const QColor kSizeColor{255, 128, 0};
     static inline const QColor kHostColor{255, 255, 0};
 
-    using SearchHit = CNodeActions::SearchHit;
+    using SearchHit = CSearchActions::SearchHit;
 
     explicit CUIListShareFile(QWidget* parent = nullptr);
 

@@ -119,10 +119,11 @@ void CMainFrame::Stop() {
 }
 
 void CMainFrame::UpdateTransferStatus() {
-    ShowTransferStatus(m_actions.PortText(), m_actions.DownloadText(), m_actions.UploadText());
+    ShowTransferStatus(m_actions.Settings().PortText(), m_actions.Transfers().DownloadText(),
+                       m_actions.Transfers().UploadText());
     // The graph's sample comes from the same totals, whether it is shown or
     // not; it paints only when shown.
-    const CNodeActions::TransferTotals totals = m_actions.Totals();
+    const CTransferActions::TransferTotals totals = m_actions.Transfers().Totals();
     m_history.Add(platform::timeGetTime(), totals.downloadKBs, totals.uploadKBs);
     m_graph->SetCaps(totals.downloadCap, totals.uploadCap);
     m_graph->SamplesChanged();

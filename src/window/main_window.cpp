@@ -11,8 +11,8 @@
 #include "ui/CBaseFormView.h"
 #include "ui/CSettingDlg.h"
 #include "ui/CSpeedGraph.h"
-#include "ui/MessageSeam.h"
 #include "ui/Language.h"
+#include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
@@ -48,7 +48,7 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
         std::printf("%s\n", qPrintable(path));
     }
     // The settings dialog on its port page, where the addresses are.
-    CNodeActions::Settings values = frame.Actions().CurrentSettings();
+    CSettingsActions::Values values = frame.Actions().Settings().CurrentSettings();
     CSettingDlg settings(values, &frame);
     settings.show();
     QTreeWidget& tree = settings.Tree();

@@ -199,7 +199,7 @@ TEST(CommandNumbers, JunkAndOverflowAreRefusedBeforeAnythingChanges) {
     for (const QJsonObject& e : events)
         EXPECT_EQ(e["event"].toString(), "error");
     EXPECT_EQ(node->theCtrlDownList.GetSize(), 0u);
-    EXPECT_EQ(actions.CurrentSettings().uploadSpeed, 5000000);
+    EXPECT_EQ(actions.Settings().CurrentSettings().uploadSpeed, 5000000);
 }
 
 // A node's address in one word or two; an IPv6 address is kept without

@@ -72,17 +72,17 @@ struct Pair {
     explicit Pair(int uploadSpeed = 100000000, std::size_t fileSize = 54321)
         : b("nodeB", false, uploadSpeed) {
         file = b.Share("song.mp3", TestBytes(fileSize, 7));
-        EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-        EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
-        EXPECT_TRUE(
-            driver.RunUntil([&] { return Settled() && !a.actions->ShowMatches("song").empty(); }));
+        EXPECT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
+        EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+        EXPECT_TRUE(driver.RunUntil(
+            [&] { return Settled() && !a.actions->Search().ShowMatches("song").empty(); }));
         idle = platform::CountOpenDescriptors();
     }
     bool Settled() {
         return OpenTransferConnections(*a.node) == 0 && ListsLoaded(*a.node) &&
                (!b.node || (OpenTransferConnections(*b.node) == 0 && ListsLoaded(*b.node)));
     }
-    CStringArrayData Row() { return *a.actions->ShowMatches("song")[0]; }
+    CStringArrayData Row() { return *a.actions->Search().ShowMatches("song")[0]; }
 };
 
 // The descriptor limit below which exactly `free` descriptor numbers are
@@ -117,12 +117,14 @@ TEST(TransferEnd, EveryEndClosesBothConnectionsOnBothNodesAndKeepsTheRows) {
          kStateIncomplete, kErrAccess},
         {"the uploader's user cuts it", false, "",
          [](Pair& p) {
-             EXPECT_TRUE(p.b.actions->Disconnect(p.b.node->theFileSendList, 0).Succeeded());
+             EXPECT_TRUE(
+                 p.b.actions->Transfers().Disconnect(p.b.node->theFileSendList, 0).Succeeded());
          },
          kStateIncomplete, kErrPeerDisconnect, kStateIncomplete, kErrUserDisconnect},
         {"the downloader's user cuts it", false, "",
          [](Pair& p) {
-             EXPECT_TRUE(p.a.actions->Disconnect(p.a.node->theFileReceiveList, 0).Succeeded());
+             EXPECT_TRUE(
+                 p.a.actions->Transfers().Disconnect(p.a.node->theFileReceiveList, 0).Succeeded());
          },
          kStateIncomplete, kErrUserDisconnect, kStateIncomplete, kErrPeerDisconnect},
         {"the uploader goes away", true, "", [](Pair& p) { p.b.Shut(); }, kStateIncomplete, 0, -2,
@@ -137,8 +139,10 @@ TEST(TransferEnd, EveryEndClosesBothConnectionsOnBothNodesAndKeepsTheRows) {
         if (!c.path.empty())
             row[2] = c.path;
         const auto started =
-            c.upRequest ? p.a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::New)
-                        : p.a.actions->DownloadDirect(row, CNodeActions::CacheChoice::New);
+            c.upRequest ? p.a.actions->Search().DownloadUpRequest(SearchRow::Parse(row),
+                                                                  CSearchActions::CacheChoice::New)
+                        : p.a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                               CSearchActions::CacheChoice::New);
         ASSERT_TRUE(started.Succeeded());
         CBaseSockOpeList& downs = p.a.node->theFileReceiveList;
         if (c.cut) {
@@ -188,29 +192,33 @@ TEST(TransferEnd, EveryEndClosesBothConnectionsOnBothNodesAndKeepsTheRows) {
 
 TEST(TransferEnd, ClearingRemovesTheFinishedRowsAtOnce) {
     Pair p;
-    ASSERT_TRUE(p.a.actions->DownloadDirect(p.Row(), CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(p.a.actions->Search()
+                    .DownloadDirect(SearchRow::Parse(p.Row()), CSearchActions::CacheChoice::New)
+                    .Succeeded());
     CBaseSockOpeList& downs = p.a.node->theFileReceiveList;
     CBaseSockOpeList& ups = p.b.node->theFileSendList;
     ASSERT_TRUE(p.driver.RunUntil([&] {
         return Data(downs, 0) && Data(downs, 0)->GetState() == kStateComplete && p.Settled();
     }));
     // A second download that has not started stays through the clearing.
-    ASSERT_TRUE(p.a.actions->DownloadDirect(p.Row(), CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(p.a.actions->Search()
+                    .DownloadDirect(SearchRow::Parse(p.Row()), CSearchActions::CacheChoice::New)
+                    .Succeeded());
     ASSERT_EQ(downs.GetSize(), 2u);
     ASSERT_EQ(ups.GetSize(), 1u);
 
-    p.a.actions->ClearDone(downs);
-    p.b.actions->ClearDone(ups);
+    p.a.actions->Transfers().ClearDone(downs);
+    p.b.actions->Transfers().ClearDone(ups);
     ASSERT_EQ(downs.GetSize(), 1u) << "no tick, no addition needed";
     EXPECT_EQ(Data(downs, 0)->GetState(), kStateRegistered);
     EXPECT_EQ(ups.GetSize(), 0u);
 
     // The fetched and pushed lists likewise.
     ASSERT_EQ(p.a.node->theListReceiveList.GetSize(), 1u);
-    p.a.actions->ClearDoneLists({0});
+    p.a.actions->Lists().ClearDoneLists({0});
     EXPECT_EQ(p.a.node->theListReceiveList.GetSize(), 0u);
     ASSERT_EQ(p.a.node->theListSendList.GetSize(), 1u);
-    p.a.actions->ClearDone(p.a.node->theListSendList);
+    p.a.actions->Transfers().ClearDone(p.a.node->theListSendList);
     EXPECT_EQ(p.a.node->theListSendList.GetSize(), 0u);
 }
 
@@ -220,19 +228,19 @@ TEST(TransferEnd, DescriptorsComeBackToTheIdleCountAfterManyTransfers) {
     for (std::size_t i = 0; i < kFiles; ++i)
         WriteBytes(p.b.Dir() / ("share/f" + std::to_string(i) + ".bin"),
                    TestBytes(1000 + i, static_cast<unsigned>(i)));
-    p.b.actions->AddShareFolder(p.b.Dir() / "share");
+    p.b.actions->Shares().AddShareFolder(p.b.Dir() / "share");
     ASSERT_TRUE(p.driver.RunUntil([&] {
-        return !p.b.actions->IsRebuildingShare() &&
+        return !p.b.actions->Shares().IsRebuildingShare() &&
                p.b.node->theSharedFileList.size() == kFiles + 2; // "0", song.mp3, the files
     }));
     // Three more list exchanges, then downloads of both kinds, some refused.
     for (std::size_t round = 0; round < 3; ++round) {
-        ASSERT_TRUE(p.a.actions->RequestLists(p.a.node->theCtrlDownList, 0).Succeeded());
+        ASSERT_TRUE(p.a.actions->Lists().RequestLists(p.a.node->theCtrlDownList, 0).Succeeded());
         ASSERT_TRUE(p.driver.RunUntil(
             [&] { return p.a.node->theListReceiveList.GetSize() == round + 2 && p.Settled(); }));
     }
     std::map<std::string, CStringArrayData> named;
-    for (const auto& hit : p.a.actions->ShowMatches(".bin"))
+    for (const auto& hit : p.a.actions->Search().ShowMatches(".bin"))
         named[(*hit)[0]] = *hit;
     ASSERT_EQ(named.size(), kFiles);
     std::vector<CStringArrayData> rows;
@@ -245,8 +253,10 @@ TEST(TransferEnd, DescriptorsComeBackToTheIdleCountAfterManyTransfers) {
         if (i % 6 == 1)
             row[2] = "/etc/hostname";
         const auto started =
-            i % 3 == 0 ? p.a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::New)
-                       : p.a.actions->DownloadDirect(row, CNodeActions::CacheChoice::New);
+            i % 3 == 0 ? p.a.actions->Search().DownloadUpRequest(SearchRow::Parse(row),
+                                                                 CSearchActions::CacheChoice::New)
+                       : p.a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                              CSearchActions::CacheChoice::New);
         ASSERT_TRUE(started.Succeeded());
     }
     CBaseSockOpeList& downs = p.a.node->theFileReceiveList;

@@ -37,28 +37,30 @@ TEST(NodeActions, RegisterFetchSearchAndDownload) {
     const std::string bytes = TestBytes(2 * kBlock + 4321, 11);
     b.Share("Report 2026.PDF", bytes);
     a.Share("mine.txt", "mine");
-    EXPECT_EQ(Said(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB")), "");
-    EXPECT_EQ(Said(a.actions->AddNode("127.0.0.1", 0, "x")),
+    EXPECT_EQ(Said(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB")), "");
+    EXPECT_EQ(Said(a.actions->Nodes().AddNode("127.0.0.1", 0, "x")),
               platform::Cp932("Port0なので追加できません"));
-    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
 
     TransferDriver driver;
-    const std::string keyword = CNodeActions::PrepareKeyword(platform::Cp932("　Report　"));
+    const std::string keyword = CSearchActions::PrepareKeyword(platform::Cp932("　Report　"));
     EXPECT_EQ(keyword, "report");
     ASSERT_TRUE(driver.RunUntil([&] {
-        return a.actions->ShowMatches(keyword).size() == 1 &&
-               b.actions->ShowMatches("mine").size() == 1;
+        return a.actions->Search().ShowMatches(keyword).size() == 1 &&
+               b.actions->Search().ShowMatches("mine").size() == 1;
     })) << "both lists arrived";
-    EXPECT_TRUE(a.actions->ShowMatches("report -2026").empty()) << "an excluded word";
-    EXPECT_EQ(a.actions->ShowMatches("$$$127.0.0.1").size(), 1u);
-    EXPECT_EQ(a.actions->ShowMatches("r").size(), 1u) << "one letter matches everything";
+    EXPECT_TRUE(a.actions->Search().ShowMatches("report -2026").empty()) << "an excluded word";
+    EXPECT_EQ(a.actions->Search().ShowMatches("$$$127.0.0.1").size(), 1u);
+    EXPECT_EQ(a.actions->Search().ShowMatches("r").size(), 1u) << "one letter matches everything";
 
-    const CStringArrayData row = *a.actions->ShowMatches(keyword)[0];
-    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)), "");
+    const CStringArrayData row = *a.actions->Search().ShowMatches(keyword)[0];
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                      CSearchActions::CacheChoice::Ask)),
+              "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/Report 2026.pdf"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/Report 2026.pdf"), bytes);
-    EXPECT_EQ(a.actions->DownloadText(), "DL:   0 /   0K");
-    EXPECT_EQ(a.actions->PortText(), "Port:" + std::to_string(a.Port()));
+    EXPECT_EQ(a.actions->Transfers().DownloadText(), "DL:   0 /   0K");
+    EXPECT_EQ(a.actions->Settings().PortText(), "Port:" + std::to_string(a.Port()));
 }
 
 TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
@@ -66,18 +68,24 @@ TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
     Peer b("nodeB", true);
     const std::string bytes = TestBytes(13 * kBlock + 99, 12);
     b.Share("big.bin", bytes);
-    EXPECT_EQ(Said(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA")), "");
-    EXPECT_TRUE(b.actions->RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_EQ(Said(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA")), "");
+    EXPECT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver;
-    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("big").size() == 1; }));
-    const CStringArrayData row = *a.actions->ShowMatches("big")[0];
-    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)),
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return a.actions->Search().ShowMatches("big").size() == 1; }));
+    const CStringArrayData row = *a.actions->Search().ShowMatches("big")[0];
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                      CSearchActions::CacheChoice::Ask)),
               platform::Cp932("ポート0です。アップ依頼モードを利用してください"));
-    EXPECT_EQ(Said(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Ask)), "");
+    EXPECT_EQ(Said(a.actions->Search().DownloadUpRequest(SearchRow::Parse(row),
+                                                         CSearchActions::CacheChoice::Ask)),
+              "");
     ASSERT_TRUE(
         driver.RunUntil([&] { return Download(*a.node, 0)->GetState() == kStateTransferring; }));
     // A second line on the same cache file.
-    EXPECT_EQ(Said(a.actions->DownloadUpRequest(row, CNodeActions::CacheChoice::Resume)), "");
+    EXPECT_EQ(Said(a.actions->Search().DownloadUpRequest(SearchRow::Parse(row),
+                                                         CSearchActions::CacheChoice::Resume)),
+              "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/big.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/big.bin"), bytes);
 }
@@ -91,22 +99,25 @@ TEST(NodeActions, ADirectDownloadThatCannotConnectFallsBackToAnUpRequest) {
     Peer b("nodeB");
     const std::string bytes = TestBytes(2 * kBlock + 17, 21);
     b.Share("far.bin", bytes);
-    EXPECT_EQ(Said(b.actions->AddNode("127.0.0.1", a.Port(), "nodeA")), "");
-    EXPECT_EQ(Said(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB")), "");
-    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_EQ(Said(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA")), "");
+    EXPECT_EQ(Said(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB")), "");
+    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver;
-    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("far").size() == 1; }));
-    const CStringArrayData row = *a.actions->ShowMatches("far")[0];
-    EXPECT_TRUE(b.actions->RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return a.actions->Search().ShowMatches("far").size() == 1; }));
+    const CStringArrayData row = *a.actions->Search().ShowMatches("far")[0];
+    EXPECT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
     ASSERT_TRUE(driver.RunUntil([&] {
         const CCtrlMsgSock* fromB = a.node->theCtrlUpList.FindByHost("127.0.0.1");
         return fromB && fromB->IsOpen();
     }));
     // A's own control connection to B goes, and B takes no connection any more.
-    EXPECT_TRUE(a.actions->DeleteNode(0).Succeeded());
-    EXPECT_TRUE(b.actions->SetListening(false).Succeeded());
+    EXPECT_TRUE(a.actions->Nodes().DeleteNode(0).Succeeded());
+    EXPECT_TRUE(b.actions->Nodes().SetListening(false).Succeeded());
 
-    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)), "");
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                      CSearchActions::CacheChoice::Ask)),
+              "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/far.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/far.bin"), bytes);
     const CBaseSockOpe& ope = *a.node->theFileReceiveList.GetAt(0);
@@ -128,7 +139,9 @@ TEST(NodeActions, AFailedDirectDownloadWithoutAControlConnectionStaysFailed) {
     }
     const CStringArrayData row = {"f.bin", "10",       "/s/f.bin", "0", std::to_string(closed),
                                   "nodeB", "127.0.0.1"};
-    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)), "");
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                      CSearchActions::CacheChoice::Ask)),
+              "");
     TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return Download(*a.node, 0)->GetError() == kErrConnect; }));
     // Three seconds of engine time pass: the fall-back pass runs and finds no road.
@@ -145,17 +158,20 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     Peer b("nodeB", false, 10000000);
     const std::string bytes = TestBytes(6 * kBlock + 17, 13);
     b.Share("r.bin", bytes);
-    EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     {
         TransferDriver driver(10);
-        ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
-        EXPECT_EQ(Said(a.actions->DownloadDirect(*a.actions->ShowMatches("r.bin")[0],
-                                                 CNodeActions::CacheChoice::Ask)),
+        ASSERT_TRUE(
+            driver.RunUntil([&] { return a.actions->Search().ShowMatches("r.bin").size() == 1; }));
+        EXPECT_EQ(Said(a.actions->Search().DownloadDirect(
+                      SearchRow::Parse(*a.actions->Search().ShowMatches("r.bin")[0]),
+                      CSearchActions::CacheChoice::Ask)),
                   "");
         ASSERT_TRUE(driver.RunUntil(
             [&] { return Download(*a.node, 0)->GetItemInfo().GetPosition() > 2 * kBlock; }));
-        EXPECT_TRUE(b.actions->Disconnect(b.node->theFileSendList, 0)
+        EXPECT_TRUE(b.actions->Transfers()
+                        .Disconnect(b.node->theFileSendList, 0)
                         .Succeeded()); // the uploader's user ends it
         ASSERT_TRUE(driver.RunUntil(
             [&] { return Download(*a.node, 0)->GetError() == kErrPeerDisconnect; }));
@@ -167,16 +183,20 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     b.Boot();
     a.Boot();
     ASSERT_EQ(a.node->theCtrlDownList.GetSize(), 1u) << "the registered node came back";
-    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver;
-    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("r.bin").size() == 1; }));
-    const CStringArrayData row = *a.actions->ShowMatches("r.bin")[0];
-    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Ask)),
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return a.actions->Search().ShowMatches("r.bin").size() == 1; }));
+    const CStringArrayData row = *a.actions->Search().ShowMatches("r.bin")[0];
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                      CSearchActions::CacheChoice::Ask)),
               platform::Cp932("r.bin\nレジュームしますか?"))
         << "the unfinished file is found and the user is asked";
-    ASSERT_EQ(a.actions->ResumeCandidates(row[1]).size(), 1u);
-    EXPECT_GE(a.actions->ResumeCandidates(row[1])[0].done, 2 * kBlock);
-    EXPECT_EQ(Said(a.actions->DownloadDirect(row, CNodeActions::CacheChoice::Resume)), "");
+    ASSERT_EQ(a.actions->Search().ResumeCandidates(row[1]).size(), 1u);
+    EXPECT_GE(a.actions->Search().ResumeCandidates(row[1])[0].done, 2 * kBlock);
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
+                                                      CSearchActions::CacheChoice::Resume)),
+              "");
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/r.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/r.bin"), bytes);
 }
@@ -186,18 +206,22 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     Peer b("nodeB");
     b.Share("ok.txt", "ok");
     WriteBytes(b.Dir() / "secret.txt", "secret");
-    EXPECT_TRUE(a.actions->AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    EXPECT_TRUE(a.actions->RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
     TransferDriver driver;
-    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->ShowMatches("ok").size() == 1; }));
-    CStringArrayData outside = *a.actions->ShowMatches("ok")[0];
+    ASSERT_TRUE(driver.RunUntil([&] { return a.actions->Search().ShowMatches("ok").size() == 1; }));
+    CStringArrayData outside = *a.actions->Search().ShowMatches("ok")[0];
     outside[0] = "secret.txt";
     outside[2] = b.Dir() / "secret.txt";
-    CStringArrayData missing = *a.actions->ShowMatches("ok")[0];
+    CStringArrayData missing = *a.actions->Search().ShowMatches("ok")[0];
     missing[0] = "gone.txt";
     missing[2] = b.Dir() / "share/gone.txt";
-    EXPECT_EQ(Said(a.actions->DownloadDirect(outside, CNodeActions::CacheChoice::New)), "");
-    EXPECT_EQ(Said(a.actions->DownloadDirect(missing, CNodeActions::CacheChoice::New)), "");
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(outside),
+                                                      CSearchActions::CacheChoice::New)),
+              "");
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(missing),
+                                                      CSearchActions::CacheChoice::New)),
+              "");
     ASSERT_TRUE(driver.RunUntil(
         [&] { return Download(*a.node, 0)->GetError() && Download(*a.node, 1)->GetError(); }));
     // The uploader's codes arrive as the peer's error.
@@ -211,31 +235,33 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     EXPECT_FALSE(PathExists(a.Dir() / "Output/secret.txt"));
 
     // A name that would leave the cache is refused before anything starts.
-    CStringArrayData hostile = *a.actions->ShowMatches("ok")[0];
+    CStringArrayData hostile = *a.actions->Search().ShowMatches("ok")[0];
     hostile[0] = "..";
-    EXPECT_EQ(Said(a.actions->DownloadDirect(hostile, CNodeActions::CacheChoice::New)),
+    EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(hostile),
+                                                      CSearchActions::CacheChoice::New)),
               platform::Cp932("不正なファイル名なのでダウンロードできません"));
 
     // An up request needs a control connection to the host.
-    CStringArrayData elsewhere = *a.actions->ShowMatches("ok")[0];
+    CStringArrayData elsewhere = *a.actions->Search().ShowMatches("ok")[0];
     elsewhere[6] = "10.9.9.9";
-    EXPECT_EQ(Said(a.actions->DownloadUpRequest(elsewhere, CNodeActions::CacheChoice::New)),
+    EXPECT_EQ(Said(a.actions->Search().DownloadUpRequest(SearchRow::Parse(elsewhere),
+                                                         CSearchActions::CacheChoice::New)),
               platform::Cp932("制御モードで接続されていません"));
 }
 
 TEST(NodeActions, SettingsChangesAndTheListenToggle) {
     Peer a("nodeA");
-    CNodeActions::Settings s = a.actions->CurrentSettings();
+    CSettingsActions::Values s = a.actions->Settings().CurrentSettings();
     EXPECT_EQ(s.nickname, "nodeA");
     s.port0 = 1;
-    EXPECT_EQ(Said(a.actions->ApplySettings(s)),
+    EXPECT_EQ(Said(a.actions->Settings().ApplySettings(s)),
               platform::Cp932("ポート番号が変更されたので、再起動が必要です"));
-    s = a.actions->CurrentSettings();
+    s = a.actions->Settings().CurrentSettings();
     s.downloadLines = 1;
-    EXPECT_EQ(Said(a.actions->ApplySettings(s)), "");
+    EXPECT_EQ(Said(a.actions->Settings().ApplySettings(s)), "");
     EXPECT_EQ(a.node->theFileReceiveList.GetLineLimit(), 1)
         << "the line limits follow the settings";
-    EXPECT_TRUE(a.actions->IsListening());
+    EXPECT_TRUE(a.actions->Nodes().IsListening());
     a.Shut();
     EXPECT_EQ(CIniCreate(a.Dir() / "Setting.ini").GetInt("SET_SERVER", "INTICNT", -1), 1)
         << "listening at the last stop";

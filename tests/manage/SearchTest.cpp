@@ -48,7 +48,8 @@ TEST(Search, KeywordsMatchLowerCasedNamesAtCharacterBoundaries) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const auto& row : actions.ShowMatches(CNodeActions::PrepareKeyword(c.typed)))
+        for (const auto& row :
+             actions.Search().ShowMatches(CSearchActions::PrepareKeyword(c.typed)))
             names.push_back((*row)[0]);
         EXPECT_EQ(names, c.names) << c.typed;
     }
@@ -58,10 +59,10 @@ TEST(Search, ResultsStayValidAfterTheirListIsLetGo) {
     TestNode a;
     LoadList(*a, {"keep.txt", "other.txt"});
     CNodeActions actions(*a);
-    auto hits = actions.ShowMatches("keep");
+    auto hits = actions.Search().ShowMatches("keep");
     ASSERT_EQ(hits.size(), 1u);
     a->theListReceiveList.RemoveAll(); // the list's connection and its rows go
-    EXPECT_TRUE(actions.ShowMatches("keep").empty());
+    EXPECT_TRUE(actions.Search().ShowMatches("keep").empty());
     const CStringArrayData& row = *hits[0];
     EXPECT_EQ(row, (CStringArrayData{"keep.txt", "100", "/share/keep.txt", "1197600000", "100",
                                      "peer", "10.0.0.1"}));

@@ -48,7 +48,7 @@ public:
     }
     std::string Share(const std::string& name, const std::string& bytes) {
         WriteBytes(m_dir / ("share/" + name), bytes);
-        actions->AddShareFolder(m_dir / "share");
+        actions->Shares().AddShareFolder(m_dir / "share");
         return m_dir / ("share/" + name);
     }
     const TempFolder& Dir() const { return m_dir; }

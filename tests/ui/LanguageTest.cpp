@@ -232,7 +232,7 @@ struct Window {
     std::unique_ptr<CMainFrame> frame;
     bool exposed = false;
     bool rebuilt = false;
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     std::unique_ptr<CSettingDlg> settings;
     std::unique_ptr<CGetHost> nodeDialog;
     std::unique_ptr<CResumeFileDlg> resume;

@@ -149,7 +149,7 @@ TEST_F(MainFrameTest, TheNodeListsShowInTheWindow) {
     EXPECT_EQ(down->List().geometry(), down->rect().adjusted(0, 28, 0, 0));
     EXPECT_EQ(up->List().geometry(), up->rect().adjusted(0, 28, 0, 0));
 
-    ASSERT_TRUE(frame->Actions().AddNode("10.0.0.7", 7, "seven").Succeeded());
+    ASSERT_TRUE(frame->Actions().Nodes().AddNode("10.0.0.7", 7, "seven").Succeeded());
     down->List().Tick();
     ASSERT_EQ(down->List().GetItemCount(), 1);
     EXPECT_EQ(down->List().Model()->data(down->List().Model()->index(0, 0)).toString(),
@@ -298,7 +298,7 @@ TEST(SpeedHistory, OneSampleASecondForTenMinutes) {
 }
 
 TEST_F(MainFrameTest, CancelOnTheCloseQuestionKeepsTheWindowAndItsWork) {
-    ASSERT_TRUE(frame->Actions().IsListening());
+    ASSERT_TRUE(frame->Actions().Nodes().IsListening());
     QString asked;
     QMessageBox::StandardButtons offered;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -313,7 +313,7 @@ TEST_F(MainFrameTest, CancelOnTheCloseQuestionKeepsTheWindowAndItsWork) {
     EXPECT_EQ(offered, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(icon, QMessageBox::Information);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_TRUE(frame->Actions().IsListening());
+    EXPECT_TRUE(frame->Actions().Nodes().IsListening());
 
     ui::SetMessageAnswerer([](const ui::MessageRequest&) { return QMessageBox::Ok; });
     EXPECT_TRUE(frame->close());

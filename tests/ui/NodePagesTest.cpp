@@ -220,14 +220,14 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
     EXPECT_EQ(registered.GetItemCount(), 0);
     EXPECT_EQ(connected.GetItemCount(), 0);
 
-    ASSERT_TRUE(actionsA.AddNode("127.0.0.1", portB, "bee").Succeeded());
+    ASSERT_TRUE(actionsA.Nodes().AddNode("127.0.0.1", portB, "bee").Succeeded());
     const QString name = QStringLiteral("bee ( 127.0.0.1:%1 )").arg(portB);
     registered.Tick();
     ASSERT_EQ(registered.GetItemCount(), 1);
     EXPECT_EQ(Cell(registered, 0, 0), name);
     EXPECT_EQ(Cell(registered, 0, 1), QString()) << "not connected yet";
 
-    ASSERT_TRUE(actionsA.RequestLists(a->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded());
     // The pages' refresh, ticked here rather than waited for.
     ASSERT_TRUE(WaitUntil([&] {
         registered.Tick();
@@ -241,7 +241,7 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
     EXPECT_TRUE(Cell(connected, 0, 0).contains(QStringLiteral("127.0.0.1")));
 
     // A bad index is refused and shows nothing new.
-    EXPECT_EQ(actionsA.RequestLists(a->theCtrlDownList, 5).code, OutcomeCode::NoSuchEntry);
+    EXPECT_EQ(actionsA.Lists().RequestLists(a->theCtrlDownList, 5).code, OutcomeCode::NoSuchEntry);
     registered.Tick();
     EXPECT_EQ(registered.GetItemCount(), 1);
 }
@@ -337,7 +337,7 @@ TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
     CNodeActions actions(*node);
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(
-            actions
+            actions.Nodes()
                 .AddNode("10.0.0." + std::to_string(i + 1), 100 * (i + 1), "n" + std::to_string(i))
                 .Succeeded());
     }
@@ -368,8 +368,8 @@ TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
 TEST(NodePages, UpdatingANodeEditsTheFirstSelectedOneWithoutAPortCheck) {
     TestNode node{"me"};
     CNodeActions actions(*node);
-    ASSERT_TRUE(actions.AddNode("10.0.0.1", 100, "old").Succeeded());
-    ASSERT_TRUE(actions.AddNode("10.0.0.2", 200, "other").Succeeded());
+    ASSERT_TRUE(actions.Nodes().AddNode("10.0.0.1", 100, "old").Succeeded());
+    ASSERT_TRUE(actions.Nodes().AddNode("10.0.0.2", 200, "other").Succeeded());
     HostedPage<CTabDlgCtrlDown> down(*node, actions);
     CUIListCtrlMode& list = down.page->List();
     Messages messages;
@@ -508,7 +508,7 @@ TEST(NodePages, TheListenToggleSwitchesListeningOnAndOff) {
     EXPECT_EQ(box->text(), QStringLiteral("接続中"));
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(page.Toggle(), 1);
-    ASSERT_TRUE(actions.IsListening());
+    ASSERT_TRUE(actions.Nodes().IsListening());
     const int port = a->theListenSock.LocalPort();
     ASSERT_GT(port, 0);
 
@@ -524,7 +524,7 @@ TEST(NodePages, TheListenToggleSwitchesListeningOnAndOff) {
     EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(page.Toggle(), 0);
-    EXPECT_FALSE(actions.IsListening());
+    EXPECT_FALSE(actions.Nodes().IsListening());
     EXPECT_TRUE(a->theCtrlUpList.GetAt(0)->IsOpen()) << "accepted connections stay";
     PumpEvents(20);
     page.List().Tick();
@@ -573,7 +573,7 @@ TEST(NodePages, EveryWayOfSwitchingTheListenToggleSwitchesListening) {
             EXPECT_EQ(box->isChecked(), on);
             EXPECT_EQ(box->text(), on ? QStringLiteral("接続中") : QStringLiteral("接続待ち"));
             EXPECT_EQ(up.page->Toggle(), on ? 1 : 0);
-            EXPECT_EQ(actions.IsListening(), on);
+            EXPECT_EQ(actions.Nodes().IsListening(), on);
         }
         EXPECT_TRUE(messages.texts.isEmpty());
     }
@@ -605,7 +605,7 @@ TEST(NodePages, ListeningOnAPortInUseFailsSaysWhyAndTheToggleReturnsToOff) {
         EXPECT_EQ(box->text(), QStringLiteral("接続待ち"));
         EXPECT_FALSE(box->isChecked());
         EXPECT_EQ(up.page->Toggle(), 0);
-        EXPECT_FALSE(actions.IsListening());
+        EXPECT_FALSE(actions.Nodes().IsListening());
     }
 }
 
@@ -621,8 +621,8 @@ TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {
     HostedPage<CTabDlgCtrlUp> up(*a, actionsA);
     CUIListCtrlMode& list = up.page->List();
     ASSERT_TRUE(b->theCtrlDownList.AddNode("127.0.0.1", portA, "a")->Refresh());
-    ASSERT_TRUE(actionsC.AddNode("127.0.0.1", portA, "a").Succeeded());
-    ASSERT_TRUE(actionsC.RequestLists(c->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsC.Nodes().AddNode("127.0.0.1", portA, "a").Succeeded());
+    ASSERT_TRUE(actionsC.Lists().RequestLists(c->theCtrlDownList, 0).Succeeded());
     ASSERT_TRUE(WaitUntil([&] {
         list.Tick();
         return list.GetItemCount() == 2 && ByNickname(a->theCtrlUpList, "nodeB") &&
@@ -632,7 +632,7 @@ TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {
     CCtrlMsgSock* fromC = ByNickname(a->theCtrlUpList, "nodeC");
 
     // C deletes its registered node: its connection to A closes.
-    ASSERT_TRUE(actionsC.DeleteNode(0).Succeeded());
+    ASSERT_TRUE(actionsC.Nodes().DeleteNode(0).Succeeded());
     ASSERT_TRUE(WaitUntil([&] { return !fromC->IsOpen(); }));
     list.Tick();
     EXPECT_EQ(list.GetItemCount(), 2) << "a closed connection stays until cleared";
@@ -656,15 +656,15 @@ TEST(NodePages, TheCountsFollowTheListsOnEveryTick) {
     EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 0"));
     EXPECT_EQ(up.page->StatusText(), QStringLiteral("接続ノード数: 0"));
 
-    ASSERT_TRUE(actions.AddNode("10.0.0.1", 1, "one").Succeeded());
-    ASSERT_TRUE(actions.AddNode("10.0.0.2", 2, "two").Succeeded());
+    ASSERT_TRUE(actions.Nodes().AddNode("10.0.0.1", 1, "one").Succeeded());
+    ASSERT_TRUE(actions.Nodes().AddNode("10.0.0.2", 2, "two").Succeeded());
     down.page->List().Tick();
     clock.Advance(999);
     EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 0"));
     clock.Advance(1);
     EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 2"));
 
-    ASSERT_TRUE(actions.DeleteNode(0).Succeeded());
+    ASSERT_TRUE(actions.Nodes().DeleteNode(0).Succeeded());
     down.page->List().Tick();
     clock.Advance(29000); // the 30-second tick comes with the 30th one-second tick
     EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 1"));

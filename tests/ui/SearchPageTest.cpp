@@ -80,19 +80,20 @@ struct TwoNodes {
         a.Listen();
         portB = b.Listen();
         MakeDirs(b.Dir() / "share");
-        actionsA.RebuildShare();
+        actionsA.Shares().RebuildShare();
     }
     std::string Share(const std::string& name, const std::string& bytes) {
         WriteBytes(b.Dir() / ("share/" + name), bytes);
-        actionsB.AddShareFolder(b.Dir() / "share");
+        actionsB.Shares().AddShareFolder(b.Dir() / "share");
         return bytes;
     }
     // A registers B and fetches its list of `rows` rows.
     bool Fetch(TransferDriver& driver, std::size_t rows) {
-        if (!actionsA.AddNode("127.0.0.1", portB, "nodeB").Succeeded() ||
-            !actionsA.RequestLists(a->theCtrlDownList, 0).Succeeded())
+        if (!actionsA.Nodes().AddNode("127.0.0.1", portB, "nodeB").Succeeded() ||
+            !actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded())
             return false;
-        return driver.RunUntil([&] { return actionsA.ShowMatches("$$$127.0.0.1").size() == rows; });
+        return driver.RunUntil(
+            [&] { return actionsA.Search().ShowMatches("$$$127.0.0.1").size() == rows; });
     }
     TestNode a{"nodeA"};
     TestNode b{"nodeB"};

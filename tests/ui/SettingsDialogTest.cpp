@@ -148,7 +148,7 @@ bool HasLine(const std::string& text, const std::string& line) {
 
 TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     FixedAddresses none(std::nullopt);
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.folder = "/tmp";
     CSettingDlg dialog(values);
     dialog.show();
@@ -405,7 +405,7 @@ TEST(SettingsDialog, NumberFieldsReadWholeNumbersOfTheirKind) {
 
 TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
     FixedAddresses fixed(QStringList{QStringLiteral("192.0.2.5"), QStringLiteral("10.1.2.3")});
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.port = 2000;
     CSettingDlg dialog(values);
     dialog.show();
@@ -442,7 +442,7 @@ TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
 
 TEST(SettingsDialog, CopyPutsAnIPv6AddressInBrackets) {
     FixedAddresses fixed(QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("2001:db8::7")});
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.port = 16030;
     CSettingDlg dialog(values);
     dialog.show();
@@ -460,7 +460,7 @@ TEST(SettingsDialog, CopyPutsAnIPv6AddressInBrackets) {
 
 TEST(SettingsDialog, WithoutAddressesTheListIsEmptyAndCopyDoesNothing) {
     FixedAddresses none(std::nullopt);
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     CSettingDlg dialog(values);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -499,7 +499,7 @@ private:
 TEST(SettingsDialog, BrowsingStartsAtTheTypedFolderAndKeepsItOnCancel) {
     TempFolder start;
     TempFolder chosen;
-    CNodeActions::Settings values;
+    CSettingsActions::Values values;
     values.folder = "/";
     CSettingDlg dialog(values);
     dialog.show();

@@ -121,7 +121,7 @@ TEST(ShareFileList, SharesTheRowsOfTheSearchInsteadOfCopyingThem) {
     list.SetUp();
     list.ShowMatches(actions, "mp3 -live");
     EXPECT_EQ(Names(list), (QStringList{"two.mp3", "four.MP3"}));
-    const auto hits = actions.ShowMatches("mp3 -live");
+    const auto hits = actions.Search().ShowMatches("mp3 -live");
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(list.GetHit(0).get(), hits[0].get()) << "the very row of the fetched list";
     EXPECT_EQ(list.GetTableRow(static_cast<int>(list.ItemDataAt(1))), hits[1].get());

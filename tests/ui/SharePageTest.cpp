@@ -63,7 +63,7 @@ struct SharePage {
     }
     bool Settled() {
         return WaitUntil(
-            [&] { return !actions.IsRebuildingShare() && page->StatusText().isEmpty(); });
+            [&] { return !actions.Shares().IsRebuildingShare() && page->StatusText().isEmpty(); });
     }
     void Press(int id) { QTest::mouseClick(page->Button(id), Qt::LeftButton); }
     std::vector<std::pair<QString, QString>> Rows() const {
@@ -185,9 +185,10 @@ TEST(SharePage, AddDropDeleteAndReloadWriteTheFolderFileAndANewListThatAnotherNo
 
     // Another node fetches the list and finds all six files.
     CNodeActions actionsB(*b);
-    ASSERT_TRUE(actionsB.AddNode("127.0.0.1", portA, "sharer").Succeeded());
-    ASSERT_TRUE(actionsB.RequestLists(b->theCtrlDownList, 0).Succeeded());
-    ASSERT_TRUE(driver.RunUntil([&] { return actionsB.ShowMatches("$$$127.0.0.1").size() == 6; }));
+    ASSERT_TRUE(actionsB.Nodes().AddNode("127.0.0.1", portA, "sharer").Succeeded());
+    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return actionsB.Search().ShowMatches("$$$127.0.0.1").size() == 6; }));
 
     // "削除": the selected rows go; UpFolder.txt holds the others in list order.
     QAbstractItemView& view = share.page->List();
@@ -216,8 +217,9 @@ TEST(SharePage, AddDropDeleteAndReloadWriteTheFolderFileAndANewListThatAnotherNo
               (std::vector<std::pair<QString, QString>>{{Q(one), "2"}, {Q(empty), "0"}}));
 
     // The fetching node asks again and sees the new list.
-    ASSERT_TRUE(actionsB.RequestLists(b->theCtrlDownList, 0).Succeeded());
-    ASSERT_TRUE(driver.RunUntil([&] { return actionsB.ShowMatches("later").size() == 1; }));
+    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return actionsB.Search().ShowMatches("later").size() == 1; }));
 
     // Deleting every row writes an empty UpFolder.txt and a list of its first row only.
     share.page->List().selectAll();
@@ -282,7 +284,7 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
     std::condition_variable changed;
     bool entered = false;
     bool release = false;
-    CNodeActions::SetShareScanGate([&] {
+    CShareActions::SetShareScanGate([&] {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();
@@ -298,7 +300,7 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
         std::function<void()> letGo;
         ~Ungate() {
             letGo();
-            CNodeActions::SetShareScanGate({});
+            CShareActions::SetShareScanGate({});
         }
     } ungate{letGo};
 
@@ -309,7 +311,7 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
     }
     // The scan is under way, and the window still handles its events.
-    EXPECT_TRUE(share.actions.IsRebuildingShare());
+    EXPECT_TRUE(share.actions.Shares().IsRebuildingShare());
     EXPECT_EQ(share.page->StatusText(), QStringLiteral("読み込み中..."));
     int ticks = 0;
     QTimer timer;
@@ -323,7 +325,7 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
     letGo();
     EXPECT_TRUE(ticked);
     ASSERT_TRUE(WaitUntil([&] { return share.page->StatusText().isEmpty(); }, 60000));
-    EXPECT_FALSE(share.actions.IsRebuildingShare());
+    EXPECT_FALSE(share.actions.Shares().IsRebuildingShare());
     EXPECT_EQ(FolderFile(node), (std::vector<std::string>{big, more}));
     EXPECT_EQ(share.Rows(),
               (std::vector<std::pair<QString, QString>>{{Q(big), "5000"}, {Q(more), "0"}}))
@@ -341,7 +343,7 @@ TEST(SharePage, AScanThatFinishesAfterANewerRebuildLeavesTheNewerListInPlace) {
     std::condition_variable changed;
     bool entered = false;
     bool release = false;
-    CNodeActions::SetShareScanGate([&] {
+    CShareActions::SetShareScanGate([&] {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();
@@ -356,23 +358,23 @@ TEST(SharePage, AScanThatFinishesAfterANewerRebuildLeavesTheNewerListInPlace) {
         std::function<void()> letGo;
         ~Ungate() {
             letGo();
-            CNodeActions::SetShareScanGate({});
+            CShareActions::SetShareScanGate({});
         }
     } ungate{letGo};
 
     int calls = 0;
-    actions.RebuildShareInBackground([&] { ++calls; });
+    actions.Shares().RebuildShareInBackground([&] { ++calls; });
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
     }
     // Meanwhile a rebuild on this thread (the headless node's way) shares a folder.
-    EXPECT_EQ(actions.AddShareFolder(folder), std::vector<int>{2});
+    EXPECT_EQ(actions.Shares().AddShareFolder(folder), std::vector<int>{2});
     const int newer = node->theSharedFileList.ListNumber();
     letGo();
     ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
     EXPECT_EQ(node->theSharedFileList.ListNumber(), newer);
     EXPECT_EQ(node->theSharedFileList.size(), 3u);
-    EXPECT_EQ(actions.ShareCounts(), std::vector<int>{2});
-    EXPECT_EQ(actions.ShareCountedFolders(), std::vector<std::string>{folder});
+    EXPECT_EQ(actions.Shares().ShareCounts(), std::vector<int>{2});
+    EXPECT_EQ(actions.Shares().ShareCountedFolders(), std::vector<std::string>{folder});
 }

@@ -74,13 +74,13 @@ struct TwoNodes {
         WriteBytes(b.Dir() / "share/report.bin", bytes);
         ShareFolder(*b, b.Dir() / "share");
         a.Resolver().Add("nodeb.test", "127.0.0.1");
-        EXPECT_TRUE(actionsA.AddNode("nodeb.test", portB, "nodeB").Succeeded());
-        EXPECT_TRUE(actionsA.RequestLists(a->theCtrlDownList, 0).Succeeded());
+        EXPECT_TRUE(actionsA.Nodes().AddNode("nodeb.test", portB, "nodeB").Succeeded());
+        EXPECT_TRUE(actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded());
     }
     bool FetchLists() {
-        return driver.RunUntil([&] { return actionsA.ShowMatches("report").size() == 1; });
+        return driver.RunUntil([&] { return actionsA.Search().ShowMatches("report").size() == 1; });
     }
-    CStringArrayData Row() { return *actionsA.ShowMatches("report")[0]; }
+    CStringArrayData Row() { return *actionsA.Search().ShowMatches("report")[0]; }
     // The size record of A's first download (an empty one when there is none).
     CItemSockInfo Info() {
         CBaseSockOpeList& list = a->theFileReceiveList;
@@ -172,7 +172,9 @@ TEST(TransferPages, ADownloadShowsEachStateUntilItIsComplete) {
     n.b->theFileSendList.SetLineLimit(0);
     n.a.Resolver().Hold(true);
 
-    ASSERT_TRUE(n.actionsA.DownloadDirect(n.Row(), CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(n.actionsA.Search()
+                    .DownloadDirect(SearchRow::Parse(n.Row()), CSearchActions::CacheChoice::New)
+                    .Succeeded());
     downloads.RefreshRows();
     ASSERT_EQ(downloads.GetItemCount(), 1);
     EXPECT_EQ(Cell(downloads, 0, 0), "report.bin");
@@ -250,7 +252,9 @@ TEST(TransferPages, DisconnectShowsOnBothNodesAndADownModeReconnectContinues) {
     HostedPage<CTabDlgFileUp> up(*n.b, n.actionsB);
     CUIListCtrlFileDownProg& downloads = down.page->List();
     CUIListCtrlFileProg& uploads = up.page->List();
-    ASSERT_TRUE(n.actionsA.DownloadDirect(n.Row(), CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(n.actionsA.Search()
+                    .DownloadDirect(SearchRow::Parse(n.Row()), CSearchActions::CacheChoice::New)
+                    .Succeeded());
     ASSERT_TRUE(n.driver.RunUntil([&] {
         return n.Info().GetPosition() > kBlock + kBlock / 2 && uploads.GetItemCount() == 1;
     }));
@@ -350,7 +354,7 @@ TEST(TransferPages, TheDownListBrowsesTheFilesOfTheSelectedNode) {
     ASSERT_EQ(browsed.count(), 1);
     const std::string keyword = browsed[0][0].toByteArray().toStdString();
     EXPECT_EQ(keyword, "$$$nodeb.test");
-    EXPECT_EQ(n.actionsA.ShowMatches(keyword).size(), 1u);
+    EXPECT_EQ(n.actionsA.Search().ShowMatches(keyword).size(), 1u);
     EXPECT_EQ(view.TabStrip().currentIndex(), 2) << "the search page is brought forward";
     // The search page opened a tab that lists the node's files.
     ASSERT_NE(view.SearchPage(), nullptr);
@@ -360,7 +364,7 @@ TEST(TransferPages, TheDownListBrowsesTheFilesOfTheSelectedNode) {
     // Clearing the selected fetch takes it out of later searches.
     page->OnCommand(1023);
     EXPECT_EQ(fetched.GetItemCount(), 0);
-    EXPECT_TRUE(n.actionsA.ShowMatches(keyword).empty());
+    EXPECT_TRUE(n.actionsA.Search().ShowMatches(keyword).empty());
 }
 
 TEST(TransferPages, BrowsingTwoSelectedFetchesGivesOneKeywordEach) {
@@ -404,15 +408,18 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
     MakeDirs(b.Dir() / "share");
     WriteBytes(b.Dir() / "share/up.bin", bytes);
     ShareFolder(*b, b.Dir() / "share");
-    ASSERT_TRUE(actionsB.AddNode("127.0.0.1", portA, "nodeA").Succeeded());
-    ASSERT_TRUE(actionsB.RequestLists(b->theCtrlDownList, 0).Succeeded());
-    ASSERT_TRUE(driver.RunUntil([&] { return actionsA.ShowMatches("up.bin").size() == 1; }));
+    ASSERT_TRUE(actionsB.Nodes().AddNode("127.0.0.1", portA, "nodeA").Succeeded());
+    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(
+        driver.RunUntil([&] { return actionsA.Search().ShowMatches("up.bin").size() == 1; }));
     EXPECT_EQ(a->theCtrlDownList.GetSize(), 0u);
 
     HostedPage<CTabDlgFileDown> down(*a, actionsA);
     CUIListCtrlFileDownProg& downloads = down.page->List();
-    const CStringArrayData row = *actionsA.ShowMatches("up.bin")[0];
-    ASSERT_TRUE(actionsA.DownloadDirect(row, CNodeActions::CacheChoice::New).Succeeded());
+    const CStringArrayData row = *actionsA.Search().ShowMatches("up.bin")[0];
+    ASSERT_TRUE(actionsA.Search()
+                    .DownloadDirect(SearchRow::Parse(row), CSearchActions::CacheChoice::New)
+                    .Succeeded());
     ASSERT_TRUE(driver.RunUntil([&] {
         downloads.RefreshRows();
         CBaseSock* data = downloads.GetSocket(0);
@@ -443,8 +450,12 @@ TEST(TransferPages, FinishedRowsShowTheirEndWhileTheirConnectionsAreGone) {
     CUIListCtrlFileProg& uploads = up.page->List();
     CStringArrayData refused = n.Row();
     refused[2] = n.b.Dir() / "Setting.ini"; // outside the shares
-    ASSERT_TRUE(n.actionsA.DownloadDirect(n.Row(), CNodeActions::CacheChoice::New).Succeeded());
-    ASSERT_TRUE(n.actionsA.DownloadDirect(refused, CNodeActions::CacheChoice::New).Succeeded());
+    ASSERT_TRUE(n.actionsA.Search()
+                    .DownloadDirect(SearchRow::Parse(n.Row()), CSearchActions::CacheChoice::New)
+                    .Succeeded());
+    ASSERT_TRUE(n.actionsA.Search()
+                    .DownloadDirect(SearchRow::Parse(refused), CSearchActions::CacheChoice::New)
+                    .Succeeded());
 
     auto open = [](CNode& node) {
         int count = 0;

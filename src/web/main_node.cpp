@@ -1,13 +1,15 @@
 // tovrel-node: one node without a screen.
 //
-//   tovrel-node [--data-dir DIR] [--listen] [--json] | --help | --version
+//   tovrel-node [--data-dir DIR] [--listen] [--json] [--web [ADDRESS:]PORT]
+//               | --help | --version
 //
 // Commands come from standard input, one per line (`help` lists them); what
 // happens is printed, one event per line (JSON objects with --json). The end
 // of input leaves the node running; `quit`, SIGINT or SIGTERM stop it in the
 // node's normal order (settings and lists saved, list folder removed) with
 // exit code 0. A wrong command line ends it with exit code 2; a data folder
-// that another program runs on, with exit code 3.
+// that another program runs on, with exit code 3. With --web the node also
+// serves its web page (CWebServer) on ADDRESS (127.0.0.1 unless given).
 #include "app/CDataFolderLock.h"
 #include "app/CHeadlessHost.h"
 #include "app/DataFolder.h"
@@ -16,6 +18,9 @@
 #include "platform/FileSystem.h"
 #include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
+#include "platform/Timer.h"
+#include "web/CWebServer.h"
+#include "web/WebAccess.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,11 +34,39 @@ namespace {
 
 enum class Parsed { Run, Exit };
 
-// Reads the command line into `dataDir`, `listen` and `json`. On --help or
+struct WebOption {
+    bool on = false;
+    QHostAddress address{QHostAddress::LocalHost};
+    std::uint16_t port = 0;
+};
+
+// "[ADDRESS:]PORT", the address an IP literal ("[::1]:8080" for IPv6).
+bool ParseWeb(const QString& text, WebOption& web) {
+    QString address;
+    QString port = text;
+    const qsizetype colon = text.lastIndexOf(':');
+    if (colon >= 0) {
+        address = text.left(colon);
+        port = text.mid(colon + 1);
+        if (address.startsWith('[') && address.endsWith(']'))
+            address = address.mid(1, address.size() - 2);
+        if (!web.address.setAddress(address))
+            return false;
+    }
+    bool ok = false;
+    const uint number = port.toUInt(&ok);
+    if (!ok || number > 65535)
+        return false;
+    web.on = true;
+    web.port = static_cast<std::uint16_t>(number);
+    return true;
+}
+
+// Reads the command line into `dataDir`, `listen`, `json` and `web`. On --help or
 // --version the text is printed and `code` is 0; on a mistake it is reported
 // and `code` is 2.
 Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& listen, bool& json,
-                      int& code) {
+                      WebOption& web, int& code) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "One node without a screen: commands from standard input, one event per line out.");
@@ -44,7 +77,10 @@ Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& l
         "DIR");
     const QCommandLineOption listenOption("listen", "Wait for other nodes from the start.");
     const QCommandLineOption jsonOption("json", "Print every event as one JSON object.");
-    parser.addOptions({dataDirOption, listenOption, jsonOption});
+    const QCommandLineOption webOption(
+        "web", "Serve the web page on [ADDRESS:]PORT (127.0.0.1 unless an address is given).",
+        "[ADDRESS:]PORT");
+    parser.addOptions({dataDirOption, listenOption, jsonOption, webOption});
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "tovrel-node: %s\n%s", qPrintable(parser.errorText()),
                      qPrintable(parser.helpText()));
@@ -68,6 +104,12 @@ Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& l
     dataDir = parser.value(dataDirOption).toStdString();
     if (parser.isSet(dataDirOption) && dataDir.empty()) {
         std::fprintf(stderr, "tovrel-node: --data-dir needs a folder\n");
+        code = 2;
+        return Parsed::Exit;
+    }
+    if (parser.isSet(webOption) && !ParseWeb(parser.value(webOption), web)) {
+        std::fprintf(stderr, "tovrel-node: --web needs [ADDRESS:]PORT, not %s\n",
+                     qPrintable(parser.value(webOption)));
         code = 2;
         return Parsed::Exit;
     }
@@ -99,8 +141,9 @@ int main(int argc, char** argv) {
     std::string dataDir;
     bool listen = false;
     bool json = false;
+    WebOption webOption;
     int code = 0;
-    if (ParseArguments(app, dataDir, listen, json, code) == Parsed::Exit)
+    if (ParseArguments(app, dataDir, listen, json, webOption, code) == Parsed::Exit)
         return code;
     std::string error;
     auto folder = ResolveDataFolder(dataDir, error);
@@ -116,7 +159,34 @@ int main(int argc, char** argv) {
     auto node = std::make_unique<CNode>(*folder);
     auto host = std::make_unique<CHeadlessHost>(*node, json);
     host->Start(listen, STDIN_FILENO, [] { QCoreApplication::quit(); });
+    platform::QtTimers webTimers;
+    std::unique_ptr<CWebServer> web;
+    if (webOption.on) {
+        error.clear();
+        auto token = web::LoadOrMakeToken(*folder, error);
+        web = token ? std::make_unique<CWebServer>(*node, host->Actions(), *token, webTimers)
+                    : nullptr;
+        if (!web || !web->Listen(webOption.address, webOption.port, error)) {
+            std::fprintf(stderr, "tovrel-node: the web page cannot be served: %s\n", error.c_str());
+            host->Stop();
+            return 1;
+        }
+        QString shown = webOption.address.toString();
+        if (webOption.address.protocol() == QAbstractSocket::IPv6Protocol)
+            shown = "[" + shown + "]";
+        using Out = CConsoleOutput;
+        // The token is printed here once; nothing else shows it.
+        host->Output().Emit(
+            "web-page",
+            {Out::Utf8("url", QString("http://%1:%2/").arg(shown).arg(web->Port()).toStdString()),
+             Out::Utf8("token", *token)});
+        if (!webOption.address.isLoopback())
+            host->Output().Emit(
+                "warning", {Out::Utf8("text", "the web page is served beyond this machine without "
+                                              "encryption; put a TLS proxy in front of it")});
+    }
     code = app.exec();
+    web.reset();
     host->Stop();
     host.reset();
     node.reset();

@@ -1,0 +1,142 @@
+// The web page's answers, timed over loopback in process: the status, a
+// search over 400000 fetched rows (its first page, sorted by size, then the
+// next page of the same search), and the process's memory with the page's
+// WebSocket open. Prints figures; asserts nothing.
+//
+//   bench_web_page
+#include "BenchNode.h"
+#include "app/CNodeActions.h"
+#include "net/CBaseSockOpe.h"
+#include "net/CReceiveDownNodeSock.h"
+#include "platform/Timer.h"
+#include "store/CCSVWriteHandle.h"
+#include "web/CWebServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kToken = "0123456789abcdef0123456789abcdef";
+
+long RssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// One request on a fresh connection; the milliseconds until the whole
+// answer is in, and the answer's size.
+double Ask(std::uint16_t port, const std::string& target, std::size_t& bytes) {
+    QElapsedTimer timer;
+    timer.start();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        "\r\nAuthorization: Bearer " + kToken + "\r\nConnection: close\r\n\r\n";
+    socket.write(request.data(), static_cast<qint64>(request.size()));
+    QByteArray answer;
+    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        answer += socket.readAll();
+        const qsizetype head = answer.indexOf("\r\n\r\n");
+        const qsizetype at = answer.indexOf("Content-Length: ");
+        if (head > 0 && at > 0 && at < head &&
+            answer.size() >= head + 4 + answer.mid(at + 16, 12).split('\r')[0].toLongLong())
+            break;
+    }
+    bytes = static_cast<std::size_t>(answer.size());
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    BenchNode node("web", 100000000);
+    CCSVWriteHandle rows;
+    rows.push_back({"0"});
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({"Artist " + std::to_string(i % 97) + " - Song " + std::to_string(i) +
+                            (i % 7 ? ".mp3" : " live.mp3"),
+                        std::to_string(1000 + (i * 7919) % 9000000),
+                        "/share/music/f" + std::to_string(i) + ".mp3",
+                        std::to_string(1197600000 + i), "100", "peer"});
+    const std::string text = rows.FormatRows();
+    for (int i = 0; i < 80; ++i) { // 80 lists of 5000 rows: 400000 rows
+        const std::string path = node.Folder() + "list" + std::to_string(i);
+        std::ofstream(path) << text;
+        auto* receiver = new CReceiveDownNodeSock(*node);
+        receiver->SetPeerAddress("10.0.0." + std::to_string(i), 100, "peer");
+        node->theListReceiveList.Add(new CBaseSockOpe(nullptr, receiver));
+        receiver->LoadListFile(path);
+        while (!receiver->IsListLoaded())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    CNodeActions actions(*node);
+    const long before = RssKb();
+    platform::QtTimers timers;
+    CWebServer server(*node, actions, kToken, timers);
+    std::string error;
+    if (!server.Listen(QHostAddress::LocalHost, 0, error)) {
+        std::fprintf(stderr, "bench_web_page: %s\n", error.c_str());
+        return 1;
+    }
+    const std::uint16_t port = server.Port();
+    std::size_t bytes = 0;
+    std::vector<double> status;
+    for (int i = 0; i < 50; ++i)
+        status.push_back(Ask(port, "/api/status", bytes));
+    std::vector<double> first, next;
+    std::size_t pageBytes = 0;
+    for (int i = 0; i < 7; ++i) {
+        const std::string desc = i % 2 ? "1" : "0"; // a new sort each time: searched again
+        first.push_back(Ask(
+            port, "/api/search?q=mp3&sort=size&desc=" + desc + "&offset=0&count=100", pageBytes));
+        next.push_back(
+            Ask(port, "/api/search?q=mp3&sort=size&desc=" + desc + "&offset=100&count=100", bytes));
+    }
+    QWebSocket live;
+    QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/ws").arg(port)));
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + kToken.c_str());
+    live.open(request);
+    int pushes = 0;
+    QObject::connect(&live, &QWebSocket::textMessageReceived,
+                     [&pushes](const QString&) { ++pushes; });
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 3500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const long open = RssKb();
+    std::printf("%-62s %10s\n", "web page", "");
+    std::printf("%-62s %10.2f ms\n", "  status answer (median of 50, new connection each)",
+                Median(status));
+    std::printf("%-62s %10.1f ms\n",
+                "  search of 400000 rows, first page sorted by size (median of 7)", Median(first));
+    std::printf("%-62s %10.2f ms\n", "  the next page of the same search (median of 7)",
+                Median(next));
+    std::printf("%-62s %10zu bytes\n", "  one page of 100 results", pageBytes);
+    std::printf("%-62s %10ld MB\n", "  node's memory with 400000 rows fetched, before the page",
+                before / 1024);
+    std::printf("%-62s %10ld MB\n", "  ... with the page served, searched and its socket open",
+                open / 1024);
+    std::printf("%-62s %10d\n", "  status and transfer pushes received in 3.5 s", pushes);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#include "app/CListActions.h"
+
+#include "manage/CNode.h"
+
+#include <algorithm>
+
+ActionOutcome CListActions::RequestLists(CCtrlMsgSockList& list, std::size_t index) {
+    if (index >= list.GetSize())
+        return OutcomeCode::NoSuchEntry;
+    list.GetAt(index)->Refresh();
+    return OutcomeCode::Done;
+}
+
+std::string CListActions::BrowseKeyword(std::size_t index) const {
+    if (index >= m_node.theListReceiveList.GetSize())
+        return {};
+    CBaseSock* data = m_node.theListReceiveList.GetAt(index)->GetDataSock();
+    return data ? "$$$" + data->GetPeer().GetHost() : std::string();
+}
+
+void CListActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
+    CReceiveFileSockList& list = m_node.theListReceiveList;
+    for (std::size_t i = 0; i < list.GetSize(); ++i) {
+        CBaseSock* data = list.GetAt(i)->GetDataSock();
+        bool chosen = std::find(selected.begin(), selected.end(), i) != selected.end();
+        if (data && (chosen || data->GetState() == kStateIncomplete))
+            data->SetState(kStateDead);
+    }
+    list.RemoveLetGo();
+}

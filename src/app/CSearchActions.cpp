@@ -1,0 +1,220 @@
+#include "app/CSearchActions.h"
+
+#include "manage/CNode.h"
+#include "net/CReceiveDownNodeSock.h"
+#include "net/CReceiveUpFileSock.h"
+#include "platform/CodePage.h"
+#include "store/CCSVWriteHandle.h"
+#include "store/CacheFiles.h"
+#include "store/FileUtil.h"
+#include "store/TextUtil.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+void CSearchActions::LoadKeywords() {
+    m_keywords.clear();
+    CCSVHandle keywords;
+    if (keywords.Read(m_node.ProgramFolder() + "KeyWord.txt", CCSVHandle::kNoLimit)) {
+        for (const CStringArrayData& row : keywords) {
+            if (!row.empty())
+                m_keywords.push_back(row[0]);
+        }
+    }
+}
+
+void CSearchActions::ReplaceKeywords(std::vector<std::string> keywords) {
+    m_keywords = std::move(keywords);
+    SaveKeywords();
+}
+
+void CSearchActions::SaveKeywords() {
+    CCSVWriteHandle keywords;
+    for (const std::string& keyword : m_keywords)
+        keywords.push_back(CStringArrayData{keyword});
+    keywords.WriteFile(m_node.ProgramFolder() + "KeyWord.txt");
+}
+
+ActionOutcome CSearchActions::AddKeyword(const std::string& keyword) {
+    m_keywords.push_back(keyword);
+    SaveKeywords();
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CSearchActions::RemoveKeyword(std::size_t index) {
+    if (index >= m_keywords.size())
+        return OutcomeCode::NoSuchEntry;
+    m_keywords.erase(m_keywords.begin() + static_cast<std::ptrdiff_t>(index));
+    SaveKeywords();
+    return OutcomeCode::Done;
+}
+
+std::string CSearchActions::PrepareKeyword(const std::string& typed) {
+    const std::string lower = platform::LowerAscii(typed);
+    const std::string wide = platform::Cp932("　");
+    std::string text; // every full-width blank made a plain one
+    std::size_t from = 0;
+    for (std::size_t at = platform::FindText(lower, wide, from); at != std::string::npos;
+         at = platform::FindText(lower, wide, from)) {
+        text.append(lower, from, at - from);
+        text += ' ';
+        from = at + wide.size();
+    }
+    text.append(lower, from, std::string::npos);
+    std::size_t begin = 0;
+    while (begin < text.size() && IsWhite(text[begin]))
+        ++begin;
+    std::size_t end = text.size();
+    while (end > begin && IsWhite(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::vector<CSearchActions::SearchHit>
+CSearchActions::ShowMatches(const std::string& keyword) const {
+    std::vector<SearchHit> rows;
+    if (keyword.empty())
+        return rows;
+    const bool byHost = keyword.rfind("$$$", 0) == 0;
+    const std::string host = byHost ? keyword.substr(3) : std::string();
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+    SplitKeywords(keyword, include, exclude);
+    std::vector<CReceiveDownNodeSock*> searched;
+    std::size_t most = 0; // room for every row, so the results never move
+    for (CBaseSockOpe* ope : m_node.theListReceiveList) {
+        auto* receiver = dynamic_cast<CReceiveDownNodeSock*>(ope->GetDataSock());
+        if (!receiver || receiver->GetState() == kStateDead || !receiver->IsListLoaded())
+            continue;
+        if (byHost && receiver->GetPeer().GetHost() != host)
+            continue;
+        searched.push_back(receiver);
+        most += receiver->GetNodeList().size();
+    }
+    rows.reserve(most);
+    for (CReceiveDownNodeSock* receiver : searched) {
+        const std::shared_ptr<const CCSVServerFileList::Received>& list = receiver->GetReceived();
+        for (std::size_t i = 0; i < list->rows.size(); ++i) {
+            const CStringArrayData& row = list->rows[i];
+            if (!byHost) {
+                const std::string_view name = list->LowerName(i);
+                auto contains = [name](const std::string& word) {
+                    return platform::FindText(name, word) != std::string::npos;
+                };
+                if (!std::all_of(include.begin(), include.end(), contains) ||
+                    std::any_of(exclude.begin(), exclude.end(), contains))
+                    continue;
+            }
+            rows.emplace_back(list, &row); // shares the list, copies nothing
+        }
+    }
+    if (rows.size() < most / 2)
+        rows.shrink_to_fit();
+    return rows;
+}
+
+ActionOutcome CSearchActions::PrepareLocalName(const SearchRow& row, CacheChoice choice,
+                                               std::string& cachePath) const {
+    auto path = CachePathForRow(m_node.ProgramFolder(), row.fields);
+    if (!path)
+        return OutcomeCode::BadFileName;
+    cachePath = *path;
+    if (IsResumable(cachePath)) {
+        if (choice == CacheChoice::Ask)
+            return {OutcomeCode::ResumeChoiceNeeded, GetPathFileName(StripIncomplete(cachePath))};
+        if (choice == CacheChoice::New)
+            cachePath = MakeUniqueName(cachePath);
+    }
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CSearchActions::CheckDirect(const SearchRow& row) const {
+    if (!row.complete)
+        return OutcomeCode::NoSuchEntry;
+    if (row.port == 0)
+        return OutcomeCode::PeerPortZero;
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CSearchActions::CheckUpRequest(const SearchRow& row) const {
+    if (!row.complete)
+        return OutcomeCode::NoSuchEntry;
+    if (!m_node.Hub().FindControlList(row.controlHost))
+        return OutcomeCode::NoControlConnection;
+    return OutcomeCode::Done;
+}
+
+ActionOutcome CSearchActions::DownloadDirect(const SearchRow& row, CacheChoice choice) {
+    // Refusals come before the question about an unfinished file.
+    if (ActionOutcome check = CheckDirect(row); !check.Succeeded())
+        return check;
+    std::string cachePath;
+    ActionOutcome named = PrepareLocalName(row, choice, cachePath);
+    return named.Succeeded() ? DownloadDirectInto(row, cachePath) : named;
+}
+
+ActionOutcome CSearchActions::DownloadDirectInto(const SearchRow& row,
+                                                 const std::string& cachePath) {
+    if (ActionOutcome check = CheckDirect(row); !check.Succeeded())
+        return check;
+    m_node.theFileReceiveList.StartDownload(row.fields, cachePath);
+    return OutcomeCode::Queued;
+}
+
+ActionOutcome CSearchActions::DownloadUpRequest(const SearchRow& row, CacheChoice choice) {
+    // Refusals come before the question about an unfinished file.
+    if (ActionOutcome check = CheckUpRequest(row); !check.Succeeded())
+        return check;
+    std::string cachePath;
+    ActionOutcome named = PrepareLocalName(row, choice, cachePath);
+    return named.Succeeded() ? DownloadUpRequestInto(row, cachePath) : named;
+}
+
+ActionOutcome CSearchActions::DownloadUpRequestInto(const SearchRow& row,
+                                                    const std::string& cachePath) {
+    if (!row.complete)
+        return OutcomeCode::NoSuchEntry;
+    CCtrlMsgSockList* list = m_node.Hub().FindControlList(row.controlHost);
+    if (!list)
+        return OutcomeCode::NoControlConnection;
+    return StartUpRequest(row, list, cachePath);
+}
+
+ActionOutcome CSearchActions::StartUpRequest(const SearchRow& row, CCtrlMsgSockList* list,
+                                             const std::string& cachePath) {
+    auto* receiver = new CReceiveUpFileSock(m_node);
+    receiver->SetOperationNumber(m_node.NextOperationNumber());
+    receiver->SetCtrlList(list);
+    receiver->SetRequest(row.fields, cachePath);
+    m_node.theFileReceiveList.AttachDataSock(receiver);
+    receiver->SetState(kStateRegistered);
+    return OutcomeCode::Queued;
+}
+
+std::vector<CSearchActions::ResumeCandidate>
+CSearchActions::ResumeCandidates(const std::string& sizeText) const {
+    std::vector<ResumeCandidate> candidates;
+    std::vector<CFileData> files;
+    std::vector<std::string> folders;
+    ListFolder(files, folders, CacheFolder(m_node.ProgramFolder()));
+    for (const CFileData& file : files) {
+        if (platform::FindText(file.path, "__incomplete__") == std::string::npos ||
+            GetPathExt(file.path) == ".prog" ||
+            platform::FindText(file.path, sizeText) == std::string::npos)
+            continue;
+        ResumeCandidate candidate{file.path, GetPathFileName(StripIncomplete(file.path)), -1};
+        CFileShareOpe pair;
+        if (pair.Open(file.path, -1))
+            candidate.done = pair.GetProg().CountDone();
+        pair.Close();
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Searching the fetched lists and the four ways of downloading a row found
+// (directly or by up request, new or continuing an unfinished file), and the
+// saved searches (KeyWord.txt, written whenever they change). Questions a
+// page would ask (resume or not, which unfinished file) are arguments here.
+#include "app/ActionOutcome.h"
+#include "app/SearchRow.h"
+#include "store/CStringArrayData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNode;
+class CCtrlMsgSockList;
+
+class CSearchActions {
+public:
+    // How to treat an unfinished cache file of the same name and size.
+    enum class CacheChoice { Ask, Resume, New };
+
+    struct ResumeCandidate {
+        std::string path;       // the cache file
+        std::string name;       // its file name as shown
+        std::int64_t done = -1; // bytes in complete blocks, -1 when unreadable
+    };
+
+    // A row a search lists. It shares the fetched list it came from, which
+    // never changes once loaded, so it stays valid after that list is gone.
+    using SearchHit = std::shared_ptr<const CStringArrayData>;
+
+    explicit CSearchActions(CNode& node) : m_node(node) {}
+
+    static std::string PrepareKeyword(const std::string& typed);
+    // Rows of the fetched lists that match a prepared keyword ("$$$host":
+    // every row fetched from that host).
+    std::vector<SearchHit> ShowMatches(const std::string& keyword) const;
+
+    [[nodiscard]] ActionOutcome DownloadDirect(const SearchRow& row, CacheChoice choice);
+    [[nodiscard]] ActionOutcome DownloadUpRequest(const SearchRow& row, CacheChoice choice);
+    // The unfinished downloads whose cache path holds `sizeText`.
+    std::vector<ResumeCandidate> ResumeCandidates(const std::string& sizeText) const;
+    // Whether DownloadDirect or DownloadUpRequest could start `row` at all
+    // (its fields, the port, the control connection), asked before the user
+    // is asked which unfinished file to continue; Done when it could.
+    ActionOutcome CheckDirect(const SearchRow& row) const;
+    ActionOutcome CheckUpRequest(const SearchRow& row) const;
+    // Continue a chosen unfinished cache file.
+    [[nodiscard]] ActionOutcome DownloadDirectInto(const SearchRow& row,
+                                                   const std::string& cachePath);
+    [[nodiscard]] ActionOutcome DownloadUpRequestInto(const SearchRow& row,
+                                                      const std::string& cachePath);
+
+    // The saved searches (KeyWord.txt).
+    const std::vector<std::string>& Keywords() const { return m_keywords; }
+    // Reads KeyWord.txt again, in place of the keywords held (none when it
+    // cannot be read).
+    void LoadKeywords();
+    // The keywords of the open search tabs, in tab order, written at once.
+    void ReplaceKeywords(std::vector<std::string> keywords);
+    [[nodiscard]] ActionOutcome AddKeyword(const std::string& keyword);
+    [[nodiscard]] ActionOutcome RemoveKeyword(std::size_t index);
+    void SaveKeywords();
+
+private:
+    ActionOutcome PrepareLocalName(const SearchRow& row, CacheChoice choice,
+                                   std::string& cachePath) const;
+    ActionOutcome StartUpRequest(const SearchRow& row, CCtrlMsgSockList* list,
+                                 const std::string& cachePath);
+
+    CNode& m_node;
+    std::vector<std::string> m_keywords;
+};

@@ -1,0 +1,42 @@
+#include "app/CSettingsActions.h"
+
+#include "manage/CNode.h"
+
+CSettingsActions::Values CSettingsActions::CurrentSettings() const {
+    CIniFileData& ini = m_node.theIniFileData;
+    Values s;
+    s.nickname = ini.Server().GetNickName();
+    s.port0 = ini.Server().GetPort0();
+    s.port = ini.Server().GetFilePort();
+    s.uploadLines = ini.Server().GetLineNum();
+    s.uploadSpeed = ini.Server().GetLineSpeed();
+    s.folder = ini.Client().GetFolder();
+    s.downloadLines = ini.Client().GetLineNum();
+    s.downloadSpeed = ini.Client().GetLineSpeed();
+    s.downloadCap = ini.Caps().GetDownloadCap();
+    s.uploadCap = ini.Caps().GetUploadCap();
+    return s;
+}
+
+ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
+    CIniFileData& ini = m_node.theIniFileData;
+    const int portBefore = ini.Server().GetFilePort();
+    ini.Server().SetFilePort(values.port);
+    ini.Server().SetPort0(values.port0);
+    ini.Server().SetNickName(values.nickname);
+    ini.Server().SetLineNum(values.uploadLines);
+    ini.Server().SetLineSpeed(values.uploadSpeed);
+    ini.Client().SetFolder(values.folder);
+    ini.Client().SetLineNum(values.downloadLines);
+    ini.Client().SetLineSpeed(values.downloadSpeed);
+    ini.Caps().SetDownloadCap(values.downloadCap);
+    ini.Caps().SetUploadCap(values.uploadCap);
+    ini.Save();
+    const bool portChanged = ini.Server().GetFilePort() != portBefore;
+    m_node.Hub().ApplySettings();
+    return portChanged ? OutcomeCode::RestartNeeded : OutcomeCode::Done;
+}
+
+std::string CSettingsActions::PortText() const {
+    return "Port:" + std::to_string(m_node.theIniFileData.Server().GetFilePort());
+}

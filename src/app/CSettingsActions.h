@@ -1,0 +1,35 @@
+#pragma once
+// The settings dialog's values and the effects of its OK; the port text of
+// the status bar ("Port:%d").
+#include "app/ActionOutcome.h"
+
+#include <string>
+
+class CNode;
+
+class CSettingsActions {
+public:
+    struct Values {
+        std::string nickname;
+        int port = 100;
+        int port0 = 0;
+        int uploadLines = 5;
+        int uploadSpeed = 5000000;
+        std::string folder;
+        int downloadLines = 5;
+        int downloadSpeed = 5000000;
+        // Caps on all downloads and on all uploads, bytes per second, 0: none.
+        int downloadCap = 0;
+        int uploadCap = 0;
+    };
+
+    explicit CSettingsActions(CNode& node) : m_node(node) {}
+
+    Values CurrentSettings() const;
+    // RestartNeeded when the port changed.
+    [[nodiscard]] ActionOutcome ApplySettings(const Values& values);
+    std::string PortText() const;
+
+private:
+    CNode& m_node;
+};

@@ -1,0 +1,573 @@
+#include "web/CWebServer.h"
+
+#include "manage/CNode.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "protocol/MessageFields.h"
+#include "store/TextUtil.h"
+
+#include <QFile>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; "
+                                "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                                "base-uri 'none'; frame-ancestors 'none'";
+
+const char* Reason(int status) {
+    switch (status) {
+    case 400:
+        return "Bad Request";
+    case 413:
+        return "Content Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    case 403:
+        return "Forbidden";
+    case 401:
+        return "Unauthorized";
+    default:
+        return "Error";
+    }
+}
+
+// An answer written by the listener itself, before the library has the
+// request: the status, the security headers, and the connection closed.
+QByteArray RawAnswer(int status) {
+    const QByteArray body =
+        QByteArray("{\"event\":\"error\",\"status\":") + QByteArray::number(status) + "}";
+    return "HTTP/1.1 " + QByteArray::number(status) + " " + Reason(status) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\nContent-Security-Policy: " + kPolicy +
+           "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n"
+           "X-Frame-Options: DENY\r\nCache-Control: no-store\r\n\r\n" +
+           body;
+}
+
+std::string Utf8ToCp932(const QString& text) {
+    return platform::Utf8ToCp932(text.toStdString()).value_or(std::string());
+}
+
+// Orders search hits by "size" or "name" (any other: as found), each key read
+// once; ties keep the order found. Runs on a worker: the rows never change.
+void SortHits(std::vector<CSearchActions::SearchHit>& hits, const std::string& sort, bool desc) {
+    const std::size_t n = hits.size();
+    std::vector<std::size_t> order;
+    if (sort == "size") {
+        std::vector<std::pair<std::int64_t, std::size_t>> keys;
+        keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.emplace_back(ParseInt64((*hits[i])[1]), i);
+        std::sort(keys.begin(), keys.end());
+        for (const auto& k : keys)
+            order.push_back(k.second);
+    } else if (sort == "name") {
+        std::vector<std::pair<std::string_view, std::size_t>> keys;
+        keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.emplace_back((*hits[i])[0], i);
+        std::sort(keys.begin(), keys.end());
+        for (const auto& k : keys)
+            order.push_back(k.second);
+    }
+    if (!order.empty()) {
+        std::vector<CSearchActions::SearchHit> sorted;
+        sorted.reserve(n);
+        for (std::size_t i : order)
+            sorted.push_back(std::move(hits[i]));
+        hits = std::move(sorted);
+    }
+    if (desc)
+        std::reverse(hits.begin(), hits.end());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+CWebListener::CWebListener(platform::TimerFactory& timers, QObject* parent) : QTcpServer(parent) {
+    m_sweep = timers.MakeTimer([this] { Sweep(); });
+    m_sweep->Start(1000, true);
+}
+
+CWebListener::~CWebListener() = default;
+
+int CWebListener::OpenConnections() {
+    m_connections.remove_if([](const Connection& c) {
+        return !c.socket || c.socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    return static_cast<int>(m_connections.size());
+}
+
+void CWebListener::incomingConnection(qintptr handle) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
+        return;
+    }
+    if (OpenConnections() >= kMaxConnections) {
+        socket->write(RawAnswer(503));
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        return;
+    }
+    Connection& conn = m_connections.emplace_back();
+    conn.socket = socket;
+    conn.lastSeen = platform::timeGetTime();
+    const QHostAddress peer = socket->peerAddress();
+    conn.guard.onHead = [this, peer](const RequestGuard::Head& head) {
+        return head.IsUpgrade() ? (judgeUpgrade ? judgeUpgrade(head, peer) : 403) : 0;
+    };
+    // Connected before the library's own reader, so the guard sees each
+    // byte first.
+    connect(socket, &QTcpSocket::readyRead, this, [this, &conn] { Read(conn); });
+    addPendingConnection(socket);
+}
+
+void CWebListener::Read(Connection& conn) {
+    QTcpSocket* socket = conn.socket;
+    if (!socket)
+        return;
+    conn.lastSeen = platform::timeGetTime();
+    if (conn.guard.Upgraded())
+        return;
+    const QByteArray bytes = socket->peek(socket->bytesAvailable());
+    if (const int status = conn.guard.Feed(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        socket->readAll(); // the library reads nothing of it
+        socket->write(RawAnswer(status));
+        socket->disconnectFromHost();
+    }
+}
+
+void CWebListener::Sweep() {
+    const std::uint32_t now = platform::timeGetTime();
+    OpenConnections();
+    for (Connection& conn : m_connections) {
+        if (conn.socket && !conn.guard.Upgraded() && now - conn.lastSeen >= kIdleMs)
+            conn.socket->abort();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+CWebServer::CWebServer(CNode& node, CNodeActions& actions, std::string token,
+                       platform::TimerFactory& timers)
+    : m_node(node), m_actions(actions), m_token(std::move(token)), m_timers(timers),
+      m_listener(timers) {
+    m_listener.judgeUpgrade = [this](const RequestGuard::Head& head, const QHostAddress& peer) {
+        return JudgeUpgrade(head, peer);
+    };
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] { OnWebSocket(); });
+    m_push = m_timers.MakeTimer([this] { Push(); });
+    m_push->Start(1000, true);
+}
+
+CWebServer::~CWebServer() {
+    if (m_sorter.joinable())
+        m_sorter.join();
+    for (auto& socket : m_sockets)
+        socket->abort();
+}
+
+void CWebServer::SortDone(std::string key, std::vector<CSearchActions::SearchHit> hits) {
+    m_lastHits = std::move(hits);
+    m_lastQuery = std::move(key);
+    m_sorting.clear();
+    // Every waiting search is asked again: the same one now reads the kept
+    // result, another starts its own sort (and waits again).
+    std::list<WaitingSearch> waiting = std::move(m_waitingSearches);
+    m_waitingSearches.clear();
+    for (WaitingSearch& w : waiting) {
+        if (!w.socket || w.socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        Answer answer = Search(w.query, true);
+        if (answer.deferred) {
+            m_waitingSearches.push_back(std::move(w));
+            continue;
+        }
+        if (w.head)
+            answer.body.clear();
+        Send(*w.responder, answer);
+    }
+}
+
+bool CWebServer::Listen(const QHostAddress& address, std::uint16_t port, std::string& error) {
+    if (!m_listener.listen(address, port)) {
+        error = m_listener.errorString().toStdString();
+        return false;
+    }
+    m_served = address.toString().toStdString();
+    bind(&m_listener);
+    return true;
+}
+
+std::uint16_t CWebServer::Port() const {
+    return m_listener.serverPort();
+}
+
+std::string CWebServer::Authenticated(const std::string& bearer, const std::string& cookie) const {
+    if (!bearer.empty())
+        return web::SameToken(bearer, m_token) ? "bearer" : "wrong";
+    if (!cookie.empty())
+        return web::SameToken(cookie, m_token) ? "cookie" : "wrong";
+    return "none";
+}
+
+int CWebServer::JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress& peer) {
+    const std::string address = peer.toString().toStdString();
+    if (head.target != "/ws" || !web::HostAllowed(head.Value("host"), m_served, Port()))
+        return 403;
+    if (m_failures.Refused(address, platform::timeGetTime()))
+        return 429;
+    const std::string how = Authenticated(web::BearerToken(head.Value("authorization")),
+                                          web::CookieToken(head.Value("cookie")));
+    if (how == "wrong")
+        m_failures.Failed(address, platform::timeGetTime());
+    if (how != "cookie" && how != "bearer")
+        return 401;
+    if (how == "cookie" && !web::SameOrigin(head.Value("origin"), head.Value("host")))
+        return 403;
+    return 0;
+}
+
+void CWebServer::OnWebSocket() {
+    while (hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+        QWebSocket* raw = socket.get();
+        connect(raw, &QWebSocket::disconnected, this, [this, raw] {
+            auto it = std::find_if(m_sockets.begin(), m_sockets.end(),
+                                   [raw](const auto& s) { return s.get() == raw; });
+            if (it != m_sockets.end()) {
+                it->release()->deleteLater();
+                m_sockets.erase(it);
+            }
+        });
+        m_sockets.push_back(std::move(socket));
+    }
+    Push();
+}
+
+void CWebServer::Push() {
+    if (m_sockets.empty())
+        return;
+    QJsonArray events = Command("status");
+    for (const char* line : {"downloads", "uploads"}) {
+        for (const auto& v : Command(line))
+            events.append(v);
+    }
+    const QString text = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"events", events}}).toJson(QJsonDocument::Compact));
+    for (auto& socket : m_sockets)
+        socket->sendTextMessage(text);
+}
+
+QJsonArray
+CWebServer::Capture(const std::function<void(CHeadlessPrinter&, CHeadlessCommands&)>& print) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&data, &size);
+    QJsonArray events;
+    if (!file)
+        return events;
+    {
+        CConsoleOutput out(true, file);
+        CHeadlessPrinter printer(out);
+        CHeadlessCommands commands(m_node, m_actions, printer);
+        print(printer, commands);
+    }
+    std::fclose(file);
+    const QByteArray all(data, static_cast<qsizetype>(size));
+    std::free(data);
+    for (const QByteArray& line : all.split('\n')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            events.append(doc.object());
+    }
+    return events;
+}
+
+QJsonArray CWebServer::Command(const std::string& line) {
+    return Capture(
+        [&line](CHeadlessPrinter&, CHeadlessCommands& commands) { commands.Execute(line); });
+}
+
+CWebServer::Answer CWebServer::Json(const QJsonArray& events, int status) const {
+    Answer a;
+    a.status = status;
+    a.body = QJsonDocument(QJsonObject{{"events", events}}).toJson(QJsonDocument::Compact);
+    return a;
+}
+
+CWebServer::Answer CWebServer::Resource(const QString& name, const QByteArray& type,
+                                        const std::string& lang) const {
+    QFile file(":/web/" + name);
+    Answer a;
+    if (!file.open(QIODevice::ReadOnly)) {
+        a.status = 404;
+        return a;
+    }
+    a.type = type;
+    a.body = file.readAll();
+    if (type.startsWith("text/html"))
+        a.body.replace("lang=\"ja\"", QByteArray("lang=\"") + lang.c_str() + "\"");
+    return a;
+}
+
+CWebServer::Answer CWebServer::LoginPage(const std::string& lang, int status, bool failed) const {
+    Answer a =
+        Resource(lang == "en" ? "login-en.html" : "login.html", "text/html; charset=utf-8", lang);
+    if (!failed) {
+        const qsizetype from = a.body.indexOf("<p class=\"failed\"");
+        const qsizetype to = a.body.indexOf("</p>", from);
+        if (from >= 0 && to > from)
+            a.body.remove(from, to + 4 - from);
+    }
+    a.status = status;
+    return a;
+}
+
+CWebServer::Answer CWebServer::Login(const QHttpServerRequest& request, const std::string& address,
+                                     bool& slow) {
+    const std::string lang = web::PageLanguage(request.value("accept-language").toStdString());
+    if (request.method() != QHttpServerRequest::Method::Post)
+        return LoginPage(lang, 200, false);
+    // A login form posted from another site is no login. The page's own
+    // form comes with Origin "null" (its referrer policy is no-referrer), so
+    // the browser's Sec-Fetch-Site says where it came from; without either
+    // (a script) the token alone decides.
+    const std::string origin = request.value("origin").toStdString();
+    const QByteArray site = request.value("sec-fetch-site");
+    const bool ownOrigin = web::SameOrigin(origin, request.value("host").toStdString());
+    if ((!ownOrigin && !origin.empty() && origin != "null") ||
+        (!site.isEmpty() && site != "same-origin" && site != "none"))
+        return LoginPage(lang, 403, false);
+    const QUrlQuery form(QString::fromUtf8(request.body()));
+    const std::string given =
+        form.queryItemValue("token", QUrl::FullyDecoded).trimmed().toStdString();
+    if (!web::SameToken(given, m_token)) {
+        m_failures.Failed(address, platform::timeGetTime());
+        slow = true;
+        return LoginPage(lang, 401, true);
+    }
+    Answer a;
+    a.status = 303;
+    a.type = "text/plain";
+    a.headers.emplace_back("Location", "/");
+    a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + "=" +
+                                             m_token.c_str() +
+                                             "; HttpOnly; SameSite=Strict; Path=/");
+    return a;
+}
+
+CWebServer::Answer CWebServer::Route(const QHttpServerRequest& request, const std::string& address,
+                                     bool& slow) {
+    const std::string path = request.url().path().toStdString();
+    const bool post = request.method() == QHttpServerRequest::Method::Post;
+    if (!web::HostAllowed(request.value("host").toStdString(), m_served, Port()))
+        return Json({QJsonObject{{"event", "error"}, {"text", "host not served here"}}}, 403);
+    if (m_failures.Refused(address, platform::timeGetTime()))
+        return Json({QJsonObject{{"event", "error"}, {"text", "too many wrong tokens"}}}, 429);
+    const std::string lang = web::PageLanguage(request.value("accept-language").toStdString());
+    if (path == "/login")
+        return Login(request, address, slow);
+    if (path == "/login.css" && !post)
+        return Resource("login.css", "text/css", lang);
+    const std::string how =
+        Authenticated(web::BearerToken(request.value("authorization").toStdString()),
+                      web::CookieToken(request.value("cookie").toStdString()));
+    const bool page = path == "/" || path == "/index.html";
+    if (how == "wrong") {
+        m_failures.Failed(address, platform::timeGetTime());
+        slow = true;
+    }
+    if (how != "cookie" && how != "bearer") {
+        if (page && !post)
+            return LoginPage(lang, 401, how == "wrong");
+        return Json({QJsonObject{{"event", "error"}, {"text", "token needed"}}}, 401);
+    }
+    if (post && how == "cookie" &&
+        !web::SameOrigin(request.value("origin").toStdString(),
+                         request.value("host").toStdString()))
+        return Json({QJsonObject{{"event", "error"}, {"text", "cross-site request"}}}, 403);
+    if (page && !post)
+        return Resource("index.html", "text/html; charset=utf-8", lang);
+    if (path == "/app.js" && !post)
+        return Resource("app.js", "text/javascript; charset=utf-8", lang);
+    if (path == "/app.css" && !post)
+        return Resource("app.css", "text/css", lang);
+    if (path == "/icon.svg" && !post)
+        return Resource("icon.svg", "image/svg+xml", lang);
+    if (path.rfind("/api/", 0) == 0)
+        return Api(request, path.substr(5));
+    Answer a = Json({QJsonObject{{"event", "error"}, {"text", "no such page"}}}, 404);
+    return a;
+}
+
+CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std::string& name) {
+    const bool post = request.method() == QHttpServerRequest::Method::Post;
+    static const char* const kTables[] = {"status",  "nodes",  "connected", "fetched", "downloads",
+                                          "uploads", "shares", "settings",  "tabs",    "pushed"};
+    if (!post) {
+        if (name == "search")
+            return Search(request.query());
+        for (const char* table : kTables) {
+            if (name == table)
+                return Json(Command(table));
+        }
+        return Json({QJsonObject{{"event", "error"}, {"text", "no such table"}}}, 404);
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return Json({QJsonObject{{"event", "error"}, {"text", "the body is no JSON object"}}}, 400);
+    const QJsonObject body = doc.object();
+    if (name == "download")
+        return Download(body);
+    if (name != "command")
+        return Json({QJsonObject{{"event", "error"}, {"text", "no such call"}}}, 404);
+    const QString line = body.value("line").toString();
+    const QString verb = line.trimmed().section(' ', 0, 0);
+    if (line.isEmpty() || line.contains('\n') || line.contains('\r') || verb == "quit" ||
+        verb == "help")
+        return Json({QJsonObject{{"event", "error"}, {"text", "no such command here"}}}, 400);
+    return Json(Command(line.toStdString()));
+}
+
+CWebServer::Answer CWebServer::Search(const QUrlQuery& query, bool kept) {
+    const std::string keyword =
+        CSearchActions::PrepareKeyword(Utf8ToCp932(query.queryItemValue("q", QUrl::FullyDecoded)));
+    const QString sort = query.queryItemValue("sort");
+    const bool desc = query.queryItemValue("desc") == "1";
+    const qlonglong offset = std::max(0LL, query.queryItemValue("offset").toLongLong());
+    qlonglong count = query.queryItemValue("count").toLongLong();
+    count = count <= 0 ? 100 : std::min(count, 1000LL);
+    const std::string key = keyword + "\n" + sort.toStdString() + (desc ? "\n1" : "\n0");
+    if (!m_sorting.empty() || key != m_lastQuery || (offset == 0 && !kept)) {
+        Answer wait;
+        wait.deferred = true;
+        if (!m_sorting.empty())
+            return wait; // asked again once the running sort is done
+        // The search itself reads the engine's lists, here; the order is
+        // found on a worker.
+        std::vector<CSearchActions::SearchHit> hits = m_actions.Search().ShowMatches(keyword);
+        m_sorting = key;
+        if (m_sorter.joinable())
+            m_sorter.join();
+        m_sorter = std::thread([this, key, hits = std::move(hits), sort, desc]() mutable {
+            SortHits(hits, sort.toStdString(), desc);
+            m_mailbox.Post([this, key, sorted = std::move(hits)]() mutable {
+                SortDone(key, std::move(sorted));
+            });
+        });
+        return wait;
+    }
+    const auto total = static_cast<qlonglong>(m_lastHits.size());
+    return Json(Capture([&](CHeadlessPrinter& printer, CHeadlessCommands&) {
+        using Out = CConsoleOutput;
+        for (qlonglong i = offset; i < std::min(total, offset + count); ++i) {
+            const CStringArrayData& row = *m_lastHits[static_cast<std::size_t>(i)];
+            if (row.size() < 7)
+                continue;
+            printer.Out().Emit(
+                "result", {Out::Number("index", i), Out::Text("file", row[0]),
+                           Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
+                           Out::Text("node", row[5] + " ( " + row[6] + ":" +
+                                                 std::to_string(ReadNumber32(row[4])) + " )")});
+        }
+        printer.Out().Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", total)});
+    }));
+}
+
+CWebServer::Answer CWebServer::Download(const QJsonObject& body) {
+    const qlonglong index = body.value("index").toInteger(-1);
+    if (index < 0 || index >= static_cast<qlonglong>(m_lastHits.size()))
+        return Json({QJsonObject{{"event", "error"}, {"text", "no such result"}}}, 400);
+    const SearchRow row = SearchRow::Parse(*m_lastHits[static_cast<std::size_t>(index)]);
+    const bool up = body.value("mode").toString() == "up";
+    const QString choiceText = body.value("choice").toString();
+    const auto choice = choiceText == "resume" ? CSearchActions::CacheChoice::Resume
+                        : choiceText == "new"  ? CSearchActions::CacheChoice::New
+                                               : CSearchActions::CacheChoice::Ask;
+    const ActionOutcome outcome = up ? m_actions.Search().DownloadUpRequest(row, choice)
+                                     : m_actions.Search().DownloadDirect(row, choice);
+    return Json(Capture([&](CHeadlessPrinter& printer, CHeadlessCommands&) {
+        if (printer.Outcome(outcome))
+            printer.Out().Emit("download-registered",
+                               {CConsoleOutput::Text("file", row.name),
+                                CConsoleOutput::Utf8("mode", up ? "up-request" : "down")});
+    }));
+}
+
+void CWebServer::Send(QHttpServerResponder& responder, const Answer& answer) const {
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
+    responder.writeHeader("Content-Type", answer.type);
+    responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    responder.writeHeader("Content-Security-Policy", kPolicy);
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    responder.writeHeader("Referrer-Policy", "no-referrer");
+    responder.writeHeader("X-Frame-Options", "DENY");
+    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto& [key, value] : answer.headers)
+        responder.writeHeader(key, value);
+    responder.writeBody(answer.body);
+}
+
+bool CWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const std::string address = request.remoteAddress().toString().toStdString();
+    // A WebSocket handshake reaches here only after the listener's guard let
+    // it through (JudgeUpgrade); taking it without an answer hands it to the
+    // library's WebSocket server, which answers the handshake.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return request.url().path() == "/ws";
+    bool slow = false;
+    Answer answer = Route(request, address, slow);
+    if (request.method() == QHttpServerRequest::Method::Head)
+        answer.body.clear();
+    QHttpServerResponder responder = makeResponder(request, socket);
+    if (answer.deferred) {
+        WaitingSearch& w = m_waitingSearches.emplace_back();
+        w.responder = std::make_unique<QHttpServerResponder>(std::move(responder));
+        w.socket = socket;
+        w.query = request.query();
+        w.head = request.method() == QHttpServerRequest::Method::Head;
+        return true;
+    }
+    if (!slow) {
+        Send(responder, answer);
+        return true;
+    }
+    // A wrong token is answered a second later, without waiting here.
+    Pending& pending = m_pending.emplace_back();
+    pending.responder = std::make_unique<QHttpServerResponder>(std::move(responder));
+    pending.socket = socket;
+    pending.answer = std::move(answer);
+    Pending* item = &pending;
+    pending.timer = m_timers.MakeTimer([this, item] {
+        if (item->socket && item->socket->state() == QAbstractSocket::ConnectedState)
+            Send(*item->responder, item->answer);
+        // The timer is released after its call returns.
+        QMetaObject::invokeMethod(
+            this,
+            [this, item] { m_pending.remove_if([item](const Pending& p) { return &p == item; }); },
+            Qt::QueuedConnection);
+    });
+    pending.timer->Start(kSlowAnswerMs, false);
+    return true;
+}
+
+void CWebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    Send(responder, Json({}, 404));
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The web page of a node: an HTTP server (Qt HTTP Server, on the engine's
+// event loop) that serves the page from the program's resources and a JSON
+// interface in the vocabulary of the headless node's --json events, plus a
+// WebSocket that pushes the status and the transfers once a second.
+//
+// Every request is checked before it reaches the node:
+//   - bytes: CWebListener runs each connection's bytes through a
+//     RequestGuard before the library reads them (400, 413, 431), allows 64
+//     connections (503 beyond) and closes those silent for 30 s;
+//   - Host must name the address served (or localhost), against DNS
+//     rebinding; every answer carries the page's security headers;
+//   - every route but the login page needs the token (cookie or bearer);
+//     wrong tokens are answered after a second and, after 5 in a minute
+//     from one address, refused for a minute (429);
+//   - a change (POST) needs the bearer header, or the cookie and an Origin
+//     of the page itself.
+// Nothing here waits: slow answers and time-outs run on timers, and a
+// search's sort runs on a worker thread while its answer waits.
+#include "app/CConsoleOutput.h"
+#include "app/CHeadlessCommands.h"
+#include "app/CHeadlessPrinter.h"
+#include "app/CNodeActions.h"
+#include "platform/EngineMailbox.h"
+#include "platform/Timer.h"
+#include "web/RequestGuard.h"
+#include "web/WebAccess.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrlQuery>
+#include <QtHttpServer/QAbstractHttpServer>
+#include <cstdio>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CNode;
+class QHttpServerResponder;
+class QTcpSocket;
+class QWebSocket;
+
+// The listening socket and the connection limits in front of the library.
+class CWebListener : public QTcpServer {
+    Q_OBJECT
+public:
+    static constexpr int kMaxConnections = 64;
+    static constexpr std::uint32_t kIdleMs = 30000;
+
+    CWebListener(platform::TimerFactory& timers, QObject* parent = nullptr);
+    ~CWebListener() override;
+    // Judges the head of each WebSocket handshake (0: let it through).
+    std::function<int(const RequestGuard::Head&, const QHostAddress&)> judgeUpgrade;
+    int OpenConnections();
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        RequestGuard guard;
+        std::uint32_t lastSeen = 0;
+    };
+    void Sweep();
+    void Read(Connection& conn);
+
+    std::list<Connection> m_connections;
+    std::unique_ptr<platform::Timer> m_sweep;
+};
+
+class CWebServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t kSlowAnswerMs = 1000;
+
+    CWebServer(CNode& node, CNodeActions& actions, std::string token,
+               platform::TimerFactory& timers);
+    ~CWebServer() override;
+
+    // Listens on `address`:`port` (0: a port the system picks); false with
+    // `error` when it cannot.
+    bool Listen(const QHostAddress& address, std::uint16_t port, std::string& error);
+    std::uint16_t Port() const;
+    int OpenConnections() { return m_listener.OpenConnections(); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray type = "application/json";
+        QByteArray body;
+        std::vector<std::pair<QByteArray, QByteArray>> headers;
+        bool deferred = false; // answered when the search's sort is done
+    };
+    struct Pending {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        std::unique_ptr<platform::Timer> timer;
+        Answer answer;
+    };
+
+    Answer Route(const QHttpServerRequest& request, const std::string& address, bool& slow);
+    Answer Api(const QHttpServerRequest& request, const std::string& path);
+    Answer Login(const QHttpServerRequest& request, const std::string& address, bool& slow);
+    Answer LoginPage(const std::string& lang, int status, bool failed) const;
+    Answer Resource(const QString& name, const QByteArray& type, const std::string& lang) const;
+    Answer Json(const QJsonArray& events, int status = 200) const;
+    // A page of a search; the first page searches anew unless `kept` (a
+    // search that waited for its sort).
+    Answer Search(const QUrlQuery& query, bool kept = false);
+    void SortDone(std::string key, std::vector<CSearchActions::SearchHit> hits);
+    Answer Download(const QJsonObject& body);
+    // Runs one line command (or `print` on a printer) and returns its
+    // --json events.
+    QJsonArray Command(const std::string& line);
+    QJsonArray Capture(const std::function<void(CHeadlessPrinter&, CHeadlessCommands&)>& print);
+    void Send(QHttpServerResponder& responder, const Answer& answer) const;
+    void Push();
+    void OnWebSocket();
+    int JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress& peer);
+    std::string Authenticated(const std::string& bearer, const std::string& cookie) const;
+
+    CNode& m_node;
+    CNodeActions& m_actions;
+    std::string m_token;
+    platform::TimerFactory& m_timers;
+    CWebListener m_listener;
+    std::string m_served;
+    web::FailureLimiter m_failures;
+    std::list<Pending> m_pending;
+    std::vector<std::unique_ptr<QWebSocket>> m_sockets;
+    std::unique_ptr<platform::Timer> m_push;
+    // The last search, sorted, kept for its pages and its downloads.
+    std::string m_lastQuery;
+    std::vector<CSearchActions::SearchHit> m_lastHits;
+    // A search's sort runs on a worker (the rows it orders never change);
+    // the search answers wait for it without holding the engine thread.
+    std::thread m_sorter;
+    std::string m_sorting; // the key being sorted, empty when none
+    struct WaitingSearch {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        QUrlQuery query;
+        bool head = false;
+    };
+    std::list<WaitingSearch> m_waitingSearches;
+    platform::EngineMailbox m_mailbox;
+};

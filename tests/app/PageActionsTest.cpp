@@ -1,0 +1,154 @@
+// The page actions subject by subject, on one node in this process: what
+// each refuses, what it writes to the data folder, and the search row read
+// once where it is picked.
+#include "app/CNodeActions.h"
+#include "app/SearchRow.h"
+#include "net/CConnectIPData.h"
+#include "support/NodeFixture.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture {
+    TestNode node;
+    CNodeActions actions{*node};
+};
+
+} // namespace
+
+TEST(SearchRow, FieldsAreReadOnceAndAShortRowIsIncomplete) {
+    struct Case {
+        CStringArrayData fields;
+        bool complete;
+        std::string name;
+        std::string sizeText;
+        int port;
+        std::string controlHost;
+    };
+    const Case cases[] = {
+        {{"a.bin", "1234", "d", "10.0.0.1", "6000", "x", "10.0.0.9"},
+         true,
+         "a.bin",
+         "1234",
+         6000,
+         "10.0.0.9"},
+        {{"a.bin", "1234", "d", "10.0.0.1", "0", "x", "h"}, true, "a.bin", "1234", 0, "h"},
+        {{"a.bin", "1234", "d", "10.0.0.1", "junk", "x", "h", "extra"},
+         true,
+         "a.bin",
+         "1234",
+         0,
+         "h"},
+        {{"a.bin", "1234", "d", "10.0.0.1", "6000", "x"}, false, "a.bin", "1234", 6000, ""},
+        {{"a.bin"}, false, "a.bin", "", 0, ""},
+        {{}, false, "", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const SearchRow row = SearchRow::Parse(c.fields);
+        SCOPED_TRACE(c.fields.size());
+        EXPECT_EQ(row.fields, c.fields) << "sent back as it came";
+        EXPECT_EQ(row.complete, c.complete);
+        EXPECT_EQ(row.name, c.name);
+        EXPECT_EQ(row.sizeText, c.sizeText);
+        EXPECT_EQ(row.port, c.port);
+        EXPECT_EQ(row.controlHost, c.controlHost);
+    }
+}
+
+TEST(SearchActions, RowsThatCannotGoAreRefusedBeforeAnyQuestion) {
+    Fixture f;
+    CSearchActions& search = f.actions.Search();
+    const SearchRow shortRow = SearchRow::Parse({"a.bin", "10"});
+    const SearchRow portZero = SearchRow::Parse({"a.bin", "10", "d", "h", "0", "x", "h"});
+    const SearchRow noControl = SearchRow::Parse({"a.bin", "10", "d", "h", "6000", "x", "h"});
+    EXPECT_EQ(search.CheckDirect(shortRow).code, OutcomeCode::NoSuchEntry);
+    EXPECT_EQ(search.CheckUpRequest(shortRow).code, OutcomeCode::NoSuchEntry);
+    EXPECT_EQ(search.CheckDirect(portZero).code, OutcomeCode::PeerPortZero);
+    EXPECT_EQ(search.CheckDirect(noControl).code, OutcomeCode::Done);
+    EXPECT_EQ(search.CheckUpRequest(noControl).code, OutcomeCode::NoControlConnection);
+    EXPECT_EQ(search.DownloadDirect(portZero, CSearchActions::CacheChoice::Ask).code,
+              OutcomeCode::PeerPortZero);
+    EXPECT_EQ(search.DownloadUpRequestInto(noControl, "x").code, OutcomeCode::NoControlConnection);
+    EXPECT_EQ(f.node->theFileReceiveList.GetSize(), 0u) << "nothing was registered";
+}
+
+TEST(SearchActions, KeywordsAreWrittenWhenTheyChangeAndReadBack) {
+    Fixture f;
+    CSearchActions& search = f.actions.Search();
+    EXPECT_EQ(CSearchActions::PrepareKeyword("  Report  "), "report");
+    ASSERT_TRUE(search.AddKeyword("one").Succeeded());
+    ASSERT_TRUE(search.AddKeyword("two").Succeeded());
+    EXPECT_EQ(search.RemoveKeyword(5).code, OutcomeCode::NoSuchEntry);
+    ASSERT_TRUE(search.RemoveKeyword(0).Succeeded());
+    search.LoadKeywords();
+    EXPECT_EQ(search.Keywords(), std::vector<std::string>{"two"});
+}
+
+TEST(NodeListActions, NodesAreKeptInTheirFileAndBadIndicesChangeNothing) {
+    Fixture f;
+    CNodeListActions& nodes = f.actions.Nodes();
+    EXPECT_EQ(nodes.AddNode("10.0.0.1", 0, "zero").code, OutcomeCode::NodePortZero);
+    ASSERT_TRUE(nodes.AddNode("10.0.0.1", 6000, "one").Succeeded());
+    const std::vector<std::function<ActionOutcome()>> outOfRange = {
+        [&] { return nodes.DeleteNode(1); },
+        [&] { return nodes.EditNode(1, CConnectIPData()); },
+        [&] { return nodes.RegisterConnected(0); },
+        [&] { return f.actions.Lists().RequestLists(f.node->theCtrlDownList, 1); },
+    };
+    for (const auto& call : outOfRange)
+        EXPECT_EQ(call().code, OutcomeCode::NoSuchEntry);
+    EXPECT_EQ(f.node->theCtrlDownList.GetSize(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(f.node.Dir() / "HostList.txt"));
+    EXPECT_EQ(f.actions.Lists().BrowseKeyword(0), "") << "no fetched list";
+    EXPECT_FALSE(nodes.IsListening());
+}
+
+TEST(TransferActions, CommandsOnRowsThatAreNotThereAreRefused) {
+    Fixture f;
+    CTransferActions& transfers = f.actions.Transfers();
+    const std::vector<std::function<ActionOutcome()>> calls = {
+        [&] { return transfers.Disconnect(f.node->theFileReceiveList, 0); },
+        [&] { return transfers.ConnectDownload(0); },
+        [&] { return transfers.RebuildDown(0); },
+        [&] { return transfers.RebuildUp(0); },
+        [&] { return transfers.StartUpload(0); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(call().code, OutcomeCode::NoSuchEntry);
+    EXPECT_EQ(transfers.DownloadText(), "DL:   0 /   0K");
+    EXPECT_EQ(transfers.UploadText(), "UL:   0 /   0K");
+}
+
+TEST(SettingsActions, ValuesRoundTripAndAPortChangeAsksForARestart) {
+    Fixture f;
+    CSettingsActions& settings = f.actions.Settings();
+    CSettingsActions::Values v = settings.CurrentSettings();
+    v.nickname = "renamed";
+    v.uploadLines = 3;
+    EXPECT_EQ(settings.ApplySettings(v).code, OutcomeCode::Done);
+    EXPECT_EQ(settings.CurrentSettings().nickname, "renamed");
+    EXPECT_EQ(settings.CurrentSettings().uploadLines, 3);
+    v.port += 1;
+    EXPECT_EQ(settings.ApplySettings(v).code, OutcomeCode::RestartNeeded);
+    EXPECT_EQ(settings.PortText(), "Port:" + std::to_string(v.port));
+}
+
+TEST(ShareActions, FoldersAreAddedCountedAndRemoved) {
+    Fixture f;
+    CShareActions& shares = f.actions.Shares();
+    const std::string one = f.node.Dir() / "one";
+    const std::string two = f.node.Dir() / "two";
+    std::filesystem::create_directories(one);
+    std::filesystem::create_directories(two);
+    WriteBytes(one + "/a.txt", "a");
+    WriteBytes(one + "/b.txt", "b");
+    EXPECT_EQ(shares.AddShareFolder(one), std::vector<int>{2});
+    EXPECT_EQ(shares.AddShareFolder(two), (std::vector<int>{2, 0}));
+    EXPECT_EQ(shares.SharedFolders().size(), 2u);
+    EXPECT_EQ(shares.RemoveShareFolders({0, 0, 7}), std::vector<int>{0}) << "repeats and junk";
+    EXPECT_EQ(shares.ShareCounts(), std::vector<int>{0});
+    EXPECT_EQ(shares.ShareCountedFolders().size(), 1u);
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""The web page of tovrel-node in headless Chromium, against two real nodes
+on loopback: log in with the token (a wrong one shows the login again), add
+the second node, fetch its list, search, download a file and watch its bar
+reach 100 %, the file byte-identical; the page logs no console error.
+
+    tests/browser/web_page_test.py PATH-TO-tovrel-node [SCREENSHOT.png]
+
+Every wait is bounded; the whole run takes well under a minute."""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1280,900", "--lang=ja"]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_node(binary, folder, port, *extra):
+    with open(os.path.join(folder, "Setting.ini"), "w", encoding="ascii") as f:
+        f.write(f"[SET_SERVER]\r\nFILE_PORT={port}\r\nNICKNAME={os.path.basename(folder)}\r\n")
+    return subprocess.Popen([binary, "--data-dir", folder, "--json", *extra], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def read_event(node, name, deadline=20):
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        line = node.stdout.readline()
+        if not line:
+            break
+        try:
+            event = json.loads(line)
+        except ValueError:
+            continue
+        if event.get("event") == name:
+            return event
+    raise AssertionError(f"no {name} event from the node")
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    screenshot = sys.argv[2] if len(sys.argv) > 2 else None
+    root = tempfile.mkdtemp(prefix="tovrel-web-")
+    a_dir, b_dir, shared = (os.path.join(root, n) for n in ("a", "b", "shared"))
+    for d in (a_dir, b_dir, shared):
+        os.makedirs(d)
+    payload = os.urandom(3 * 1024 * 1024 + 17)
+    with open(os.path.join(shared, "report-2026.bin"), "wb") as f:
+        f.write(payload)
+    nodes, driver = [], None
+    try:
+        b_port = free_port()
+        b = start_node(binary, b_dir, b_port, "--listen")
+        nodes.append(b)
+        read_event(b, "started")
+        b.stdin.write(f"share {shared}\n")
+        b.stdin.flush()
+        read_event(b, "share")
+        a = start_node(binary, a_dir, free_port(), "--web", "0")
+        nodes.append(a)
+        page = read_event(a, "web-page")
+        url, token = page["url"], page["token"]
+
+        options = Options()
+        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+        for arg in CHROMIUM_ARGS + [f"--user-data-dir={os.path.join(root, 'chromium')}"]:
+            options.add_argument(arg)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        options.add_experimental_option("prefs", {"intl.accept_languages": "ja,en"})
+        driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                                  options=options)
+        wait = WebDriverWait(driver, 20)
+
+        # No token: the login page. A wrong token: the login page again, saying so.
+        driver.get(url)
+        wait.until(lambda d: d.find_elements(By.ID, "token"))
+        driver.find_element(By.ID, "token").send_keys("0" * 32)
+        driver.find_element(By.ID, "enter").click()
+        wait.until(lambda d: d.find_elements(By.ID, "failed"))
+        assert driver.find_elements(By.ID, "token"), "the login page again"
+        driver.get_log("browser")  # the two refusals above are logged as 401s; the page starts here
+        driver.find_element(By.ID, "token").send_keys(token)
+        driver.find_element(By.ID, "enter").click()
+        wait.until(lambda d: d.find_elements(By.ID, "node-table"))
+        # The page speaks the language the browser asks for first (Japanese
+        # unless that is English).
+        first = driver.execute_script("return navigator.languages[0] || ''").lower()
+        lang = driver.execute_script("return document.documentElement.lang")
+        assert lang == ("en" if first.startswith("en") else "ja"), (first, lang)
+        wait.until(lambda d: "off" not in d.find_element(By.ID, "live").get_attribute("class"))
+
+        # Register the second node and fetch its list.
+        form = driver.find_element(By.ID, "add-node")
+        form.find_element(By.NAME, "host").send_keys("127.0.0.1")
+        form.find_element(By.NAME, "port").send_keys(str(b_port))
+        form.find_element(By.NAME, "nickname").send_keys("nodeB")
+        form.find_element(By.TAG_NAME, "button").click()
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#node-table tbody tr button"))
+        driver.find_element(By.CSS_SELECTOR, "#node-table tbody tr button").click()
+
+        # Search until the list has come, then download.
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=search]").click()
+        query = driver.find_element(By.CSS_SELECTOR, "#search-form [name=q]")
+        query.send_keys("report")
+
+        def found(d):
+            d.find_element(By.CSS_SELECTOR, "#search-form button").click()
+            time.sleep(0.3)
+            return d.find_elements(By.CSS_SELECTOR, "#result-table button.download")
+        wait.until(found)
+        assert "report-2026.bin" in driver.find_element(By.ID, "result-table").text
+        driver.find_element(By.CSS_SELECTOR, "#result-table button.download").click()
+
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=transfers]").click()
+        WebDriverWait(driver, 60).until(lambda d: [
+            bar for bar in d.find_elements(By.CSS_SELECTOR, "#download-table .bar")
+            if bar.get_attribute("aria-valuenow") == "100"])
+        WebDriverWait(driver, 30).until(
+            lambda d: "完成" in d.find_element(By.ID, "download-table").text)
+        got = os.path.join(a_dir, "Output", "report-2026.bin")
+        WebDriverWait(driver, 10).until(lambda d: os.path.exists(got))
+        with open(got, "rb") as f:
+            assert f.read() == payload, "the downloaded file differs"
+        if screenshot:
+            driver.save_screenshot(screenshot)
+
+        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+        assert not errors, f"console errors: {errors}"
+
+        # A session that no longer holds the token shows the login again.
+        driver.delete_all_cookies()
+        driver.get(url)
+        wait.until(lambda d: d.find_elements(By.ID, "token"))
+        print("web page in headless Chromium: login, add node, fetch, search, download 100 %, "
+              "byte-identical, no console error")
+        return 0
+    finally:
+        if driver:
+            try:
+                driver.quit()
+            except WebDriverException:
+                pass
+        for node in nodes:
+            try:
+                node.stdin.write("quit\n")
+                node.stdin.flush()
+                node.wait(timeout=10)
+            except (OSError, subprocess.TimeoutExpired):
+                node.kill()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
