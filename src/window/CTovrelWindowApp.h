@@ -10,9 +10,9 @@
 // not ask. Either way the event loop returns and ExitInstance saves the
 // registered nodes, keywords, settings and list widths and stops the
 // transfers.
-#include <QString>
 #include "ui/Language.h"
 
+#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
