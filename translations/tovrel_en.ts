@@ -20,6 +20,33 @@
     </message>
 </context>
 <context>
+    <name>CDesktopNotifier</name>
+    <message>
+        <source>ダウンロードが完了しました</source>
+        <translation>Download complete</translation>
+    </message>
+    <message>
+        <source>%1件のダウンロードが完了しました</source>
+        <translation>%1 downloads complete</translation>
+    </message>
+    <message>
+        <source>ダウンロードが失敗しました</source>
+        <translation>Download failed</translation>
+    </message>
+    <message>
+        <source>リストを取得しました</source>
+        <translation>List received</translation>
+    </message>
+    <message>
+        <source>%1 (%2ファイル)</source>
+        <translation>%1 (%2 files)</translation>
+    </message>
+    <message>
+        <source>フォルダを開く</source>
+        <translation>Open folder</translation>
+    </message>
+</context>
+<context>
     <name>CGetHost</name>
     <message>
         <source>ノード</source>
@@ -47,6 +74,14 @@
     <message>
         <source>Tovrelを終了しますか?</source>
         <translation>Quit Tovrel?</translation>
+    </message>
+    <message>
+        <source>クリックで速度グラフを表示</source>
+        <translation>Click to show the speed graph</translation>
+    </message>
+    <message>
+        <source>速度グラフ</source>
+        <translation>Speed graph</translation>
     </message>
 </context>
 <context>
@@ -136,6 +171,14 @@
         <source>回線一本あたりの帯域幅</source>
         <translation>Bandwidth per line</translation>
     </message>
+    <message>
+        <source>全回線の合計の上限</source>
+        <translation>Cap on all lines</translation>
+    </message>
+    <message>
+        <source>0で上限なし</source>
+        <translation>0 for no cap</translation>
+    </message>
 </context>
 <context>
     <name>CSettingDlgOutput</name>
@@ -177,6 +220,37 @@
     <message>
         <source>このニックネームは使用できません: </source>
         <translation>This nickname cannot be used: </translation>
+    </message>
+</context>
+<context>
+    <name>CSpeedGraph</name>
+    <message>
+        <source>速度グラフ</source>
+        <translation>Speed graph</translation>
+    </message>
+    <message>
+        <source>%1 kB/s</source>
+        <translation>%1 kB/s</translation>
+    </message>
+    <message>
+        <source>10分前</source>
+        <translation>10 min ago</translation>
+    </message>
+    <message>
+        <source>現在</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>ダウンロード</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>アップロード</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>Cap</translation>
     </message>
 </context>
 <context>
@@ -397,6 +471,17 @@
     <message>
         <source>アップロード</source>
         <translation>Uploads</translation>
+    </message>
+</context>
+<context>
+    <name>CTovrelWindowApp</name>
+    <message>
+        <source>このデータフォルダはヘッドレスノード tovrel-node (プロセス %1) が使っています。サービスとして動いている場合は
+systemctl --user stop tovrel-node
+で止めてから起動してください。別のデータフォルダで起動するには --data-dir を指定してください。</source>
+        <translation>The headless node tovrel-node (process %1) is using this data folder. If it runs as a service, stop it with
+systemctl --user stop tovrel-node
+and start again. To start with another data folder, give --data-dir.</translation>
     </message>
 </context>
 <context>
