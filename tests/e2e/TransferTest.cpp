@@ -10,6 +10,7 @@
 #include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"
 #include "support/NodeFixture.h"
+#include "support/SharingNode.h"
 #include "support/TransferDriver.h"
 
 #include <gtest/gtest.h>
@@ -22,39 +23,8 @@ namespace {
 
 constexpr std::int64_t kBlock = 1000000;
 
-void Fast(CNode& node) {
-    node.theIniFileData.Server().SetLineSpeed(100000000);
-    node.theIniFileData.Client().SetLineSpeed(100000000);
-}
-
-// The row node B's list offers for one of its shared files.
-CStringArrayData RowFor(CNode& owner, const std::string& path,
-                        const std::string& host = "127.0.0.1") {
-    return {GetPathFileName(path),
-            std::to_string(FileSizeOf(path)),
-            path,
-            "0",
-            std::to_string(owner.GetFilePort()),
-            owner.GetNickName(),
-            host};
-}
-
-struct Uploader {
-    TestNode b{"nodeB"};
-    int port;
-    std::string share;
-    Uploader() {
-        port = b.Listen();
-        Fast(*b);
-        share = b.Dir() / "share";
-        MakeDirs(share);
-    }
-    std::string Put(const std::string& name, const std::string& bytes) {
-        WriteBytes(share + "/" + name, bytes);
-        ShareFolder(*b, share);
-        return share + "/" + name;
-    }
-};
+// The sharing node of these tests.
+using Uploader = SharingNode;
 
 CBaseReceiveSock* Receiver(CNode& node, std::size_t i) {
     // A reference cast: a line that is no receiver fails the test (std::bad_cast).
@@ -74,10 +44,10 @@ TEST(Download, ADownModeDownloadArrivesWholeAndLeavesNothingInTheCache) {
     Uploader up;
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     const std::string bytes = TestBytes(2 * kBlock + kBlock / 2, 1); // two and a half blocks
     const std::string path = up.Put("Movie.AVI", bytes);
-    const CStringArrayData row = RowFor(*up.b, path);
+    const CStringArrayData row = ListRowFor(*up.b, path);
     a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
     EXPECT_EQ(Receiver(*a, 0)->GetState(), kStateRegistered);
 
@@ -97,9 +67,9 @@ TEST(Download, AnOutputNameThatIsTakenGetsANumber) {
     Uploader up;
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     const std::string bytes = TestBytes(12345, 2);
-    const CStringArrayData row = RowFor(*up.b, up.Put("a.txt", bytes));
+    const CStringArrayData row = ListRowFor(*up.b, up.Put("a.txt", bytes));
     WriteBytes(a.Dir() / "Output/a.txt", "mine");
     a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
     TransferDriver driver;
@@ -112,9 +82,9 @@ TEST(Download, TwoLinesOnOneFileShareItsBlocksAndOnlyTheLastMovesIt) {
     Uploader up;
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     const std::string bytes = TestBytes(13 * kBlock + 123456, 3); // 14 blocks
-    const CStringArrayData row = RowFor(*up.b, up.Put("big.bin", bytes));
+    const CStringArrayData row = ListRowFor(*up.b, up.Put("big.bin", bytes));
     const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
     a->theFileReceiveList.StartDownload(row, cache);
     a->theFileReceiveList.StartDownload(row, cache);
@@ -159,9 +129,9 @@ TEST(Download, FiveLinesOnOneFileEachTakeARunAndTheFileIsCompleteBeforeItMoves) 
     up.b->theIniFileData.Server().SetLineSpeed(5000000); // half a block a slice
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     const std::string bytes = TestBytes(24 * kBlock + 4321, 5); // 25 blocks
-    const CStringArrayData row = RowFor(*up.b, up.Put("five.bin", bytes));
+    const CStringArrayData row = ListRowFor(*up.b, up.Put("five.bin", bytes));
     const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
     for (int line = 0; line < 5; ++line)
         a->theFileReceiveList.StartDownload(row, cache);
@@ -202,9 +172,9 @@ TEST(Download, AnInterruptedDownloadResumesFromItsProgressFile) {
     up.b->theIniFileData.Server().SetLineSpeed(10000000); // a megabyte a slice
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     const std::string bytes = TestBytes(5 * kBlock + 777, 4);
-    const CStringArrayData row = RowFor(*up.b, up.Put("r.bin", bytes));
+    const CStringArrayData row = ListRowFor(*up.b, up.Put("r.bin", bytes));
     const std::string cache = *CachePathForRow(a->ProgramFolder(), row);
     a->theFileReceiveList.StartDownload(row, cache);
     TransferDriver driver(10);
@@ -230,11 +200,11 @@ TEST(Download, AnInterruptedDownloadResumesFromItsProgressFile) {
 TEST(Download, UpRequestModeFromAPortZeroNode) {
     TestNode a{"nodeA"};
     int portA = a.Listen();
-    Fast(*a);
+    FastLines(*a);
     TestNode b{"nodeB"};
     b->theIniFileData.Server().SetPort0(1);
     b->Hub().Start();
-    Fast(*b);
+    FastLines(*b);
     MakeDirs(b.Dir() / "share");
     const std::string bytes = TestBytes(3 * kBlock + 5, 5);
     WriteBytes(b.Dir() / "share/up.bin", bytes);
@@ -291,7 +261,7 @@ TEST(ListTransfer, ASizeAnswerExchangesTheListsBothWays) {
     up.Put("fromB.txt", "bbb");
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     MakeDirs(a.Dir() / "share");
     WriteBytes(a.Dir() / "share/fromA.txt", "aaaa");
     ShareFolder(*a, a.Dir() / "share");
@@ -361,13 +331,13 @@ TEST(NameLookup, ATransferKeepsMovingWhileANodeNameIsLookedUp) {
     up.b->theIniFileData.Server().SetLineSpeed(10000000); // a megabyte a slice
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     TestNode c{"nodeC"};
     const int portC = c.Listen();
     a.Resolver().Add("nodec.example", "127.0.0.1");
     a.Resolver().Hold(true);
     const std::string bytes = TestBytes(6 * kBlock + 99, 7);
-    const CStringArrayData row = RowFor(*up.b, up.Put("slow.bin", bytes));
+    const CStringArrayData row = ListRowFor(*up.b, up.Put("slow.bin", bytes));
     a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
     auto position = [&] { return Receiver(*a, 0)->GetItemInfo().GetPosition(); };
     TransferDriver driver;
@@ -463,7 +433,7 @@ TEST(IPv6, AListFetchAndADownloadBetweenTwoNodesOnIPv6Loopback) {
     up.Put("six.bin", bytes);
     TestNode a{"nodeA"};
     a.Listen();
-    Fast(*a);
+    FastLines(*a);
     CCtrlMsgSock* toB = a->theCtrlDownList.AddNode("::1", up.port, "nodeB");
     EXPECT_EQ(toB->GetDisplayName(), "nodeB ( [::1]:" + std::to_string(up.port) + " )");
     ASSERT_TRUE(toB->Refresh());
