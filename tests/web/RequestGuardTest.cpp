@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -38,7 +40,7 @@ const Case kCases[] = {
     {"blank in a header name", "GET / HTTP/1.1\r\nHost: h\r\nX Y: 1\r\n\r\n", 400},
     {"header line without colon", "GET / HTTP/1.1\r\nHost: h\r\nJunk\r\n\r\n", 400},
     {"folded header", "GET / HTTP/1.1\r\nHost: h\r\n continued\r\n\r\n", 400},
-    {"NUL in a value", std::string("GET / HTTP/1.1\r\nHost: h\r\nX: a\0b\r\n\r\n", 37), 400},
+    {"NUL in a value", "GET / HTTP/1.1\r\nHost: h\r\nX: a\0b\r\n\r\n"s, 400},
     {"chunked body", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
     {"length not a number", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1x\r\n\r\n", 400},
     {"negative length", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n", 400},
