@@ -205,6 +205,13 @@ TEST(DescriptorLimit, FiftyListFetchesEachWayBetweenNodesOf64Descriptors) {
 }
 
 TEST(DescriptorLimit, AFullTableCostsNoProcessorAndClearsWhenItsConnectionsClose) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens descriptors of its own while it checks
+    // (a pipe for every look at memory): in a process whose table is full it
+    // reports faults that are not there. The plain and thread-checked builds
+    // run this test.
+    GTEST_SKIP() << "needs a process whose descriptors are all its own";
+#endif
     TempFolder dir;
     const int port = FreePort();
     WriteNodeSettings(dir / "n", port, "full", 100000000);

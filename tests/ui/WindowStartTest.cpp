@@ -4,6 +4,7 @@
 #include "app/CDataFolderLock.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
+#include "support/NodeProcess.h"
 #include "support/TempFolder.h"
 #include "ui/CFrontChannel.h"
 #include "window/CMainFrame.h"
@@ -179,8 +180,10 @@ TEST(WindowStart, AStopSignalEndsTheProgramInOrderWithoutAsking) {
         window.setProcessEnvironment(env);
         window.start(TOVREL_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
         ASSERT_TRUE(window.waitForStarted(10000));
-        // The window runs once the shared list of this run is written.
-        ASSERT_TRUE(WaitUntil([&] { return PathExists(dir / "UpList/UpFile0001"); }, 20000))
+        // The window runs, its start-up work done, once it answers on its
+        // front channel (opened after the registered nodes are read).
+        const QString channel = QDir::temp().filePath(CDataFolderLock::ChannelName(dir.Path()));
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(channel); }, 30000))
             << window.readAllStandardError().toStdString();
         ASSERT_TRUE(PathExists(dir / CDataFolderLock::kFileName));
         std::remove((dir / "HostList.txt").c_str());
@@ -229,10 +232,10 @@ namespace {
 // plainly, with the node's process and how to stop it, and touches nothing.
 TEST(WindowStart, AFolderTheHeadlessNodeHoldsIsSaidPlainlyAndNothingStarts) {
     TempFolder dir;
-    QProcess node;
-    node.start(TOVREL_NODE_PATH, {"--data-dir", QString::fromStdString(dir.Path())});
-    ASSERT_TRUE(node.waitForStarted(10000));
-    ASSERT_TRUE(WaitUntil([&] { return PathExists(dir / "UpList"); }, 10000));
+    NodeProcess node(dir.Path(), false);
+    // Started and idle: it answers a command after its start-up work.
+    ASSERT_TRUE(node.WaitFor("started")) << node.Dump();
+    ASSERT_TRUE(node.Answers());
     const auto before = Snapshot(dir.Path());
 
     CTovrelWindowApp app;
@@ -241,12 +244,13 @@ TEST(WindowStart, AFolderTheHeadlessNodeHoldsIsSaidPlainlyAndNothingStarts) {
     EXPECT_EQ(app.MainFrame(), nullptr);
     const QString text = QString::fromStdString(message);
     EXPECT_TRUE(text.contains("tovrel-node")) << message;
-    EXPECT_TRUE(text.contains(QString::number(node.processId()))) << message;
+    EXPECT_TRUE(text.contains(QString::number(node.Pid()))) << message;
     EXPECT_TRUE(text.contains("systemctl --user stop tovrel-node")) << message;
     EXPECT_EQ(Snapshot(dir.Path()), before);
 
-    node.write("quit\n");
-    EXPECT_TRUE(node.waitForFinished(10000));
+    int code = -1;
+    EXPECT_TRUE(node.Quit(code));
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
