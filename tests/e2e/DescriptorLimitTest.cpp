@@ -153,6 +153,9 @@ struct LimitedPair {
 } // namespace
 
 TEST(DescriptorLimit, TwoHundredDownloadsBetweenNodesOf64Descriptors) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own from the 64";
+#endif
     constexpr int kFiles = 200;
     LimitedPair p(kFiles);
     const auto files = p.FindFiles(kFiles);
@@ -165,6 +168,9 @@ TEST(DescriptorLimit, TwoHundredDownloadsBetweenNodesOf64Descriptors) {
 }
 
 TEST(DescriptorLimit, TwoHundredUploadsByUpRequestBetweenNodesOf64Descriptors) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own from the 64";
+#endif
     constexpr int kFiles = 200;
     LimitedPair p(kFiles);
     const auto files = p.FindFiles(kFiles);
@@ -178,6 +184,9 @@ TEST(DescriptorLimit, TwoHundredUploadsByUpRequestBetweenNodesOf64Descriptors) {
 }
 
 TEST(DescriptorLimit, FiftyListFetchesEachWayBetweenNodesOf64Descriptors) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own from the 64";
+#endif
     constexpr int kFiles = 20;
     constexpr int kRounds = 25;
     LimitedPair p(kFiles);
