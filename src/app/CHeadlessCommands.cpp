@@ -246,6 +246,10 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
     } else if (key == "upload-cap") {
         if (!Number(value, 0, kMaxInt, "upload-cap", s.uploadCap))
             return;
+    } else if (key == "port-mapping") {
+        if (value != "on" && value != "off")
+            return m_print.Error("usage: set port-mapping on|off");
+        s.portMapping = value == "on";
     } else {
         return m_print.Error("unknown setting: " + key);
     }
@@ -262,13 +266,17 @@ void CHeadlessCommands::DefineCommands() {
                  m_print.Out().Emit("help",
                                     {Out::Utf8("command", c.usage), Out::Utf8("does", c.help)});
          }},
-        {"status", "status", "port, transfers (DL/UL: count / kB/s), listening",
-         [this](Args, Rest) {
-             m_print.Out().Emit(
-                 "status", {Out::Text("port", m_actions.Settings().PortText()),
-                            Out::Text("download", m_actions.Transfers().DownloadText()),
-                            Out::Text("upload", m_actions.Transfers().UploadText()),
-                            Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0)});
+        {"status", "status",
+         "port, transfers (DL/UL: count / kB/s), listening, the gateway's port mapping",
+         [this, &n](Args, Rest) {
+             Out::Fields fields = {
+                 Out::Text("port", m_actions.Settings().PortText()),
+                 Out::Text("download", m_actions.Transfers().DownloadText()),
+                 Out::Text("upload", m_actions.Transfers().UploadText()),
+                 Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0)};
+             const Out::Fields mapping = CHeadlessPrinter::PortMappingFields(n.thePortMapper.State());
+             fields.insert(fields.end(), mapping.begin(), mapping.end());
+             m_print.Out().Emit("status", fields);
          }},
         // Registered nodes.
         {"nodes", "nodes", "the registered nodes",
@@ -498,7 +506,7 @@ void CHeadlessCommands::DefineCommands() {
         {"set", "set KEY VALUE",
          "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
          "download-lines, download-speed, download-cap, upload-cap "
-         "(speeds and caps in bytes per second, a cap of 0 for none)",
+         "(speeds and caps in bytes per second, a cap of 0 for none), port-mapping (on|off)",
          [this](Args a, Rest rest) { Set(a, rest); }},
         {"quit", "quit", "stop the node",
          [this](Args, Rest) {

@@ -32,12 +32,17 @@ CHeadlessHost::CHeadlessHost(CNode& node, bool json, std::FILE* out)
         else
             m_out.Emit("accept-resumed");
     };
+    m_node.thePortMapper.onChanged = [this](const reach::MappingState& before,
+                                            const reach::MappingState& now) {
+        m_print.PortMappingChanged(before, now);
+    };
 }
 
 CHeadlessHost::~CHeadlessHost() {
     m_node.Hub().onSizeAnswer = nullptr;
     m_node.Hub().onListLoaded = nullptr;
     m_node.Hub().onAcceptPaused = nullptr;
+    m_node.thePortMapper.onChanged = nullptr;
 }
 
 void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit) {

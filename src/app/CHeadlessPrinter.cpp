@@ -142,5 +142,62 @@ void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
                 Out::Number("download-lines", s.downloadLines),
                 Out::Number("download-speed", s.downloadSpeed),
                 Out::Number("download-cap", s.downloadCap),
-                Out::Number("upload-cap", s.uploadCap)});
+                Out::Number("upload-cap", s.uploadCap),
+                Out::Text("port-mapping", s.portMapping ? "on" : "off")});
+}
+
+namespace {
+// Said beside a mapping whose outside address the internet may not reach.
+constexpr const char* kUnreachableWarning =
+    "the gateway's outside address may not be reachable from the internet";
+
+const char* PhaseName(reach::MappingPhase phase) {
+    switch (phase) {
+    case reach::MappingPhase::Seeking:
+        return "seeking";
+    case reach::MappingPhase::Mapped:
+        return "mapped";
+    case reach::MappingPhase::Failed:
+        return "failed";
+    case reach::MappingPhase::Off:
+        break;
+    }
+    return "off";
+}
+
+void AddMappedFields(CConsoleOutput::Fields& fields, const reach::MappingState& state) {
+    fields.push_back(Out::Utf8("address", state.externalAddress));
+    fields.push_back(Out::Number("external-port", state.externalPort));
+    fields.push_back(Out::Utf8("method", reach::MethodName(state.method)));
+    if (state.mayBeUnreachable)
+        fields.push_back(Out::Utf8("warning", kUnreachableWarning));
+}
+} // namespace
+
+void CHeadlessPrinter::PortMappingChanged(const reach::MappingState& before,
+                                          const reach::MappingState& now) {
+    using reach::MappingPhase;
+    if (now.phase == MappingPhase::Mapped) {
+        if (before.phase == MappingPhase::Mapped &&
+            before.ExternalEndpoint() == now.ExternalEndpoint() && before.method == now.method &&
+            before.mayBeUnreachable == now.mayBeUnreachable)
+            return;
+        Out::Fields fields;
+        AddMappedFields(fields, now);
+        m_out.Emit("port-mapped", fields);
+    } else if (now.phase == MappingPhase::Failed) {
+        if (before.phase != MappingPhase::Failed || before.FailureText() != now.FailureText())
+            m_out.Emit("port-mapping-failed", {Out::Utf8("reason", now.FailureText())});
+    } else if (now.phase == MappingPhase::Off && before.phase == MappingPhase::Mapped) {
+        m_out.Emit("port-unmapped", {Out::Number("external-port", before.externalPort)});
+    }
+}
+
+CConsoleOutput::Fields CHeadlessPrinter::PortMappingFields(const reach::MappingState& state) {
+    Out::Fields fields = {Out::Utf8("mapping", PhaseName(state.phase))};
+    if (state.phase == reach::MappingPhase::Mapped)
+        AddMappedFields(fields, state);
+    else if (state.phase == reach::MappingPhase::Failed)
+        fields.push_back(Out::Utf8("reason", state.FailureText()));
+    return fields;
 }

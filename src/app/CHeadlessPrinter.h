@@ -5,6 +5,7 @@
 #include "app/ActionOutcome.h"
 #include "app/CConsoleOutput.h"
 #include "app/CNodeActions.h"
+#include "reach/PortMapping.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     void Shares(const std::vector<std::string>& folders, const std::vector<int>& counts,
                 int skippedNames);
     void Settings(const CSettingsActions::Values& s);
+    // What became of the gateway's port mapping: port-mapped (external
+    // address, port, method), port-mapping-failed (reason) or port-unmapped.
+    void PortMappingChanged(const reach::MappingState& before, const reach::MappingState& now);
+    // The mapping for "status": mapping=off|seeking|mapped|failed, and the
+    // external address and port, method, reason or warning that go with it.
+    static CConsoleOutput::Fields PortMappingFields(const reach::MappingState& state);
 
 private:
     CConsoleOutput& m_out;

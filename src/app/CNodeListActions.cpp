@@ -33,10 +33,12 @@ ActionOutcome CNodeListActions::SetListening(bool on) {
     if (!on) {
         m_node.theListenSock.Close();
         m_listening = false;
+        m_node.UpdatePortMapping();
         return OutcomeCode::Done;
     }
     const int port = m_node.theIniFileData.Server().GetFilePort();
     m_listening = m_node.theListenSock.Listen(port);
+    m_node.UpdatePortMapping();
     if (m_listening)
         return OutcomeCode::Done;
     return {OutcomeCode::ListenFailed, std::to_string(port), m_node.theListenSock.SetupError()};

@@ -15,6 +15,7 @@ CSettingsActions::Values CSettingsActions::CurrentSettings() const {
     s.downloadSpeed = ini.Client().GetLineSpeed();
     s.downloadCap = ini.Caps().GetDownloadCap();
     s.uploadCap = ini.Caps().GetUploadCap();
+    s.portMapping = ini.PortMapping().IsEnabled();
     return s;
 }
 
@@ -34,7 +35,15 @@ ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
     ini.Save();
     const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();
+    SetPortMapping(values.portMapping);
     return portChanged ? OutcomeCode::RestartNeeded : OutcomeCode::Done;
+}
+
+void CSettingsActions::SetPortMapping(bool on) {
+    m_node.theIniFileData.PortMapping().SetEnabled(on);
+    m_node.theIniFileData.PortMapping().Save();
+    m_node.thePortMapper.SetEnabled(on);
+    m_node.UpdatePortMapping();
 }
 
 std::string CSettingsActions::PortText() const {

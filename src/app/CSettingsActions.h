@@ -21,6 +21,8 @@ public:
         // Caps on all downloads and on all uploads, bytes per second, 0: none.
         int downloadCap = 0;
         int uploadCap = 0;
+        // The home gateway is asked to forward the port.
+        bool portMapping = true;
     };
 
     explicit CSettingsActions(CNode& node) : m_node(node) {}
@@ -28,6 +30,8 @@ public:
     Values CurrentSettings() const;
     // RestartNeeded when the port changed.
     [[nodiscard]] ActionOutcome ApplySettings(const Values& values);
+    // Turns the gateway's port mapping on or off (stored at once).
+    void SetPortMapping(bool on);
     std::string PortText() const;
 
 private:

@@ -1,7 +1,8 @@
 #include "manage/CNode.h"
 
 CNodeServices CNodeServices::Production() {
-    return {std::make_unique<platform::QtTimers>(), std::make_unique<platform::SystemResolver>()};
+    return {std::make_unique<platform::QtTimers>(), std::make_unique<platform::SystemResolver>(),
+            reach::GatewayPlace::FromEnvironment()};
 }
 
 CNode::CNode(const std::string& programFolder, CNodeServices services)
@@ -9,7 +10,10 @@ CNode::CNode(const std::string& programFolder, CNodeServices services)
       theSharedFileList(programFolder, &theIniFileData), theCtrlDownList(*this),
       theCtrlUpList(*this), theJudgeList(*this), theListSendList(programFolder),
       theFileSendList(programFolder), theListReceiveList(*this), theFileReceiveList(*this),
-      theIniFileData(programFolder), m_hub(std::make_unique<CEngineHub>(*this)) {}
+      theIniFileData(programFolder), thePortMapper(*m_services.timers, m_services.gateway),
+      m_hub(std::make_unique<CEngineHub>(*this)) {
+    thePortMapper.SetEnabled(theIniFileData.PortMapping().IsEnabled());
+}
 
 CNode::~CNode() {
     // The engine goes down in the reverse order of its objects: the settings
@@ -18,6 +22,7 @@ CNode::~CNode() {
     // settings they read are still there; the members then go in the same
     // order.
     m_hub.reset();
+    thePortMapper.Stop(); // the gateway forwards nothing to a node that ended
     theIniFileData.Save();
     theFileReceiveList.RemoveAll();
     theListReceiveList.RemoveAll();
@@ -55,4 +60,9 @@ std::string CNode::GetListFilePath() const {
 
 void CNode::ListLoaded(CReceiveDownNodeSock& receiver) {
     m_hub->ListLoaded(receiver);
+}
+
+void CNode::UpdatePortMapping() {
+    const bool listening = theListenSock.IsOpen() && theIniFileData.Server().GetFilePort() != 0;
+    thePortMapper.SetListeningPort(listening ? theListenSock.LocalPort() : 0);
 }

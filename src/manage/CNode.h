@@ -14,18 +14,23 @@
 #include "net/CNodeContext.h"
 #include "platform/HostResolver.h"
 #include "platform/Timer.h"
+#include "reach/CPortMapper.h"
 #include "store/CCSVServerFileList.h"
 #include "store/CIniFileData.h"
 
 #include <memory>
 #include <string>
 
-// What a node takes from the platform: its timers and its name lookups. A
-// running program uses Qt's timers and the system's lookups; tests give manual
-// ones, which follow platform::ManualClock and a table of names.
+// What a node takes from the platform: its timers, its name lookups and
+// where it looks for the home gateway. A running program uses Qt's timers,
+// the system's lookups and the gateway of the local network (or the one
+// TOVREL_GATEWAY names); tests give manual ones, which follow
+// platform::ManualClock and a table of names, and no gateway unless a test
+// names its own.
 struct CNodeServices {
     std::unique_ptr<platform::TimerFactory> timers;
     std::unique_ptr<platform::HostResolver> resolver;
+    reach::GatewayPlace gateway = reach::GatewayPlace::Parse("none");
 
     static CNodeServices Production();
 };
@@ -61,6 +66,10 @@ public:
     std::string GetListFilePath() const override;
     void ListLoaded(CReceiveDownNodeSock& receiver) override;
 
+    // Has the gateway forward the port the node listens on, or nothing when
+    // it does not listen or is a port-0 node; called when either changes.
+    void UpdatePortMapping();
+
 private:
     const std::string m_programFolder;
     int m_operationNumber = 0;
@@ -78,6 +87,8 @@ public:
     CReceiveFileSockList theListReceiveList;
     CReceiveFileSockList theFileReceiveList;
     CIniFileData theIniFileData;
+    // Keeps the listening port forwarded by the home gateway.
+    reach::CPortMapper thePortMapper;
 
 private:
     std::unique_ptr<CEngineHub> m_hub;

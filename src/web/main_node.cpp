@@ -1,6 +1,7 @@
 // tovrel-node: one node without a screen.
 //
 //   tovrel-node [--data-dir DIR] [--listen] [--json] [--web [ADDRESS:]PORT]
+//               [--port-mapping on|off]
 //               | --help | --version
 //
 // Commands come from standard input, one per line (`help` lists them); what
@@ -62,11 +63,11 @@ bool ParseWeb(const QString& text, WebOption& web) {
     return true;
 }
 
-// Reads the command line into `dataDir`, `listen`, `json` and `web`. On --help or
-// --version the text is printed and `code` is 0; on a mistake it is reported
-// and `code` is 2.
+// Reads the command line into `dataDir`, `listen`, `json`, `web` and
+// `portMapping` (-1 when not given, else 0 or 1). On --help or --version the
+// text is printed and `code` is 0; on a mistake it is reported and `code` is 2.
 Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& listen, bool& json,
-                      WebOption& web, int& code) {
+                      WebOption& web, int& portMapping, int& code) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "One node without a screen: commands from standard input, one event per line out.");
@@ -80,7 +81,12 @@ Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& l
     const QCommandLineOption webOption(
         "web", "Serve the web page on [ADDRESS:]PORT (127.0.0.1 unless an address is given).",
         "[ADDRESS:]PORT");
-    parser.addOptions({dataDirOption, listenOption, jsonOption, webOption});
+    const QCommandLineOption portMappingOption(
+        "port-mapping",
+        "Ask the home gateway to forward the node's port (UPnP, NAT-PMP): on or off; kept in the "
+        "settings.",
+        "on|off");
+    parser.addOptions({dataDirOption, listenOption, jsonOption, webOption, portMappingOption});
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "tovrel-node: %s\n%s", qPrintable(parser.errorText()),
                      qPrintable(parser.helpText()));
@@ -113,6 +119,16 @@ Parsed ParseArguments(const QCoreApplication& app, std::string& dataDir, bool& l
         code = 2;
         return Parsed::Exit;
     }
+    if (parser.isSet(portMappingOption)) {
+        const QString value = parser.value(portMappingOption);
+        if (value != "on" && value != "off") {
+            std::fprintf(stderr, "tovrel-node: --port-mapping needs on or off, not %s\n",
+                         qPrintable(value));
+            code = 2;
+            return Parsed::Exit;
+        }
+        portMapping = value == "on" ? 1 : 0;
+    }
     listen = parser.isSet(listenOption);
     json = parser.isSet(jsonOption);
     return Parsed::Run;
@@ -142,8 +158,9 @@ int main(int argc, char** argv) {
     bool listen = false;
     bool json = false;
     WebOption webOption;
+    int portMapping = -1;
     int code = 0;
-    if (ParseArguments(app, dataDir, listen, json, webOption, code) == Parsed::Exit)
+    if (ParseArguments(app, dataDir, listen, json, webOption, portMapping, code) == Parsed::Exit)
         return code;
     std::string error;
     auto folder = ResolveDataFolder(dataDir, error);
@@ -158,6 +175,8 @@ int main(int argc, char** argv) {
     }
     auto node = std::make_unique<CNode>(*folder);
     auto host = std::make_unique<CHeadlessHost>(*node, json);
+    if (portMapping >= 0)
+        host->Actions().Settings().SetPortMapping(portMapping == 1);
     host->Start(listen, STDIN_FILENO, [] { QCoreApplication::quit(); });
     platform::QtTimers webTimers;
     std::unique_ptr<CWebServer> web;

@@ -37,7 +37,9 @@ def free_port():
 def start_node(binary, folder, port, *extra):
     with open(os.path.join(folder, "Setting.ini"), "w", encoding="ascii") as f:
         f.write(f"[SET_SERVER]\r\nFILE_PORT={port}\r\nNICKNAME={os.path.basename(folder)}\r\n")
-    return subprocess.Popen([binary, "--data-dir", folder, "--json", *extra], stdin=subprocess.PIPE,
+    # The nodes look for no home gateway: nothing leaves loopback.
+    return subprocess.Popen([binary, "--data-dir", folder, "--json", "--port-mapping", "off", *extra],
+                            stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
+    ::setenv("TOVREL_GATEWAY", "none", 1); // no test looks for the home gateway
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovrel"));
     ui::ApplyJapaneseFonts();
