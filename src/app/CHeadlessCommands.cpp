@@ -274,7 +274,8 @@ void CHeadlessCommands::DefineCommands() {
                  Out::Text("download", m_actions.Transfers().DownloadText()),
                  Out::Text("upload", m_actions.Transfers().UploadText()),
                  Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0)};
-             const Out::Fields mapping = CHeadlessPrinter::PortMappingFields(n.thePortMapper.State());
+             const Out::Fields mapping =
+                 CHeadlessPrinter::PortMappingFields(n.thePortMapper.State());
              fields.insert(fields.end(), mapping.begin(), mapping.end());
              m_print.Out().Emit("status", fields);
          }},

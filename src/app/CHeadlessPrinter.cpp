@@ -141,8 +141,7 @@ void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
                 Out::Number("upload-speed", s.uploadSpeed), Out::Text("folder", s.folder),
                 Out::Number("download-lines", s.downloadLines),
                 Out::Number("download-speed", s.downloadSpeed),
-                Out::Number("download-cap", s.downloadCap),
-                Out::Number("upload-cap", s.uploadCap),
+                Out::Number("download-cap", s.downloadCap), Out::Number("upload-cap", s.uploadCap),
                 Out::Text("port-mapping", s.portMapping ? "on" : "off")});
 }
 

@@ -26,4 +26,6 @@ void CNodeActions::Stop() {
     m_nodes.SaveNodes();
     m_node.theIniFileData.Server().SetAutoListen(m_nodes.IsListening() ? 1 : 0);
     m_search.SaveKeywords();
+    // The gateway forwards nothing to a node that ended.
+    m_node.thePortMapper.Stop();
 }

@@ -31,7 +31,8 @@ public:
     // background runs already), the search keywords read.
     // ListenFailed when listening was asked for and cannot start.
     [[nodiscard]] ActionOutcome Start(bool listen = false);
-    // The close-down work: registered nodes, listen toggle and keywords saved.
+    // The close-down work: registered nodes, listen toggle and keywords
+    // saved, the gateway's port mapping removed.
     void Stop();
 
     CNodeListActions& Nodes() { return m_nodes; }

@@ -143,12 +143,10 @@ CPortMapper::CPortMapper(platform::TimerFactory& timers, GatewayPlace place)
     m_worker->context = &m_context;
     m_worker->owner = this;
     m_worker->thread = std::thread([worker = m_worker] { worker->Run(); });
-    m_renewTimer = timers.MakeTimer([this] {
-        m_worker->Post([worker = m_worker.get()] { worker->Renew(); });
-    });
-    m_checkTimer = timers.MakeTimer([this] {
-        m_worker->Post([worker = m_worker.get()] { worker->Check(); });
-    });
+    m_renewTimer = timers.MakeTimer(
+        [this] { m_worker->Post([worker = m_worker.get()] { worker->Renew(); }); });
+    m_checkTimer = timers.MakeTimer(
+        [this] { m_worker->Post([worker = m_worker.get()] { worker->Check(); }); });
     m_retryTimer = timers.MakeTimer([this] {
         m_postedPort = -1; // asked again even where the port is the same
         Reconsider();
@@ -189,8 +187,8 @@ void CPortMapper::Arrived(const MappingState& state, std::uint32_t leaseSeconds)
     if (state.phase == MappingPhase::Mapped) {
         if (leaseSeconds > 0) {
             const std::uint64_t half = std::uint64_t{leaseSeconds} * 500;
-            m_renewTimer->Start(static_cast<std::uint32_t>(std::min<std::uint64_t>(half, 0x7fffffff)),
-                                false);
+            m_renewTimer->Start(
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(half, 0x7fffffff)), false);
         }
         m_checkTimer->Start(kCheckMs, true);
     } else if (state.phase == MappingPhase::Failed) {
@@ -203,6 +201,7 @@ void CPortMapper::Arrived(const MappingState& state, std::uint32_t leaseSeconds)
 void CPortMapper::Stop() {
     if (m_stopped)
         return;
+    // Reports still on their way are dropped: the state below is the last.
     m_stopped = true;
     m_renewTimer->Stop();
     m_checkTimer->Stop();
@@ -227,7 +226,10 @@ void CPortMapper::Stop() {
         m_worker->thread.join();
     else
         m_worker->thread.detach();
+    const MappingState before = m_state;
     m_state = MappingState{};
+    if (inTime && before.phase == MappingPhase::Mapped && onChanged)
+        onChanged(before, m_state);
 }
 
 } // namespace reach

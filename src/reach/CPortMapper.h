@@ -51,8 +51,8 @@ public:
     // Called on the engine thread whenever the state changes.
     std::function<void(const MappingState& before, const MappingState& now)> onChanged;
 
-    // Removes the mapping and waits for it (at most kStopWaitMs); the
-    // mapper does nothing more after.
+    // Removes the mapping and waits for it (at most kStopWaitMs), then says
+    // so (onChanged, Mapped to Off); the mapper does nothing more after.
     void Stop();
 
 private:

@@ -92,7 +92,8 @@ bool NatPmpGateway::AskAddress(bool* restarted) {
     if (restarted != nullptr) {
         // A gateway's epoch grows with its clock; one well behind what the
         // time passed makes it restarted (and forgot its mappings).
-        const auto passed = std::chrono::duration_cast<std::chrono::seconds>(now - m_epochAt).count();
+        const auto passed =
+            std::chrono::duration_cast<std::chrono::seconds>(now - m_epochAt).count();
         const auto expected = static_cast<long long>(m_epoch) + passed * 7 / 8 - 2;
         *restarted = static_cast<long long>(response.epoch) < expected;
     }

@@ -30,7 +30,8 @@ std::string MappingState::ExternalEndpoint() const {
     if (phase != MappingPhase::Mapped)
         return "";
     const bool v6 = externalAddress.find(':') != std::string::npos;
-    return (v6 ? "[" + externalAddress + "]" : externalAddress) + ":" + std::to_string(externalPort);
+    return (v6 ? "[" + externalAddress + "]" : externalAddress) + ":" +
+           std::to_string(externalPort);
 }
 
 GatewayPlace GatewayPlace::Parse(const std::string& text, bool* ok) {
@@ -79,8 +80,11 @@ bool IsUnroutableAddress(const std::string& text) {
         return true;
     if (address.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
-    static const std::pair<const char*, int> kPrivate[] = {
-        {"10.0.0.0", 8}, {"172.16.0.0", 12}, {"192.168.0.0", 16}, {"100.64.0.0", 10}, {"0.0.0.0", 8}};
+    static const std::pair<const char*, int> kPrivate[] = {{"10.0.0.0", 8},
+                                                           {"172.16.0.0", 12},
+                                                           {"192.168.0.0", 16},
+                                                           {"100.64.0.0", 10},
+                                                           {"0.0.0.0", 8}};
     for (const auto& [net, bits] : kPrivate) {
         if (address.isInSubnet(QHostAddress(QString::fromLatin1(net)), bits))
             return true;

@@ -55,7 +55,7 @@ struct MappingState {
 struct GatewayPlace {
     enum class Kind { Discover, None, UpnpUrl, NatPmpAddress };
     Kind kind = Kind::Discover;
-    std::string where; // the URL or the address
+    std::string where;       // the URL or the address
     int discoverMs = 2000;   // SSDP answers waited for
     int natPmpWaitMs = 2500; // a NAT-PMP answer waited for
 

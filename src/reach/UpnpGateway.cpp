@@ -93,8 +93,7 @@ std::unique_ptr<UpnpGateway> UpnpGateway::FromUrl(const std::string& url) {
                            static_cast<int>(lan.size())) != 1)
         return nullptr;
     gateway->m_lib->haveUrls = true;
-    gateway->m_connected =
-        UPNPIGD_IsConnected(&gateway->m_lib->urls, &gateway->m_lib->data) == 1;
+    gateway->m_connected = UPNPIGD_IsConnected(&gateway->m_lib->urls, &gateway->m_lib->data) == 1;
     gateway->m_lanAddress = CheckedAddress(lan.data());
     if (gateway->m_lanAddress.empty() || gateway->m_lib->data.first.servicetype[0] == '\0')
         return nullptr;
@@ -180,7 +179,8 @@ bool UpnpGateway::StillMapped(const MappingState& mapped) {
                                          port.data(), description.data(), enabled.data(),
                                          duration.data()) != UPNPCOMMAND_SUCCESS)
         return false;
-    if (CheckedAddress(client.data()) != m_lanAddress || ParsePort(port.data()) != mapped.internalPort)
+    if (CheckedAddress(client.data()) != m_lanAddress ||
+        ParsePort(port.data()) != mapped.internalPort)
         return false;
     std::array<char, 64> outside{};
     return UPNP_GetExternalIPAddress(m_lib->urls.controlURL, m_lib->data.first.servicetype,

@@ -1,7 +1,10 @@
-// The headless node as a process: it starts on an empty folder, and stops in
-// its normal order on SIGTERM and SIGINT.
+// The headless node as a process: it starts on an empty folder, stops in its
+// normal order on SIGTERM and SIGINT, and keeps its port mapped by the home
+// gateway while it listens.
+#include "support/NodeProcess.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeGateways.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -85,4 +88,77 @@ TEST(NodeProcess, CommandLineMistakesAreReportedAndHelpAndVersionAnswer) {
         EXPECT_NE(node.readAllStandardError().toStdString().find(c.errors), std::string::npos)
             << c.args.join(' ').toStdString();
     }
+}
+
+// The node asks the home gateway to forward its port while it listens, says
+// what came of it, and removes the mapping when told to and when it stops.
+TEST(NodeProcess, MapsItsPortWhileItListensAndRemovesTheMappingWhenItStops) {
+    FakeUpnpGateway gateway;
+    TempFolder dir;
+    const int port = FreePort();
+    WriteNodeSettings(dir.Path(), port, "mapper", 5000000);
+    NodeProcess node(dir.Path(), true, "export TOVREL_GATEWAY=upnp:" + gateway.Url());
+    ASSERT_TRUE(node.WaitFor("port-mapped", [&](const QJsonObject& e) {
+        return e["external-port"].toInt() == port && e["method"] == "UPnP" &&
+               e["address"] == "198.51.100.20" && !e.contains("warning");
+    })) << node.Dump();
+    node.Send("status");
+    ASSERT_TRUE(node.WaitFor("status", [&](const QJsonObject& e) {
+        return e["mapping"] == "mapped" && e["external-port"].toInt() == port;
+    })) << node.Dump();
+
+    // The settings are printed at once; the gateway's answer comes after.
+    node.Send("set port-mapping off");
+    ASSERT_TRUE(
+        node.WaitFor("settings", [](const QJsonObject& e) { return e["port-mapping"] == "off"; }));
+    ASSERT_TRUE(node.WaitFor("port-unmapped")) << node.Dump();
+    EXPECT_TRUE(gateway.Mappings().empty());
+    EXPECT_NE(ReadBytes(dir / "Setting.ini").find("[TOVREL_PORT_MAPPING]\r\nENABLED=0"),
+              std::string::npos);
+    node.Send("set port-mapping on");
+    ASSERT_TRUE(node.WaitFor("port-mapped")) << node.Dump();
+    node.Send("set port-mapping maybe");
+    ASSERT_TRUE(node.WaitFor("error|message")) << node.Dump();
+
+    ::kill(static_cast<pid_t>(node.Pid()), SIGTERM);
+    ASSERT_TRUE(node.WaitFor("stopped")) << node.Dump();
+    EXPECT_TRUE(node.Seen("port-unmapped"));
+    EXPECT_TRUE(WaitUntil([&] { return gateway.Mappings().empty(); }));
+}
+
+TEST(NodeProcess, SaysWhyNoMappingCameOfItAndAsksNothingWhenTurnedOff) {
+    FakeUpnpGateway gateway;
+    gateway.Set([](auto& b) { b.refuseWith = 606; });
+    TempFolder dir;
+    WriteNodeSettings(dir.Path(), FreePort(), "refused", 5000000);
+    {
+        NodeProcess node(dir.Path(), true, "export TOVREL_GATEWAY=upnp:" + gateway.Url());
+        ASSERT_TRUE(node.WaitFor("port-mapping-failed", [](const QJsonObject& e) {
+            return e["reason"] == "the gateway refused: 606 Action not authorized";
+        })) << node.Dump();
+        node.Send("status");
+        ASSERT_TRUE(node.WaitFor("status", [](const QJsonObject& e) {
+            return e["mapping"] == "failed" &&
+                   e["reason"].toString().startsWith("the gateway refused");
+        })) << node.Dump();
+        int code = -1;
+        ASSERT_TRUE(node.Quit(code));
+    }
+    const int asked = gateway.AddCount();
+    {
+        // --port-mapping off: the gateway hears nothing, and it is kept.
+        NodeProcess node(dir.Path(), true,
+                         "export TOVREL_GATEWAY=upnp:" + gateway.Url() +
+                             "; set -- \"$@\" --port-mapping off");
+        node.Send("settings");
+        ASSERT_TRUE(node.WaitFor("settings", [](const QJsonObject& e) {
+            return e["port-mapping"] == "off";
+        })) << node.Dump();
+        node.Send("status");
+        ASSERT_TRUE(
+            node.WaitFor("status", [](const QJsonObject& e) { return e["mapping"] == "off"; }));
+        int code = -1;
+        ASSERT_TRUE(node.Quit(code));
+    }
+    EXPECT_EQ(gateway.AddCount(), asked);
 }

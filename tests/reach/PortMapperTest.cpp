@@ -163,7 +163,8 @@ struct FailureCase {
 // gateway's nonsense is removed again.
 TEST_F(PortMapperTest, ARefusalOrNonsenseIsSaidAndLeavesNoMapping) {
     const FailureCase cases[] = {
-        {"refused", [](auto& b) { b.refuseWith = 606; }, "the gateway refused: 606 Action not authorized"},
+        {"refused", [](auto& b) { b.refuseWith = 606; },
+         "the gateway refused: 606 Action not authorized"},
         {"no outside address", [](auto& b) { b.externalAddress = "<script>"; },
          "the gateway refused: no valid outside address"},
         {"an offered port out of range",
@@ -182,8 +183,9 @@ TEST_F(PortMapperTest, ARefusalOrNonsenseIsSaidAndLeavesNoMapping) {
         mapper->SetListeningPort(kPort);
         ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Failed)) << Describe(mapper->State());
         EXPECT_EQ(mapper->State().FailureText(), c.text);
-        if (!c.gatewayMayHoldOne)
+        if (!c.gatewayMayHoldOne) {
             EXPECT_TRUE(gateway.Mappings().empty());
+        }
     }
 }
 

@@ -50,8 +50,10 @@ QByteArray Soap(const QByteArray& inner) {
 }
 
 QByteArray Http(int status, const QByteArray& body) {
-    return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Internal Server Error") +
-           "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nConnection: close\r\nContent-Length: " +
+    return "HTTP/1.1 " + QByteArray::number(status) +
+           (status == 200 ? " OK" : " Internal Server Error") +
+           "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nConnection: "
+           "close\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -76,7 +78,8 @@ struct FakeUpnpGateway::State {
                "<deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:" +
                QByteArray::number(igdVersion) +
                "</deviceType><friendlyName>test gateway</friendlyName><deviceList><device>"
-               "<deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType><serviceList><service>"
+               "<deviceType>urn:schemas-upnp-org:device:WANDevice:1</"
+               "deviceType><serviceList><service>"
                "<serviceType>urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1</serviceType>"
                "<serviceId>urn:upnp-org:serviceId:WANCommonIFC1</serviceId>"
                "<controlURL>/ctl/CmnIfCfg</controlURL><eventSubURL>/evt/CmnIfCfg</eventSubURL>"
@@ -112,7 +115,8 @@ struct FakeUpnpGateway::State {
                                   "</NewConnectionStatus><NewLastConnectionError>ERROR_NONE"
                                   "</NewLastConnectionError><NewUptime>100</NewUptime>");
         if (action == "GetExternalIPAddress")
-            return Ok(action, "<NewExternalIPAddress>" + QByteArray::fromStdString(b.externalAddress) +
+            return Ok(action, "<NewExternalIPAddress>" +
+                                  QByteArray::fromStdString(b.externalAddress) +
                                   "</NewExternalIPAddress>");
         const int external = Arg(body, "NewExternalPort").toInt();
         if (action == "AddPortMapping" || action == "AddAnyPortMapping") {
@@ -166,7 +170,8 @@ public:
     explicit UpnpServer(std::shared_ptr<FakeUpnpGateway::State> state) : m_state(std::move(state)) {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, this,
+                                 [this, socket] { Read(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -196,7 +201,8 @@ private:
         if (header.startsWith("GET ")) {
             answer = Http(200, m_state->RootDescription());
         } else {
-            const QRegularExpression actionRe(QStringLiteral("(?i)soapaction:\\s*\"?[^#\"]*#(\\w+)"));
+            const QRegularExpression actionRe(
+                QStringLiteral("(?i)soapaction:\\s*\"?[^#\"]*#(\\w+)"));
             const QByteArray action =
                 actionRe.match(QString::fromLatin1(header)).captured(1).toLatin1();
             answer = m_state->Answer(action, body);
@@ -278,8 +284,8 @@ struct FakeNatPmpGateway::State {
         a[1] = static_cast<uchar>(128 + op);
         qToBigEndian<quint32>(b.epoch, a + 4);
         if (op == 0) {
-            qToBigEndian<quint32>(QHostAddress(QString::fromStdString(b.externalAddress)).toIPv4Address(),
-                                  a + 8);
+            qToBigEndian<quint32>(
+                QHostAddress(QString::fromStdString(b.externalAddress)).toIPv4Address(), a + 8);
             return answer;
         }
         if ((op != 1 && op != 2) || request.size() < 12)

@@ -42,12 +42,12 @@ public:
     struct Behaviour {
         std::string externalAddress = "198.51.100.20";
         bool connected = true;
-        int refuseWith = 0;       // an error code for every AddPortMapping
-        std::set<int> takenPorts; // held by another machine
-        int offeredPort = 40001;  // what AddAnyPortMapping offers
+        int refuseWith = 0;          // an error code for every AddPortMapping
+        std::set<int> takenPorts;    // held by another machine
+        int offeredPort = 40001;     // what AddAnyPortMapping offers
         std::string offeredPortText; // sent instead, when not empty
-        bool silent = false;      // takes connections, never answers
-        bool permanentOnly = false; // refuses leases other than 0 (725)
+        bool silent = false;         // takes connections, never answers
+        bool permanentOnly = false;  // refuses leases other than 0 (725)
     };
     // Changes what the gateway does from the next request on.
     void Set(const std::function<void(Behaviour&)>& change);
@@ -78,10 +78,10 @@ public:
 
     struct Behaviour {
         std::string externalAddress = "198.51.100.30";
-        std::uint32_t epoch = 10000;     // seconds since the gateway started
+        std::uint32_t epoch = 10000;       // seconds since the gateway started
         std::uint32_t grantedLifetime = 0; // 0: as asked
-        int refuseWith = 0;              // a result code for mapping requests
-        std::set<int> takenPorts;        // a taken port is mapped to takenPort + 1000
+        int refuseWith = 0;                // a result code for mapping requests
+        std::set<int> takenPorts;          // a taken port is mapped to takenPort + 1000
         bool silent = false;
     };
     void Set(const std::function<void(Behaviour&)>& change);
@@ -89,8 +89,8 @@ public:
     void Restart();
 
     std::map<int, FakeMapping> Mappings() const; // by internal port
-    int MapCount() const;   // mapping requests with a lifetime
-    int UnmapCount() const; // with lifetime 0
+    int MapCount() const;                        // mapping requests with a lifetime
+    int UnmapCount() const;                      // with lifetime 0
 
     struct State;
 

@@ -1,0 +1,14 @@
+#include "store/CIniPortMappingData.h"
+
+CIniPortMappingData::CIniPortMappingData(const std::string& programFolder)
+    : m_ini(programFolder + "Setting.ini") {
+    m_stored = m_ini.GetString(kSection, "ENABLED", "") != "";
+    m_enabled = m_ini.GetInt(kSection, "ENABLED", 1) != 0;
+}
+
+void CIniPortMappingData::Save() {
+    if (!m_stored && m_enabled)
+        return;
+    m_stored = true;
+    m_ini.WriteInt(kSection, "ENABLED", m_enabled ? 1 : 0);
+}
