@@ -221,6 +221,46 @@
         <source>このニックネームは使用できません: </source>
         <translation>This nickname cannot be used: </translation>
     </message>
+    <message>
+        <source>ルーターにポートの転送を頼む (UPnP / NAT-PMP)</source>
+        <translation>Have the router forward the port (UPnP/NAT-PMP)</translation>
+    </message>
+    <message>
+        <source>なし (待ち受けていません)</source>
+        <translation>none (not listening)</translation>
+    </message>
+    <message>
+        <source>オフ</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>ゲートウェイに問い合わせ中…</source>
+        <translation>asking the gateway…</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source> ※この外部アドレスはインターネットから届かない場合があります</source>
+        <translation> (this outside address may not be reachable from the internet)</translation>
+    </message>
+    <message>
+        <source>ゲートウェイが拒否しました: %1</source>
+        <translation>the gateway refused: %1</translation>
+    </message>
+    <message>
+        <source>応答したゲートウェイはありません</source>
+        <translation>no gateway answered</translation>
+    </message>
+    <message>
+        <source>ポート転送: %1</source>
+        <translation>Port mapping: %1</translation>
+    </message>
+    <message>
+        <source>%1 (外部, %2)</source>
+        <translation>%1 (outside, %2)</translation>
+    </message>
 </context>
 <context>
     <name>CSpeedGraph</name>

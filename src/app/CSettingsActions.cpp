@@ -46,6 +46,16 @@ void CSettingsActions::SetPortMapping(bool on) {
     m_node.UpdatePortMapping();
 }
 
+const reach::MappingState& CSettingsActions::PortMapping() const {
+    return m_node.thePortMapper.State();
+}
+
 std::string CSettingsActions::PortText() const {
-    return "Port:" + std::to_string(m_node.theIniFileData.Server().GetFilePort());
+    const int port = m_node.theIniFileData.Server().GetFilePort();
+    std::string text = "Port:" + std::to_string(port);
+    const reach::MappingState& mapping = PortMapping();
+    // The outside port, where it differs: the one to give to other homes.
+    if (mapping.phase == reach::MappingPhase::Mapped && mapping.externalPort != port)
+        text += " \x81\xa8 " + std::to_string(mapping.externalPort); // "→" in CP932
+    return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The settings dialog's values and the effects of its OK; the port text of
-// the status bar ("Port:%d").
+// the status bar ("Port:%d", and the outside port where the gateway forwards
+// another one: "Port:%d → %d").
 #include "app/ActionOutcome.h"
+#include "reach/PortMapping.h"
 
 #include <string>
 
@@ -32,6 +34,8 @@ public:
     [[nodiscard]] ActionOutcome ApplySettings(const Values& values);
     // Turns the gateway's port mapping on or off (stored at once).
     void SetPortMapping(bool on);
+    // What became of the port mapping so far.
+    const reach::MappingState& PortMapping() const;
     std::string PortText() const;
 
 private:

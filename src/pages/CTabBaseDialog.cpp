@@ -102,6 +102,7 @@ void CTabBaseDialog::OnSettingsCommand() {
     CSettingDlg dialog(values, nullptr);
     const std::string language = ReadLanguageSetting(m_node.ProgramFolder());
     dialog.SetLanguageChoice(language);
+    dialog.SetPortMapping(m_actions.Settings().PortMapping());
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The window's own setting, in a section of its own; the window shows

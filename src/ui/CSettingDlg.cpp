@@ -205,8 +205,10 @@ std::optional<QStringList> CSettingDlgPort::LocalAddresses() {
     return addresses;
 }
 
-CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nickname, QWidget* owner)
-    : CSettingPage(kTemplate, owner), m_port(port), m_port0(port0), m_nickname(nickname) {
+CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nickname, bool portMapping,
+                                 QWidget* owner)
+    : CSettingPage(kTemplate, owner), m_port(port), m_port0(port0), m_nickname(nickname),
+      m_portMapping(portMapping) {
     Place(new QGroupBox(tr("ファイル転送ポート番号"), this), 0, 12, 5, 86, 70);
     m_portEdit = Place(new QLineEdit(QString::number(m_port), this), kIdPort, 30, 22, 45, 14);
     m_port0Box = Place(new QCheckBox(tr("ポート0である"), this), kIdPort0, 29, 41, 55, 10);
@@ -221,6 +223,14 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     m_addresses = Place(new QListWidget(this), kIdAddresses, 26, 108, 150, 38);
     m_addresses->setSelectionMode(QAbstractItemView::SingleSelection);
     m_addresses->setSortingEnabled(false);
+    m_portMappingBox =
+        Place(new QCheckBox(tr("ルーターにポートの転送を頼む (UPnP / NAT-PMP)"), this),
+              kIdPortMapping, 12, 160, 179, 10);
+    m_portMappingBox->setChecked(m_portMapping);
+    m_mappingText = Place(new QLabel(this), kIdMappingText, 24, 172, 167, 18);
+    m_mappingText->setWordWrap(true);
+    m_mappingText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ShowMapping(m_mapping);
     // The group boxes stay behind the controls they hold.
     for (QGroupBox* group : findChildren<QGroupBox*>())
         group->lower();
@@ -239,8 +249,60 @@ void CSettingDlgPort::OnInitDialog() {
         return;
     m_addresses->clear();
     m_addresses->addItems(*addresses);
+    ShowMappingRow();
     if (m_addresses->count() > 0)
         m_addresses->setCurrentRow(0);
+}
+
+namespace {
+// The address list's row of the gateway holds its endpoint here.
+constexpr int kEndpointRole = Qt::UserRole + 1;
+} // namespace
+
+QString CSettingDlgPort::MappingText() const {
+    using reach::MappingPhase;
+    QString what;
+    switch (m_mapping.phase) {
+    case MappingPhase::Off:
+        what = m_portMapping ? tr("なし (待ち受けていません)") : tr("オフ");
+        break;
+    case MappingPhase::Seeking:
+        what = tr("ゲートウェイに問い合わせ中…");
+        break;
+    case MappingPhase::Mapped:
+        what = tr("%1 (%2)").arg(QString::fromStdString(m_mapping.ExternalEndpoint()),
+                                 QString::fromLatin1(reach::MethodName(m_mapping.method)));
+        if (m_mapping.mayBeUnreachable)
+            what += tr(" ※この外部アドレスはインターネットから届かない場合があります");
+        break;
+    case MappingPhase::Failed:
+        what =
+            m_mapping.failure == reach::MappingFailure::Refused
+                ? tr("ゲートウェイが拒否しました: %1").arg(QString::fromStdString(m_mapping.detail))
+                : tr("応答したゲートウェイはありません");
+        break;
+    }
+    return tr("ポート転送: %1").arg(what);
+}
+
+void CSettingDlgPort::ShowMapping(const reach::MappingState& mapping) {
+    m_mapping = mapping;
+    m_mappingText->setText(MappingText());
+    ShowMappingRow();
+}
+
+void CSettingDlgPort::ShowMappingRow() {
+    if (m_addresses->count() > 0 && m_addresses->item(0)->data(kEndpointRole).isValid())
+        delete m_addresses->takeItem(0);
+    if (m_mapping.phase != reach::MappingPhase::Mapped)
+        return;
+    auto* row =
+        new QListWidgetItem(tr("%1 (外部, %2)")
+                                .arg(QString::fromStdString(m_mapping.externalAddress),
+                                     QString::fromLatin1(reach::MethodName(m_mapping.method))));
+    row->setData(kEndpointRole, QString::fromStdString(m_mapping.ExternalEndpoint()));
+    m_addresses->insertItem(0, row);
+    m_addresses->setCurrentRow(0);
 }
 
 bool CSettingDlgPort::Exchange() {
@@ -251,6 +313,7 @@ bool CSettingDlgPort::Exchange() {
     }
     m_port = *port;
     m_port0 = m_port0Box->isChecked() ? 1 : 0;
+    m_portMapping = m_portMappingBox->isChecked();
     auto nickname = ui::ToCp932(m_nicknameEdit->text());
     if (!nickname) {
         Refuse(m_nicknameEdit, tr("このニックネームは使用できません: ") + m_nicknameEdit->text());
@@ -264,6 +327,9 @@ QString CSettingDlgPort::CopyText() const {
     const QList<QListWidgetItem*> selected = m_addresses->selectedItems();
     if (selected.isEmpty())
         return {};
+    const QVariant endpoint = selected.constFirst()->data(kEndpointRole);
+    if (endpoint.isValid())
+        return endpoint.toString();
     const QString port = m_port0Box->isChecked() ? QStringLiteral("0") : m_portEdit->text();
     const QString address = selected.constFirst()->text();
     if (address.contains(QLatin1Char(':')))
@@ -362,7 +428,9 @@ void CSettingDlg::BuildPages() {
     item(client, tr("回線"), m_down);
     client->setExpanded(true);
 
-    m_port = new CSettingDlgPort(m_settings.port, m_settings.port0, m_settings.nickname, this);
+    m_port = new CSettingDlgPort(m_settings.port, m_settings.port0, m_settings.nickname,
+                                 m_settings.portMapping, this);
+    m_port->ShowMapping(m_mapping);
     m_pages.AddPointer(m_port);
     QTreeWidgetItem* server = root(tr("サーバ"), m_port);
     item(server, tr("ポート番号"), m_port);
@@ -414,6 +482,7 @@ void CSettingDlg::accept() {
     m_settings.port = m_port->Port();
     m_settings.port0 = m_port->Port0();
     m_settings.nickname = m_port->Nickname();
+    m_settings.portMapping = m_port->PortMappingOn();
     // A count past the largest int stays the largest int (the server side
     // then holds it to its own cap) rather than turning negative.
     m_settings.uploadLines = static_cast<int>(std::min<std::uint32_t>(m_up->Count(), INT_MAX));

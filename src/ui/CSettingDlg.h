@@ -32,6 +32,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 // The reading of a number field: the text, blanks around it allowed, as a
 // whole number of the field's kind; nothing when it is not one.
@@ -131,7 +132,9 @@ public:
 };
 
 // The port, the port-0 flag, the nickname and this machine's addresses
-// (page 116).
+// (page 116), and whether the home gateway is asked to forward the port, with
+// what came of it: the outside address and port head the address list, where
+// "コピー" copies them as the address to give to other homes.
 class CSettingDlgPort : public CSettingPage {
     Q_OBJECT
 public:
@@ -141,6 +144,8 @@ public:
     static constexpr int kIdNickname = 1022;
     static constexpr int kIdAddresses = 1009;
     static constexpr int kIdCopy = 1010;
+    static constexpr int kIdPortMapping = 1050;
+    static constexpr int kIdMappingText = 1051;
 
     // This machine's IPv4 addresses, or nothing when they cannot be had.
     using AddressSource = std::function<std::optional<QStringList>()>;
@@ -149,17 +154,24 @@ public:
     static void SetAddressSource(AddressSource source);
     static std::optional<QStringList> LocalAddresses();
 
-    CSettingDlgPort(int port, int port0, const std::string& nickname, QWidget* owner);
+    CSettingDlgPort(int port, int port0, const std::string& nickname, bool portMapping,
+                    QWidget* owner);
 
     bool Exchange() override;
     int Port() const { return m_port; }
     int Port0() const { return m_port0; }
+    bool PortMappingOn() const { return m_portMapping; }
+    // What came of the mapping: shown under the list, and the outside
+    // address and port as the list's first row while there is a mapping.
+    void ShowMapping(const reach::MappingState& mapping);
+    QString MappingText() const;
     const std::string& Nickname() const { return m_nickname; }
     QListWidget& AddressList() { return *m_addresses; }
 
     // "コピー": the selected address, ":" and the port ("0" when the port-0
     // box is ticked, else the port field as typed) to the clipboard; an IPv6
-    // address in brackets ("[address]:port").
+    // address in brackets ("[address]:port"). The gateway's row copies the
+    // outside address and port.
     void OnCopy();
     // The text OnCopy puts on the clipboard; empty when no address is chosen.
     QString CopyText() const;
@@ -168,13 +180,19 @@ protected:
     void OnInitDialog() override;
 
 private:
+    void ShowMappingRow();
+
     int m_port;
     int m_port0;
     std::string m_nickname;
+    bool m_portMapping;
+    reach::MappingState m_mapping;
     QLineEdit* m_portEdit;
     QCheckBox* m_port0Box;
     QLineEdit* m_nicknameEdit;
     QListWidget* m_addresses;
+    QCheckBox* m_portMappingBox;
+    QLabel* m_mappingText;
 };
 
 // The window's language (page 117): the desktop session's, Japanese or
@@ -219,6 +237,9 @@ public:
     // The window's language as stored ("", "ja" or "en"): what the language
     // page shows, and after OK what it chose. Set before the dialog opens.
     void SetLanguageChoice(const std::string& choice) { m_languageChoice = choice; }
+    // What came of the gateway's port mapping, for the port page. Set before
+    // the dialog opens.
+    void SetPortMapping(const reach::MappingState& mapping) { m_mapping = mapping; }
     const std::string& LanguageChoice() const { return m_languageChoice; }
     // The page shown now (null before the dialog is set up).
     CBaseDialog* VisiblePage() const;
@@ -245,4 +266,5 @@ private:
     CSettingDlgLineNum* m_up = nullptr;
     CSettingDlgLanguage* m_language = nullptr;
     std::string m_languageChoice;
+    reach::MappingState m_mapping;
 };

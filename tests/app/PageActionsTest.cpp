@@ -4,7 +4,10 @@
 #include "app/CNodeActions.h"
 #include "app/SearchRow.h"
 #include "net/CConnectIPData.h"
+#include "support/EventLoopWait.h"
+#include "support/FakeGateways.h"
 #include "support/NodeFixture.h"
+#include "support/NodeProcess.h"
 
 #include <filesystem>
 #include <functional>
@@ -151,4 +154,40 @@ TEST(ShareActions, FoldersAreAddedCountedAndRemoved) {
     EXPECT_EQ(shares.RemoveShareFolders({0, 0, 7}), std::vector<int>{0}) << "repeats and junk";
     EXPECT_EQ(shares.ShareCounts(), std::vector<int>{0});
     EXPECT_EQ(shares.ShareCountedFolders().size(), 1u);
+}
+
+// Listening has the home gateway forward the port; a port-0 node and a node
+// that stopped listening have nothing forwarded. Where the gateway gives
+// another outside port, the status bar's port text shows it.
+TEST(SettingsActions, ListeningHasThePortForwardedAndThePortTextShowsAnotherOutsidePort) {
+    FakeUpnpGateway gateway;
+    TempFolder dir;
+    const int port = FreePort();
+    gateway.Set([port](auto& b) { b.takenPorts = {port}; });
+    WriteBytes(dir / "Setting.ini", "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(port) + "\r\n");
+    CNodeServices services = TestServices();
+    services.gateway = reach::GatewayPlace::Parse("upnp:" + gateway.Url());
+    CNode node(dir.Path(), std::move(services));
+    CNodeActions actions(node);
+    ASSERT_EQ(actions.Start(true).code, OutcomeCode::Done);
+    auto phase = [&] { return actions.Settings().PortMapping().phase; };
+    ASSERT_TRUE(WaitUntil([&] { return phase() == reach::MappingPhase::Mapped; }, 20000));
+    EXPECT_EQ(actions.Settings().PortText(),
+              "Port:" + std::to_string(port) + " \x81\xa8 40001"); // the arrow in CP932
+    EXPECT_EQ(gateway.Mappings().at(40001).internalPort, port);
+
+    CSettingsActions::Values v = actions.Settings().CurrentSettings();
+    v.port0 = 1;
+    (void)actions.Settings().ApplySettings(v);
+    ASSERT_TRUE(WaitUntil([&] { return phase() == reach::MappingPhase::Off; }, 20000));
+    EXPECT_TRUE(gateway.Mappings().empty());
+    v.port0 = 0;
+    (void)actions.Settings().ApplySettings(v);
+    ASSERT_TRUE(WaitUntil([&] { return phase() == reach::MappingPhase::Mapped; }, 20000));
+
+    ASSERT_EQ(actions.Nodes().SetListening(false).code, OutcomeCode::Done);
+    ASSERT_TRUE(WaitUntil([&] { return phase() == reach::MappingPhase::Off; }, 20000));
+    EXPECT_TRUE(gateway.Mappings().empty());
+    EXPECT_EQ(actions.Settings().PortText(), "Port:" + std::to_string(port));
+    actions.Stop();
 }

@@ -440,6 +440,72 @@ TEST(SettingsDialog, CopyPutsTheChosenAddressAndThePortOnTheClipboard) {
     dialog.reject();
 }
 
+// The port page says what came of the gateway's port mapping; with a mapping
+// its outside address heads the list, chosen, and "コピー" copies it with the
+// outside port: the address to give to another home.
+TEST(SettingsDialog, ThePortPageShowsTheMappingAndCopiesTheOutsideAddress) {
+    FixedAddresses fixed(QStringList{QStringLiteral("10.1.2.3")});
+    reach::MappingState mapped;
+    mapped.phase = reach::MappingPhase::Mapped;
+    mapped.method = reach::MappingMethod::Upnp;
+    mapped.internalPort = 2000;
+    mapped.externalAddress = "198.51.100.20";
+    mapped.externalPort = 40001;
+    reach::MappingState refused;
+    refused.phase = reach::MappingPhase::Failed;
+    refused.failure = reach::MappingFailure::Refused;
+    refused.detail = "606 Action not authorized";
+    reach::MappingState none;
+    none.phase = reach::MappingPhase::Failed;
+    none.failure = reach::MappingFailure::NoGateway;
+    struct Case {
+        reach::MappingState state;
+        const char* text;
+        int rows;
+        const char* copied;
+    } const cases[] = {
+        {mapped, "ポート転送: 198.51.100.20:40001 (UPnP)", 2, "198.51.100.20:40001"},
+        {refused, "ポート転送: ゲートウェイが拒否しました: 606 Action not authorized", 1,
+         "10.1.2.3:2000"},
+        {none, "ポート転送: 応答したゲートウェイはありません", 1, "10.1.2.3:2000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CSettingsActions::Values values;
+        values.port = 2000;
+        CSettingDlg dialog(values);
+        dialog.SetPortMapping(c.state);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ClickTree(dialog, QStringLiteral("サーバ"));
+        CSettingDlgPort* page = dialog.PortPage();
+        EXPECT_EQ(CBaseDialog::ControlText(page->Control(CSettingDlgPort::kIdMappingText)),
+                  QString::fromUtf8(c.text));
+        ASSERT_EQ(page->AddressList().count(), c.rows);
+        EXPECT_EQ(page->AddressList().currentRow(), 0);
+        Click(page, CSettingDlgPort::kIdCopy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.copied));
+        dialog.reject();
+    }
+}
+
+// The check box turns the mapping off through the settings.
+TEST(SettingsDialog, ThePortMappingBoxIsWrittenOnOk) {
+    CSettingsActions::Values values;
+    ASSERT_TRUE(values.portMapping);
+    CSettingDlg dialog(values);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ClickTree(dialog, QStringLiteral("サーバ"));
+    auto* box =
+        qobject_cast<QCheckBox*>(dialog.PortPage()->Control(CSettingDlgPort::kIdPortMapping));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    dialog.accept();
+    EXPECT_FALSE(values.portMapping);
+}
+
 TEST(SettingsDialog, CopyPutsAnIPv6AddressInBrackets) {
     FixedAddresses fixed(QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("2001:db8::7")});
     CSettingsActions::Values values;
