@@ -109,6 +109,9 @@ def main():
         lang = driver.execute_script("return document.documentElement.lang")
         assert lang == ("en" if first.startswith("en") else "ja"), (first, lang)
         wait.until(lambda d: "off" not in d.find_element(By.ID, "live").get_attribute("class"))
+        # The header says what the home gateway forwards (here nothing: mapping is off).
+        wait.until(lambda d: d.find_element(By.ID, "status-mapping").text in
+                   ("ポート転送: なし", "port mapping: none"))
 
         # Register the second node and fetch its list.
         form = driver.find_element(By.ID, "add-node")

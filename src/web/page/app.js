@@ -18,7 +18,8 @@ const TEXTS = {
     remove: '削除', port0: 'ポート0', uploadLines: 'アップ回線数', uploadSpeed: 'アップ速度',
     downloadLines: 'ダウン回線数', downloadSpeed: 'ダウン速度', save: '保存', browse: '閲覧',
     resumeAsk: '続きからダウンロードしますか？（キャンセルで新しく）', newHost: '新しいホスト',
-    newPort: '新しいポート'
+    newPort: '新しいポート', portMapping: 'ルーターのポート転送 (on/off)', mapping: 'ポート転送',
+    mappingOff: 'なし', mappingSeeking: '問い合わせ中'
   },
   en: {
     tabNodes: 'Nodes', tabSearch: 'Search', tabTransfers: 'Transfers', tabShares: 'Shares', tabSettings: 'Settings',
@@ -33,7 +34,9 @@ const TEXTS = {
     rebuildUp: 'Up request again', start: 'Start', folderPath: 'folder path', rescan: 'Rescan', folder: 'Folder',
     files: 'Files', remove: 'Remove', port0: 'Port 0', uploadLines: 'Upload lines', uploadSpeed: 'Upload speed',
     downloadLines: 'Download lines', downloadSpeed: 'Download speed', save: 'Save', browse: 'Browse',
-    resumeAsk: 'Continue the unfinished file? (Cancel: start a new one)', newHost: 'New host', newPort: 'New port'
+    resumeAsk: 'Continue the unfinished file? (Cancel: start a new one)', newHost: 'New host', newPort: 'New port',
+    portMapping: 'Router port mapping (on/off)', mapping: 'port mapping', mappingOff: 'none',
+    mappingSeeking: 'asking the gateway'
   }
 };
 const LANG = document.documentElement.lang === 'en' ? 'en' : 'ja';
@@ -131,6 +134,12 @@ function showStatus(events) {
   const status = rows(events, 'status')[0];
   if (!status) return;
   $('#status-port').textContent = status.port;
+  // What the home gateway forwards: the address to give to other homes.
+  const mapping = status.mapping === 'mapped' ? `${status.address}:${status['external-port']} (${status.method})`
+    : status.mapping === 'failed' ? status.reason
+      : status.mapping === 'seeking' ? T('mappingSeeking') : T('mappingOff');
+  $('#status-mapping').textContent = `${T('mapping')}: ${mapping}`;
+  $('#status-mapping').title = status.warning || '';
   $('#status-dl').textContent = status.download;
   $('#status-ul').textContent = status.upload;
   listening = status.listening === 1;
