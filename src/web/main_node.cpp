@@ -194,11 +194,12 @@ int main(int argc, char** argv) {
         if (webOption.address.protocol() == QAbstractSocket::IPv6Protocol)
             shown = "[" + shown + "]";
         using Out = CConsoleOutput;
-        // The token is printed here once; nothing else shows it.
+        // Where the token is, never the token: the output goes to logs and
+        // journals that others may read.
         host->Output().Emit(
             "web-page",
             {Out::Utf8("url", QString("http://%1:%2/").arg(shown).arg(web->Port()).toStdString()),
-             Out::Utf8("token", *token)});
+             Out::Utf8("token-file", *folder + "web-token")});
         if (!webOption.address.isLoopback())
             host->Output().Emit(
                 "warning", {Out::Utf8("text", "the web page is served beyond this machine without "

@@ -80,7 +80,10 @@ def main():
         a = start_node(binary, a_dir, free_port(), "--web", "0")
         nodes.append(a)
         page = read_event(a, "web-page")
-        url, token = page["url"], page["token"]
+        url = page["url"]
+        assert "token" not in page, "the token is never printed"
+        with open(page["token-file"], encoding="ascii") as f:
+            token = f.read().strip()
 
         options = Options()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"

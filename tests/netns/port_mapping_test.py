@@ -14,8 +14,11 @@ itself; the node outside registers the router's outside address and the
 mapped port, fetches the list and downloads a file, which must arrive
 byte-identical. When the home node stops, the router holds no mapping.
 
-    port_mapping_test.py TOVREL-NODE       the test (root; exit 77 = skipped)
-    port_mapping_test.py --stun A1 A2      the STUN responder (run by the test)
+    port_mapping_test.py TOVREL-NODE          the test (root; exit 77 = skipped)
+    port_mapping_test.py --bench TOVREL-NODE  figures instead: the time from the
+        start of a listening node to its mapping, and a list of 5000 files and
+        a 50 MB file fetched through the router over a link shaped to 40 Mbit/s
+    port_mapping_test.py --stun A1 A2         the STUN responder (run by the test)
 """
 import json
 import os
@@ -141,14 +144,77 @@ def run(*cmd, check=True):
                           text=True)
 
 
+def run_bench(binary, work, router, home, outside, env, procs):
+    """The figures of a home reached through its router (see the top)."""
+    rate_bits = 40_000_000
+    home_dir = os.path.join(work, "home")
+    share = os.path.join(home_dir, "share")
+    os.makedirs(os.path.join(share, "many"))
+    for i in range(5000):
+        with open(os.path.join(share, "many", f"file{i:04d}.txt"), "w") as f:
+            f.write("x")
+    payload = random.Random(9).randbytes(50 * 1000 * 1000)
+    with open(os.path.join(share, "fifty.bin"), "wb") as f:
+        f.write(payload)
+    # Lines faster than the link, so the link is what limits.
+    with open(os.path.join(home_dir, "Setting.ini"), "w") as f:
+        f.write(f"[SET_SERVER]\r\nFILE_PORT={HOME_PORT}\r\nNICKNAME=home\r\nLINESPEED=100000000\r\n")
+    home_node = Node(home, binary, home_dir, env=env)
+    procs.append(home_node.proc)
+    home_node.wait_for("started")
+    home_node.send(f"share {share}")
+    home_node.wait_for("share", deadline=120)
+    started = time.monotonic()
+    home_node.send("listen on")
+    mapped = home_node.wait_for("port-mapped", deadline=60)
+    to_mapping = time.monotonic() - started
+    external_port = int(mapped["external-port"])
+
+    run("ip", "netns", "exec", router, "tc", "qdisc", "add", "dev", "wan0", "root", "tbf", "rate",
+        f"{rate_bits // 1_000_000}mbit", "burst", "64k", "latency", "50ms")
+    far_dir = os.path.join(work, "outside")
+    os.makedirs(os.path.join(far_dir, "down"))
+    with open(os.path.join(far_dir, "Setting.ini"), "w") as f:
+        f.write(f"[SET_SERVER]\r\nFILE_PORT={HOME_PORT}\r\nNICKNAME=far\r\n"
+                f"[SET_CLIENT]\r\nFOLDER={os.path.join(far_dir, 'down')}/\r\nLINESPEED=100000000\r\n")
+    far = Node(outside, binary, far_dir, "--port-mapping", "off", env=env)
+    procs.append(far.proc)
+    far.wait_for("started")
+    far.send(f"add-node {ROUTER_WAN} {external_port} home")
+    started = time.monotonic()
+    far.send("lists 0")
+    arrived = far.wait_for("list-arrived", lambda e: e.get("files", 0) >= 5000, deadline=120)
+    list_seconds = time.monotonic() - started
+    far.send("search fifty")
+    far.wait_for("result", lambda e: e.get("file") == "fifty.bin")
+    started = time.monotonic()
+    far.send("download 0")
+    far.wait_for("download-completed", lambda e: e.get("file") == "fifty.bin", deadline=600)
+    download_seconds = time.monotonic() - started
+    with open(os.path.join(far_dir, "down", "fifty.bin"), "rb") as f:
+        same = f.read() == payload
+    link = rate_bits / 8
+    print(f"port mapping, start of listening to the mapping held (miniupnpd, UPnP): {to_mapping:.3f} s")
+    print(f"list of {arrived['files']} files through the router at {rate_bits // 1_000_000} Mbit/s: "
+          f"{list_seconds:.3f} s")
+    print(f"50 MB through the router at {rate_bits // 1_000_000} Mbit/s ({link:.0f} B/s): "
+          f"{download_seconds:.3f} s, {len(payload) / download_seconds:.0f} B/s, "
+          f"{len(payload) / download_seconds / link:.3f} of the link, byte-identical: {same}")
+    far.send("quit")
+    far.stop()
+    home_node.stop()
+    return 0 if same else 1
+
+
 def main():
     if len(sys.argv) >= 2 and sys.argv[1] == "--stun":
         stun_responder(sys.argv[2:4])
         return 0
-    if len(sys.argv) != 2:
+    bench = len(sys.argv) == 3 and sys.argv[1] == "--bench"
+    if len(sys.argv) != 2 and not bench:
         print(__doc__)
         return 2
-    binary = os.path.abspath(sys.argv[1])
+    binary = os.path.abspath(sys.argv[-1])
     if os.geteuid() != 0:
         skip("network namespaces need root")
     for tool in ("ip", "nft", "miniupnpd"):
@@ -248,6 +314,10 @@ deny 0-65535 0.0.0.0/0 0-65535
                                    stdout=gateway_log, stderr=subprocess.STDOUT)
         procs.append(gateway)
 
+        env = {k: v for k, v in os.environ.items() if k != "TOVREL_GATEWAY"}
+        if bench:
+            return run_bench(binary, work, router, home, outside, env, procs)
+
         # The home node: shares a file, listens, and maps its port by itself.
         home_dir = os.path.join(work, "home")
         share = os.path.join(home_dir, "share")
@@ -257,7 +327,6 @@ deny 0-65535 0.0.0.0/0 0-65535
             f.write(payload)
         with open(os.path.join(home_dir, "Setting.ini"), "w") as f:
             f.write(f"[SET_SERVER]\r\nFILE_PORT={HOME_PORT}\r\nNICKNAME=home\r\n")
-        env = {k: v for k, v in os.environ.items() if k != "TOVREL_GATEWAY"}
         home_node = Node(home, binary, home_dir, "--listen", env=env)
         procs.append(home_node.proc)
         home_node.send(f"share {share}")
