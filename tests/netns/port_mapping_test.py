@@ -144,6 +144,22 @@ def run(*cmd, check=True):
                           text=True)
 
 
+def start_outside_node(binary, work, outside, env, procs, external_port, line_speed=None):
+    """The node in the other home, its output in outside/down, with the home
+    node registered at the router's outside address and the mapped port."""
+    far_dir = os.path.join(work, "outside")
+    os.makedirs(os.path.join(far_dir, "down"))
+    speed = f"LINESPEED={line_speed}\r\n" if line_speed else ""
+    with open(os.path.join(far_dir, "Setting.ini"), "w") as f:
+        f.write(f"[SET_SERVER]\r\nFILE_PORT={HOME_PORT}\r\nNICKNAME=far\r\n"
+                f"[SET_CLIENT]\r\nFOLDER={os.path.join(far_dir, 'down')}/\r\n{speed}")
+    far = Node(outside, binary, far_dir, "--port-mapping", "off", env=env)
+    procs.append(far.proc)
+    far.wait_for("started")
+    far.send(f"add-node {ROUTER_WAN} {external_port} home")
+    return far, far_dir
+
+
 def run_bench(binary, work, router, home, outside, env, procs):
     """The figures of a home reached through its router (see the top)."""
     rate_bits = 40_000_000
@@ -172,15 +188,7 @@ def run_bench(binary, work, router, home, outside, env, procs):
 
     run("ip", "netns", "exec", router, "tc", "qdisc", "add", "dev", "wan0", "root", "tbf", "rate",
         f"{rate_bits // 1_000_000}mbit", "burst", "64k", "latency", "50ms")
-    far_dir = os.path.join(work, "outside")
-    os.makedirs(os.path.join(far_dir, "down"))
-    with open(os.path.join(far_dir, "Setting.ini"), "w") as f:
-        f.write(f"[SET_SERVER]\r\nFILE_PORT={HOME_PORT}\r\nNICKNAME=far\r\n"
-                f"[SET_CLIENT]\r\nFOLDER={os.path.join(far_dir, 'down')}/\r\nLINESPEED=100000000\r\n")
-    far = Node(outside, binary, far_dir, "--port-mapping", "off", env=env)
-    procs.append(far.proc)
-    far.wait_for("started")
-    far.send(f"add-node {ROUTER_WAN} {external_port} home")
+    far, far_dir = start_outside_node(binary, work, outside, env, procs, external_port, 100000000)
     started = time.monotonic()
     far.send("lists 0")
     arrived = far.wait_for("list-arrived", lambda e: e.get("files", 0) >= 5000, deadline=120)
@@ -342,15 +350,7 @@ deny 0-65535 0.0.0.0/0 0-65535
             raise AssertionError(f"status does not show the mapping: {status}")
 
         # The outside node reaches it at the router's address and the mapped port.
-        far_dir = os.path.join(work, "outside")
-        os.makedirs(os.path.join(far_dir, "down"))
-        with open(os.path.join(far_dir, "Setting.ini"), "w") as f:
-            f.write(f"[SET_SERVER]\r\nFILE_PORT={HOME_PORT}\r\nNICKNAME=far\r\n"
-                    f"[SET_CLIENT]\r\nFOLDER={os.path.join(far_dir, 'down')}/\r\n")
-        far = Node(outside, binary, far_dir, "--port-mapping", "off", env=env)
-        procs.append(far.proc)
-        far.wait_for("started")
-        far.send(f"add-node {ROUTER_WAN} {external_port} home")
+        far, far_dir = start_outside_node(binary, work, outside, env, procs, external_port)
         far.send("lists 0")
         far.wait_for("list-arrived", lambda e: e.get("files") == 1, deadline=60)
         far.send("search faraway")

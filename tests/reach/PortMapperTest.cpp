@@ -50,6 +50,13 @@ protected:
         };
         return mapper;
     }
+    // A mapper of kPort at `place`, once the gateway holds the mapping.
+    std::unique_ptr<CPortMapper> MapAt(const GatewayPlace& place) {
+        auto mapper = Make(place);
+        mapper->SetListeningPort(kPort);
+        EXPECT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+        return mapper;
+    }
     static bool WaitFor(const CPortMapper& mapper, MappingPhase phase) {
         return WaitUntil([&] { return mapper.State().phase == phase; }, kWaitMs);
     }
@@ -61,9 +68,8 @@ protected:
 
 TEST_F(PortMapperTest, UpnpMapsTheListeningPortAndRemovesItWhenListeningStops) {
     FakeUpnpGateway gateway;
-    auto mapper = Make(AtUpnp(gateway));
-    mapper->SetListeningPort(kPort);
-    ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+    auto mapper = MapAt(AtUpnp(gateway));
+    ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
     const MappingState mapped = mapper->State();
     EXPECT_EQ(mapped.method, MappingMethod::Upnp);
     EXPECT_EQ(mapped.ExternalEndpoint(), "198.51.100.20:4321");
@@ -84,9 +90,8 @@ TEST_F(PortMapperTest, UpnpMapsTheListeningPortAndRemovesItWhenListeningStops) {
 
 TEST_F(PortMapperTest, TheEndOfTheNodeRemovesTheMappingBeforeItReturns) {
     FakeUpnpGateway gateway;
-    auto mapper = Make(AtUpnp(gateway));
-    mapper->SetListeningPort(kPort);
-    ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+    auto mapper = MapAt(AtUpnp(gateway));
+    ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
     mapper.reset();
     EXPECT_TRUE(gateway.Mappings().empty());
     EXPECT_EQ(gateway.DeleteCount(), 1);
@@ -94,9 +99,8 @@ TEST_F(PortMapperTest, TheEndOfTheNodeRemovesTheMappingBeforeItReturns) {
 
 TEST_F(PortMapperTest, TurnedOffItRemovesTheMappingAndTurnedOnItMapsAgain) {
     FakeUpnpGateway gateway;
-    auto mapper = Make(AtUpnp(gateway));
-    mapper->SetListeningPort(kPort);
-    ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+    auto mapper = MapAt(AtUpnp(gateway));
+    ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
     mapper->SetEnabled(false);
     ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Off));
     EXPECT_TRUE(gateway.Mappings().empty());
@@ -107,9 +111,8 @@ TEST_F(PortMapperTest, TurnedOffItRemovesTheMappingAndTurnedOnItMapsAgain) {
 
 TEST_F(PortMapperTest, ANewPortReplacesTheOldMapping) {
     FakeUpnpGateway gateway;
-    auto mapper = Make(AtUpnp(gateway));
-    mapper->SetListeningPort(kPort);
-    ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+    auto mapper = MapAt(AtUpnp(gateway));
+    ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
     mapper->SetListeningPort(kPort + 1);
     ASSERT_TRUE(WaitUntil([&] { return mapper->State().externalPort == kPort + 1; }, kWaitMs));
     const auto held = gateway.Mappings();
@@ -123,9 +126,8 @@ TEST_F(PortMapperTest, ATakenOutsidePortGivesThePortTheGatewayOffers) {
     {
         FakeUpnpGateway version2(2);
         version2.Set([](auto& b) { b.takenPorts = {kPort}; });
-        auto mapper = Make(AtUpnp(version2));
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+        auto mapper = MapAt(AtUpnp(version2));
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         EXPECT_EQ(mapper->State().externalPort, 40001);
         EXPECT_EQ(version2.Mappings().at(40001).internalPort, kPort);
     }
@@ -133,9 +135,8 @@ TEST_F(PortMapperTest, ATakenOutsidePortGivesThePortTheGatewayOffers) {
         // A version 1 gateway offers nothing: a free port of the dynamic range.
         FakeUpnpGateway version1(1);
         version1.Set([](auto& b) { b.takenPorts = {kPort}; });
-        auto mapper = Make(AtUpnp(version1));
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+        auto mapper = MapAt(AtUpnp(version1));
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         EXPECT_GE(mapper->State().externalPort, 49152);
         EXPECT_EQ(version1.Mappings().at(mapper->State().externalPort).internalPort, kPort);
     }
@@ -143,9 +144,8 @@ TEST_F(PortMapperTest, ATakenOutsidePortGivesThePortTheGatewayOffers) {
         FakeNatPmpGateway natpmp;
         ASSERT_TRUE(natpmp.IsServing());
         natpmp.Set([](auto& b) { b.takenPorts = {kPort}; });
-        auto mapper = Make(AtNatPmp());
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+        auto mapper = MapAt(AtNatPmp());
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         EXPECT_EQ(mapper->State().method, MappingMethod::NatPmp);
         EXPECT_EQ(mapper->State().ExternalEndpoint(), "198.51.100.30:5321");
     }
@@ -216,9 +216,8 @@ TEST_F(PortMapperTest, AFailedMappingIsTriedAgainLater) {
 TEST_F(PortMapperTest, TheLeaseIsRenewedAtHalfItsLength) {
     {
         FakeUpnpGateway gateway;
-        auto mapper = Make(AtUpnp(gateway));
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+        auto mapper = MapAt(AtUpnp(gateway));
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         ASSERT_EQ(gateway.AddCount(), 1);
         m_clock.Advance(CPortMapper::kLeaseSeconds * 500 - 1);
         PumpEvents(50);
@@ -231,9 +230,8 @@ TEST_F(PortMapperTest, TheLeaseIsRenewedAtHalfItsLength) {
         // A NAT-PMP gateway that grants two minutes: renewed after one.
         FakeNatPmpGateway gateway;
         gateway.Set([](auto& b) { b.grantedLifetime = 120; });
-        auto mapper = Make(AtNatPmp());
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+        auto mapper = MapAt(AtNatPmp());
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         ASSERT_EQ(gateway.MapCount(), 1);
         m_clock.Advance(60 * 1000);
         EXPECT_TRUE(WaitUntil([&] { return gateway.MapCount() == 2; }, kWaitMs));
@@ -244,18 +242,16 @@ TEST_F(PortMapperTest, TheLeaseIsRenewedAtHalfItsLength) {
 TEST_F(PortMapperTest, AGatewayThatOnlyKeepsMappingsForeverGetsOneForever) {
     FakeUpnpGateway gateway;
     gateway.Set([](auto& b) { b.permanentOnly = true; });
-    auto mapper = Make(AtUpnp(gateway));
-    mapper->SetListeningPort(kPort);
-    ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+    auto mapper = MapAt(AtUpnp(gateway));
+    ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
     EXPECT_EQ(gateway.Mappings().at(kPort).lease, 0u);
 }
 
 TEST_F(PortMapperTest, AMappingTheGatewayForgotIsMadeAgain) {
     {
         FakeUpnpGateway gateway;
-        auto mapper = Make(AtUpnp(gateway));
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+        auto mapper = MapAt(AtUpnp(gateway));
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         gateway.Forget();
         m_clock.Advance(CPortMapper::kCheckMs);
         EXPECT_TRUE(WaitUntil([&] { return gateway.Mappings().count(kPort) == 1; }, kWaitMs));
@@ -263,9 +259,8 @@ TEST_F(PortMapperTest, AMappingTheGatewayForgotIsMadeAgain) {
     {
         // A NAT-PMP gateway says it restarted by its epoch.
         FakeNatPmpGateway gateway;
-        auto mapper = Make(AtNatPmp());
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+        auto mapper = MapAt(AtNatPmp());
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         gateway.Restart();
         m_clock.Advance(CPortMapper::kCheckMs);
         EXPECT_TRUE(WaitUntil([&] { return gateway.Mappings().count(kPort) == 1; }, kWaitMs));
@@ -274,9 +269,8 @@ TEST_F(PortMapperTest, AMappingTheGatewayForgotIsMadeAgain) {
     {
         // The outside address changed: the new one is reported.
         FakeUpnpGateway gateway;
-        auto mapper = Make(AtUpnp(gateway));
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped));
+        auto mapper = MapAt(AtUpnp(gateway));
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         gateway.Set([](auto& b) { b.externalAddress = "198.51.100.77"; });
         m_clock.Advance(CPortMapper::kCheckMs);
         EXPECT_TRUE(WaitUntil(
@@ -294,9 +288,8 @@ TEST_F(PortMapperTest, AGatewayNotConnectedOrOnAPrivateAddressIsStillAskedAndWar
     for (const auto& change : cases) {
         FakeUpnpGateway gateway;
         gateway.Set(change);
-        auto mapper = Make(AtUpnp(gateway));
-        mapper->SetListeningPort(kPort);
-        ASSERT_TRUE(WaitFor(*mapper, MappingPhase::Mapped)) << Describe(mapper->State());
+        auto mapper = MapAt(AtUpnp(gateway));
+        ASSERT_EQ(mapper->State().phase, MappingPhase::Mapped);
         EXPECT_TRUE(mapper->State().mayBeUnreachable);
     }
 }
