@@ -25,9 +25,9 @@ struct CPortMapper::Worker {
     bool quit = false;
     std::thread thread;
 
-    // Reports go to the mapper through its context object while it lives.
+    // Reports go to the mapper through its mailbox while it lives.
     std::mutex reportMutex;
-    QObject* context = nullptr;
+    platform::EngineMailbox* mailbox = nullptr;
     CPortMapper* owner = nullptr;
 
     // The worker's own.
@@ -58,12 +58,10 @@ struct CPortMapper::Worker {
     }
     void Report(const MappingState& state, std::uint32_t leaseSeconds = 0) {
         std::lock_guard lock(reportMutex);
-        if (context == nullptr)
+        if (mailbox == nullptr)
             return;
         CPortMapper* mapper = owner;
-        QMetaObject::invokeMethod(
-            context, [mapper, state, leaseSeconds] { mapper->Arrived(state, leaseSeconds); },
-            Qt::QueuedConnection);
+        mailbox->Post([mapper, state, leaseSeconds] { mapper->Arrived(state, leaseSeconds); });
     }
 
     // Asks for a mapping of `port`, finding the gateway first if need be;
@@ -140,7 +138,7 @@ struct CPortMapper::Worker {
 
 CPortMapper::CPortMapper(platform::TimerFactory& timers, GatewayPlace place)
     : m_worker(std::make_shared<Worker>(std::move(place))) {
-    m_worker->context = &m_context;
+    m_worker->mailbox = &m_mailbox;
     m_worker->owner = this;
     m_worker->thread = std::thread([worker = m_worker] { worker->Run(); });
     m_renewTimer = timers.MakeTimer(
@@ -208,7 +206,7 @@ void CPortMapper::Stop() {
     m_retryTimer->Stop();
     {
         std::lock_guard lock(m_worker->reportMutex);
-        m_worker->context = nullptr;
+        m_worker->mailbox = nullptr;
     }
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();

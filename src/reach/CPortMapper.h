@@ -13,7 +13,8 @@
 // tests drive it with the manual clock.
 #include "reach/PortMapping.h"
 
-#include <QObject>
+#include "platform/EngineMailbox.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,7 +66,7 @@ private:
     int m_postedPort = 0; // the port last asked of the worker
     bool m_stopped = false;
     MappingState m_state;
-    QObject m_context; // the worker's reports die with the mapper
+    platform::EngineMailbox m_mailbox; // the worker's reports die with the mapper
     std::shared_ptr<Worker> m_worker;
     std::unique_ptr<platform::Timer> m_renewTimer;
     std::unique_ptr<platform::Timer> m_checkTimer;

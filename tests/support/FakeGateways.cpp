@@ -2,40 +2,84 @@
 
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-#include <QUdpSocket>
 #include <QtEndian>
-#include <future>
-#include <unordered_map>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fake_gateways {
+
+// A thread that serves one socket with a poll loop until it is stopped: plain
+// POSIX calls and a standard thread, so a race checker sees every hand-over.
+// `serve` is called whenever the socket is readable.
+class ServingThread {
+public:
+    ServingThread(int fd, std::function<void(int fd)> serve) : m_fd(fd), m_serve(std::move(serve)) {
+        m_stop = ::eventfd(0, EFD_CLOEXEC);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ServingThread() {
+        const std::uint64_t one = 1;
+        (void)!::write(m_stop, &one, sizeof one);
+        m_thread.join();
+        ::close(m_stop);
+        ::close(m_fd);
+    }
+    ServingThread(const ServingThread&) = delete;
+    ServingThread& operator=(const ServingThread&) = delete;
+
+private:
+    void Run() {
+        for (;;) {
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents != 0)
+                return;
+            if (fds[0].revents != 0)
+                m_serve(m_fd);
+        }
+    }
+
+    int m_fd;
+    int m_stop = -1;
+    std::function<void(int)> m_serve;
+    std::thread m_thread;
+};
+
+// A socket on 127.0.0.1 (`port` 0: one the system chooses); -1 on failure.
+int BoundSocket(int type, int port, int* boundPort) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    socklen_t length = sizeof address;
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if (::bind(fd, raw, length) != 0 || (type == SOCK_STREAM && ::listen(fd, 16) != 0) ||
+        ::getsockname(fd, raw, &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    *boundPort = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace fake_gateways
 
 namespace {
 
-// A thread that builds its server object itself, serves until quit, and
-// destroys it again on that thread.
-class ServingThread : public QThread {
-public:
-    using Make = std::function<std::shared_ptr<QObject>(int& port)>;
-    explicit ServingThread(Make make) : m_make(std::move(make)) {}
-    int StartServing() {
-        std::future<int> port = m_ready.get_future();
-        start();
-        return port.get();
-    }
-
-protected:
-    void run() override {
-        int port = 0;
-        std::shared_ptr<QObject> server = m_make(port);
-        m_ready.set_value(port);
-        exec();
-    }
-
-private:
-    Make m_make;
-    std::promise<int> m_ready;
-};
+using fake_gateways::BoundSocket;
+using fake_gateways::ServingThread;
 
 QString Arg(const QByteArray& body, const char* name) {
     const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(name)));
@@ -165,73 +209,73 @@ struct FakeUpnpGateway::State {
 };
 
 namespace {
-class UpnpServer : public QObject {
-public:
-    explicit UpnpServer(std::shared_ptr<FakeUpnpGateway::State> state) : m_state(std::move(state)) {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, this,
-                                 [this, socket] { Read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    int Listen() { return m_server.listen(QHostAddress::LocalHost, 0) ? m_server.serverPort() : 0; }
-
-private:
-    void Read(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
+// One HTTP request on `connection`: its head and body, or false when it did
+// not come whole within a few seconds.
+bool ReadRequest(int connection, QByteArray& head, QByteArray& body) {
+    QByteArray buffer;
+    for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QByteArray header = buffer.left(headerEnd);
-        const QRegularExpression lengthRe(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
-        const qsizetype length = lengthRe.match(QString::fromLatin1(header)).captured(1).toInt();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QByteArray body = buffer.mid(headerEnd + 4, length);
-        m_buffers.erase(socket);
-        {
-            std::lock_guard lock(m_state->mutex);
-            if (m_state->behaviour.silent)
-                return;
+        if (headerEnd >= 0) {
+            head = buffer.left(headerEnd);
+            const QRegularExpression lengthRe(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
+            const qsizetype length = lengthRe.match(QString::fromLatin1(head)).captured(1).toInt();
+            if (buffer.size() >= headerEnd + 4 + length) {
+                body = buffer.mid(headerEnd + 4, length);
+                return true;
+            }
         }
-        QByteArray answer;
-        if (header.startsWith("GET ")) {
-            answer = Http(200, m_state->RootDescription());
-        } else {
-            const QRegularExpression actionRe(
-                QStringLiteral("(?i)soapaction:\\s*\"?[^#\"]*#(\\w+)"));
-            const QByteArray action =
-                actionRe.match(QString::fromLatin1(header)).captured(1).toLatin1();
-            answer = m_state->Answer(action, body);
-        }
-        socket->write(answer);
-        socket->disconnectFromHost();
+        pollfd fd{connection, POLLIN, 0};
+        if (::poll(&fd, 1, 5000) <= 0)
+            return false;
+        char chunk[4096];
+        const ssize_t got = ::read(connection, chunk, sizeof chunk);
+        if (got <= 0)
+            return false;
+        buffer.append(chunk, got);
     }
-
-    std::shared_ptr<FakeUpnpGateway::State> m_state;
-    QTcpServer m_server;
-    std::unordered_map<QTcpSocket*, QByteArray> m_buffers;
-};
+}
 } // namespace
 
 FakeUpnpGateway::FakeUpnpGateway(int igdVersion) : m_state(std::make_shared<State>()) {
     m_state->igdVersion = igdVersion;
+    const int fd = BoundSocket(SOCK_STREAM, 0, &m_port);
     auto state = m_state;
-    auto* thread = new ServingThread([state](int& port) {
-        auto server = std::make_shared<UpnpServer>(state);
-        port = server->Listen();
-        return server;
+    // Connections a silent gateway took and never answers, closed at its end.
+    auto held = std::make_shared<std::vector<int>>();
+    m_thread = std::make_unique<ServingThread>(fd, [state, held](int listener) {
+        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            return;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->behaviour.silent) {
+                held->push_back(connection);
+                return;
+            }
+        }
+        QByteArray head;
+        QByteArray body;
+        if (ReadRequest(connection, head, body)) {
+            QByteArray answer;
+            if (head.startsWith("GET ")) {
+                answer = Http(200, state->RootDescription());
+            } else {
+                const QRegularExpression actionRe(
+                    QStringLiteral("(?i)soapaction:\\s*\"?[^#\"]*#(\\w+)"));
+                answer = state->Answer(
+                    actionRe.match(QString::fromLatin1(head)).captured(1).toLatin1(), body);
+            }
+            (void)!::write(connection, answer.constData(), static_cast<std::size_t>(answer.size()));
+        }
+        ::close(connection);
     });
-    m_thread.reset(thread);
-    m_port = thread->StartServing();
+    m_held = held;
 }
 
 FakeUpnpGateway::~FakeUpnpGateway() {
-    m_thread->quit();
-    m_thread->wait();
+    m_thread.reset();
+    for (int fd : *m_held)
+        ::close(fd);
 }
 
 std::string FakeUpnpGateway::Url() const {
@@ -316,46 +360,30 @@ struct FakeNatPmpGateway::State {
     }
 };
 
-namespace {
-class NatPmpServer : public QObject {
-public:
-    explicit NatPmpServer(std::shared_ptr<FakeNatPmpGateway::State> state)
-        : m_state(std::move(state)) {
-        QObject::connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                QByteArray request(static_cast<int>(m_socket.pendingDatagramSize()), '\0');
-                QHostAddress from;
-                quint16 port = 0;
-                m_socket.readDatagram(request.data(), request.size(), &from, &port);
-                const QByteArray answer = m_state->Answer(request, from);
-                if (!answer.isEmpty())
-                    m_socket.writeDatagram(answer, from, port);
-            }
-        });
-    }
-    int Listen() { return m_socket.bind(QHostAddress::LocalHost, 5351) ? 5351 : 0; }
-
-private:
-    std::shared_ptr<FakeNatPmpGateway::State> m_state;
-    QUdpSocket m_socket;
-};
-} // namespace
-
 FakeNatPmpGateway::FakeNatPmpGateway() : m_state(std::make_shared<State>()) {
+    const int fd = BoundSocket(SOCK_DGRAM, 5351, &m_port);
+    if (fd < 0) {
+        m_port = 0;
+        return;
+    }
     auto state = m_state;
-    auto* thread = new ServingThread([state](int& port) {
-        auto server = std::make_shared<NatPmpServer>(state);
-        port = server->Listen();
-        return server;
+    m_thread = std::make_unique<ServingThread>(fd, [state](int socket) {
+        char request[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(socket, request, sizeof request, 0,
+                                       reinterpret_cast<sockaddr*>(&from), &length);
+        if (got <= 0)
+            return;
+        const QByteArray answer = state->Answer(QByteArray(request, static_cast<qsizetype>(got)),
+                                                QHostAddress(ntohl(from.sin_addr.s_addr)));
+        if (!answer.isEmpty())
+            ::sendto(socket, answer.constData(), static_cast<std::size_t>(answer.size()), 0,
+                     reinterpret_cast<sockaddr*>(&from), length);
     });
-    m_thread.reset(thread);
-    m_port = thread->StartServing();
 }
 
-FakeNatPmpGateway::~FakeNatPmpGateway() {
-    m_thread->quit();
-    m_thread->wait();
-}
+FakeNatPmpGateway::~FakeNatPmpGateway() = default;
 
 void FakeNatPmpGateway::Set(const std::function<void(Behaviour&)>& change) {
     std::lock_guard lock(m_state->mutex);

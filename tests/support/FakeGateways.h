@@ -1,7 +1,8 @@
 #pragma once
 // Small home gateways on loopback for the port mapper's tests, each serving on
 // a thread of its own (the mapper's calls block its worker thread, and the
-// node's end waits for them, so the test's own thread cannot serve them).
+// node's end waits for them, so the test's own thread cannot serve them),
+// with plain sockets and a standard thread, so that a race checker sees all.
 //
 // FakeUpnpGateway: an Internet Gateway Device (root description, the
 // WANIPConnection actions the mapper uses) on 127.0.0.1 at a port the system
@@ -17,8 +18,11 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
-class QThread;
+namespace fake_gateways {
+class ServingThread;
+}
 
 struct FakeMapping {
     std::string client;
@@ -62,7 +66,8 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<fake_gateways::ServingThread> m_thread;
+    std::shared_ptr<std::vector<int>> m_held;
     int m_port = 0;
 };
 
@@ -96,6 +101,6 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<fake_gateways::ServingThread> m_thread;
     int m_port = 0;
 };
