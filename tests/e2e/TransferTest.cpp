@@ -242,6 +242,96 @@ TEST(Download, UpRequestModeFromAPortZeroNode) {
     EXPECT_TRUE(NothingInCache(*a));
 }
 
+// An up request's line holds its place from the moment the uploader's data
+// connection arrives until the uploader tells the file: the row reads
+// "connected", never "incomplete" (the state of an ended transfer, which a
+// node reports as over and a user may clear), and the line limit keeps the
+// next request waiting. The uploader is played by raw connections, so the
+// moment between its opening and its file message lasts as long as the test
+// likes.
+TEST(Download, AnUpRequestLineHoldsItsPlaceUntilItsUploaderTellsTheFile) {
+    TestNode a{"nodeA"};
+    const int portA = a.Listen();
+    ASSERT_GT(portA, 0);
+    FastLines(*a);
+    a->theFileReceiveList.SetLineLimit(1);
+
+    // The uploader's control connection between the nodes, which carries
+    // the up requests.
+    RawPeer link;
+    ASSERT_TRUE(link.ConnectLoopback(portA));
+    ASSERT_TRUE(WaitUntil([&] { return link.connectError == 0; }));
+    ASSERT_TRUE(link.SendString("PRT_CTRL_SIZEQUE@4294967295@nodeB@1.02@0@100@"));
+    ASSERT_TRUE(WaitUntil([&] { return link.received.find("PRT_CTRL_SIZEANS@") == 0; }))
+        << link.received;
+    auto request = [&](const std::string& name) {
+        const CStringArrayData row{name, "5", "/share/" + name, "0", "100", "nodeB", "127.0.0.1"};
+        auto* receiver = new CReceiveUpFileSock(*a);
+        receiver->SetOperationNumber(a->NextOperationNumber());
+        receiver->SetCtrlList(&a->theCtrlUpList);
+        receiver->SetRequest(row, *CachePathForRow(a->ProgramFolder(), row));
+        a->theFileReceiveList.AttachDataSock(receiver);
+        receiver->SetState(kStateRegistered);
+        return std::to_string(receiver->GetOperationNumber());
+    };
+    const std::string first = request("one.bin");
+    const std::string second = request("two.bin");
+    ASSERT_TRUE(WaitUntil([&] {
+        return link.received.find("PRT_CTRL_REQUP@" + first + "@nodeA@/share/one.bin@") !=
+               std::string::npos;
+    })) << link.received;
+
+    // The uploader connects both connections of the transfer and says
+    // nothing more yet.
+    RawPeer ctrl;
+    ASSERT_TRUE(ctrl.ConnectLoopback(portA));
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.connectError == 0; }));
+    ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_CTRL@" + first + "@nodeB@"));
+    ASSERT_TRUE(WaitUntil([&] { return ctrl.received.find("PRT_FILEUP_CNT_CTRL@") == 0; }))
+        << ctrl.received;
+    RawPeer data;
+    ASSERT_TRUE(data.ConnectLoopback(portA));
+    ASSERT_TRUE(WaitUntil([&] { return data.connectError == 0; }));
+    ASSERT_TRUE(data.SendString("PRT_FILEUP_FILE@" + first + "@nodeB@"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_CNT_FILE@") != std::string::npos;
+    })) << ctrl.received;
+    PumpEvents(100); // a start pass, had the line been let go, would run now
+
+    ASSERT_EQ(a->theFileReceiveList.GetSize(), 2u);
+    CBaseSock* line = a->theFileReceiveList.GetAt(0)->GetDataSock();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetState(), kStateConnected) << "neither ended nor idle";
+    EXPECT_EQ(line->GetError(), 0);
+    EXPECT_EQ(a->theFileReceiveList.CountBusy(), 1) << "the line is still taken";
+    EXPECT_EQ(a->theFileReceiveList.GetAt(1)->GetDataSock()->GetState(), kStateRegistered);
+    EXPECT_EQ(link.received.find("PRT_CTRL_REQUP@" + second + "@"), std::string::npos)
+        << "the second request waits for the line";
+
+    // The uploader tells the file and sends it; the download completes, and
+    // then the second request goes out.
+    ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_UPINFO@" + first + "@nodeB@/share/one.bin@5@100@"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_SENDINITUP@") != std::string::npos;
+    })) << ctrl.received;
+    ASSERT_TRUE(data.SendString("hello"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_SENDSTOP@") != std::string::npos;
+    })) << ctrl.received;
+    ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_SENDSTOPOK@" + first + "@nodeB@"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_SENDSTOPEND@") != std::string::npos;
+    })) << ctrl.received;
+    ctrl.Close();
+    data.Close();
+    ASSERT_TRUE(WaitUntil([&] { return PathExists(a.Dir() / "Output/one.bin"); }));
+    EXPECT_EQ(ReadBytes(a.Dir() / "Output/one.bin"), "hello");
+    EXPECT_EQ(a->theFileReceiveList.GetAt(0)->GetDataSock()->GetState(), kStateComplete);
+    EXPECT_TRUE(WaitUntil([&] {
+        return link.received.find("PRT_CTRL_REQUP@" + second + "@") != std::string::npos;
+    })) << link.received;
+}
+
 TEST(Download, AnUpRequestWithoutAControlConnectionFailsAtOnce) {
     TestNode a;
     a->Hub().Start();
