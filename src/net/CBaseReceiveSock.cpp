@@ -211,6 +211,9 @@ void CBaseReceiveSock::GoOnAfterStop() {
 bool CBaseReceiveSock::OnMessage(const std::string& text) {
     CProtocolBase opening(Name(kSufFile));
     if (opening.Parse(text)) {
+        // The uploader's data connection of an up request has arrived: the
+        // line is connected, and holds its place until the file is told.
+        SetState(kStateConnected);
         if (CFileCtrlComSock* ctrl = GetCtrlSock())
             ctrl->SendSuffix(kSufCntFile);
         return true;

@@ -45,8 +45,18 @@ void CFileCtrlComSock::SetState(int) {
 }
 
 void CFileCtrlComSock::Close() {
+    const bool hadSocket = IsOpen();
     CConnectIPSock::Close();
-    if (CBaseSock* data = GetDataSock(); data && data->IsOpen())
+    CBaseSock* data = GetDataSock();
+    if (!data)
+        return;
+    // The data connection ends too, also one that never opened (a download
+    // whose connection failed, an up request whose uploader gave up before
+    // connecting it): otherwise it would stay "connecting" and hold its line
+    // for good.
+    const int state = data->GetState();
+    const bool started = state >= kStateConnecting && state <= kStateTransferring;
+    if (data->IsOpen() || (hadSocket && started))
         data->Close();
 }
 

@@ -22,9 +22,10 @@ public:
     // While the control connection connects and is connected, the transfer
     // shows "connecting": the data connection goes to state 3.
     void SetState(int state) override;
-    // A transfer whose control connection ends (an error, or the peer went)
-    // is over: its data connection closes too, so neither side holds a line
-    // for it and what was received is finished (kept, or loaded).
+    // A transfer whose control connection ends (an error, a failed connect,
+    // or the peer went) is over: its data connection closes too, or, when it
+    // never opened, ends in state 2, so neither side holds a line for it and
+    // what was received is finished (kept, or loaded).
     void Close() override;
 
 protected:

@@ -18,6 +18,21 @@ bool CReceiveUpFileSock::Connect() {
     return false;
 }
 
+void CReceiveUpFileSock::Tick() {
+    CReceiveDownFileSock::Tick();
+    // Waiting for the uploader: the request went out (state 3) and no
+    // connection of the transfer has come.
+    if (GetState() == kStateConnecting && !GetCtrlSock() && !IsOpen() &&
+        GetTimer().Elapsed() > kStallMs)
+        SetError(kErrUpMode, true);
+}
+
+void CReceiveUpFileSock::Close() {
+    if (!IsOpen() && GetState() == kStateConnecting && GetCtrlSock() && GetError() == kErrNone)
+        StoreError(kErrUpMode);
+    CReceiveDownFileSock::Close();
+}
+
 bool CReceiveUpFileSock::OnMessage(const std::string& text) {
     CProtocolBaseFileName info(Name(kSufUpInfo));
     if (info.Parse(text)) {

@@ -17,6 +17,13 @@ public:
     // host (state 3); 1006 when there is none or it cannot be sent.
     bool Connect() override;
     bool IsUpFileReceiver() const override { return true; }
+    // A request whose uploader has not connected within kStallMs of being
+    // sent ends with 1006: the line is free again.
+    void Tick() override;
+    // An uploader whose transfer ended before its data connection came
+    // (its control connection closed without a report) failed to connect in
+    // up mode: 1006.
+    void Close() override;
     // P_UPINFO: open the cache and ask from the start offset (P_SENDINITUP).
     bool OnMessage(const std::string& text) override;
 

@@ -511,7 +511,10 @@ int AsyncSocket::Detach() {
 bool AsyncSocket::Attach(int handle) {
     if (handle < 0)
         return false;
-    Close();
+    // Only a handle really held is closed first: the owner's own closing
+    // (for a transfer: its end) is no part of taking a new connection.
+    if (IsOpen())
+        Close();
     m_fd.store(handle);
     m_owner = std::this_thread::get_id();
     SetNoDelay(handle);

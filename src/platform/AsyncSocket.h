@@ -143,7 +143,9 @@ public:
     // Gives up the handle without closing it (events stop), for handing an
     // accepted connection to another object; -1 when closed.
     int Detach();
-    // Takes over an open connected handle (from Detach or an accept).
+    // Takes over an open connected handle (from Detach or an accept). A
+    // socket that holds no handle is not closed first (Close, which an owner
+    // may extend, is not called).
     bool Attach(int handle);
 
 protected:

@@ -120,7 +120,9 @@ struct LimitedPair {
             if (!a->WaitFor("download-completed|download-failed|download-incomplete", nullptr,
                             120000) ||
                 a->last["event"].toString() != "download-completed") {
-                ADD_FAILURE() << "after " << done << " downloads: " << a->Dump();
+                ADD_FAILURE() << "after " << done << " downloads: " << a->Dump()
+                              << "\nthe uploader:\n"
+                              << b->Dump();
                 return false;
             }
         }
@@ -153,9 +155,6 @@ struct LimitedPair {
 } // namespace
 
 TEST(DescriptorLimit, TwoHundredDownloadsBetweenNodesOf64Descriptors) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own from the 64";
-#endif
     constexpr int kFiles = 200;
     LimitedPair p(kFiles);
     const auto files = p.FindFiles(kFiles);
@@ -168,9 +167,6 @@ TEST(DescriptorLimit, TwoHundredDownloadsBetweenNodesOf64Descriptors) {
 }
 
 TEST(DescriptorLimit, TwoHundredUploadsByUpRequestBetweenNodesOf64Descriptors) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own from the 64";
-#endif
     constexpr int kFiles = 200;
     LimitedPair p(kFiles);
     const auto files = p.FindFiles(kFiles);
@@ -184,9 +180,6 @@ TEST(DescriptorLimit, TwoHundredUploadsByUpRequestBetweenNodesOf64Descriptors) {
 }
 
 TEST(DescriptorLimit, FiftyListFetchesEachWayBetweenNodesOf64Descriptors) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own from the 64";
-#endif
     constexpr int kFiles = 20;
     constexpr int kRounds = 25;
     LimitedPair p(kFiles);

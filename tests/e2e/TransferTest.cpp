@@ -38,6 +38,50 @@ bool NothingInCache(CNode& node) {
     return files.empty();
 }
 
+// Node A, whose up requests go to an uploader played by raw connections on
+// loopback: `link` is that uploader's control connection between the nodes,
+// with nickname nodeB. A's download lines: one.
+struct RawUploader {
+    TestNode a{"nodeA"};
+    int portA = -1;
+    RawPeer link;
+
+    RawUploader() {
+        portA = a.Listen();
+        FastLines(*a);
+        a->theFileReceiveList.SetLineLimit(1);
+        EXPECT_TRUE(link.ConnectLoopback(portA));
+        EXPECT_TRUE(WaitUntil([&] { return link.connectError == 0; }));
+        EXPECT_TRUE(link.SendString("PRT_CTRL_SIZEQUE@4294967295@nodeB@1.02@0@100@"));
+        EXPECT_TRUE(WaitUntil([&] { return link.received.find("PRT_CTRL_SIZEANS@") == 0; }))
+            << link.received;
+    }
+    // Registers an up-request download of the 5-byte file `name`; its number.
+    std::string Request(const std::string& name) {
+        const CStringArrayData row{name, "5", "/share/" + name, "0", "100", "nodeB", "127.0.0.1"};
+        auto* receiver = new CReceiveUpFileSock(*a);
+        receiver->SetOperationNumber(a->NextOperationNumber());
+        receiver->SetCtrlList(&a->theCtrlUpList);
+        receiver->SetRequest(row, *CachePathForRow(a->ProgramFolder(), row));
+        a->theFileReceiveList.AttachDataSock(receiver);
+        receiver->SetState(kStateRegistered);
+        return std::to_string(receiver->GetOperationNumber());
+    }
+    bool Asked(const std::string& number) const {
+        return link.received.find("PRT_CTRL_REQUP@" + number + "@") != std::string::npos;
+    }
+    CBaseSock* Line(std::size_t i) { return a->theFileReceiveList.GetAt(i)->GetDataSock(); }
+    // The uploader opens the transfer's control connection for request
+    // `number` and is answered.
+    void OpenControl(RawPeer& ctrl, const std::string& number) {
+        ASSERT_TRUE(ctrl.ConnectLoopback(portA));
+        ASSERT_TRUE(WaitUntil([&] { return ctrl.connectError == 0; }));
+        ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_CTRL@" + number + "@nodeB@"));
+        ASSERT_TRUE(WaitUntil([&] { return ctrl.received.find("PRT_FILEUP_CNT_CTRL@") == 0; }))
+            << ctrl.received;
+    }
+};
+
 } // namespace
 
 TEST(Download, ADownModeDownloadArrivesWholeAndLeavesNothingInTheCache) {
@@ -240,6 +284,134 @@ TEST(Download, UpRequestModeFromAPortZeroNode) {
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/up.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/up.bin"), bytes);
     EXPECT_TRUE(NothingInCache(*a));
+}
+
+// An up request's line holds its place from the moment the uploader's data
+// connection arrives until the uploader tells the file: the row reads
+// "connected", never "incomplete" (the state of an ended transfer, which a
+// node reports as over and a user may clear), and the line limit keeps the
+// next request waiting. The moment between the uploader's opening and its
+// file message lasts as long as the test likes.
+TEST(Download, AnUpRequestLineHoldsItsPlaceUntilItsUploaderTellsTheFile) {
+    RawUploader up;
+    const std::string first = up.Request("one.bin");
+    const std::string second = up.Request("two.bin");
+    ASSERT_TRUE(WaitUntil([&] { return up.Asked(first); })) << up.link.received;
+
+    // The uploader connects both connections of the transfer and says
+    // nothing more yet.
+    RawPeer ctrl;
+    up.OpenControl(ctrl, first);
+    RawPeer data;
+    ASSERT_TRUE(data.ConnectLoopback(up.portA));
+    ASSERT_TRUE(WaitUntil([&] { return data.connectError == 0; }));
+    ASSERT_TRUE(data.SendString("PRT_FILEUP_FILE@" + first + "@nodeB@"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_CNT_FILE@") != std::string::npos;
+    })) << ctrl.received;
+    PumpEvents(100); // a start pass, had the line been let go, would run now
+
+    ASSERT_EQ(up.a->theFileReceiveList.GetSize(), 2u);
+    EXPECT_EQ(up.Line(0)->GetState(), kStateConnected) << "neither ended nor idle";
+    EXPECT_EQ(up.Line(0)->GetError(), 0);
+    EXPECT_EQ(up.a->theFileReceiveList.CountBusy(), 1) << "the line is still taken";
+    EXPECT_EQ(up.Line(1)->GetState(), kStateRegistered);
+    EXPECT_FALSE(up.Asked(second)) << "the second request waits for the line";
+
+    // The uploader tells the file and sends it; the download completes, and
+    // then the second request goes out.
+    ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_UPINFO@" + first + "@nodeB@/share/one.bin@5@100@"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_SENDINITUP@") != std::string::npos;
+    })) << ctrl.received;
+    ASSERT_TRUE(data.SendString("hello"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_SENDSTOP@") != std::string::npos;
+    })) << ctrl.received;
+    ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_SENDSTOPOK@" + first + "@nodeB@"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return ctrl.received.find("PRT_FILEUP_SENDSTOPEND@") != std::string::npos;
+    })) << ctrl.received;
+    ctrl.Close();
+    data.Close();
+    ASSERT_TRUE(WaitUntil([&] { return PathExists(up.a.Dir() / "Output/one.bin"); }));
+    EXPECT_EQ(ReadBytes(up.a.Dir() / "Output/one.bin"), "hello");
+    EXPECT_EQ(up.Line(0)->GetState(), kStateComplete);
+    EXPECT_TRUE(WaitUntil([&] { return up.Asked(second); })) << up.link.received;
+}
+
+// An up request ends, and lets its line go to the next request, whatever
+// road its uploader's failure takes before the data connection: it reports
+// an error on the transfer's control connection and closes it (10000, the
+// code of every error a peer reports), it closes that connection without a
+// word (1006, the up-mode connection failed), or it never connects at all
+// (1006 once the stall time has passed).
+TEST(Download, AnUpRequestWhoseUploaderFailsBeforeItsDataConnectionEndsAndFreesItsLine) {
+    struct Case {
+        const char* what;
+        const char* report; // said on the transfer's control connection; null: none opened
+        int error;
+    } cases[] = {
+        {"a report, then closed", "PRT_ERROR@1001@nodeB@", kErrPeer},
+        {"closed without a word", "", kErrUpMode},
+        {"never connected", nullptr, kErrUpMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ManualClock clock;
+        RawUploader up;
+        const std::string first = up.Request("one.bin");
+        const std::string second = up.Request("two.bin");
+        ASSERT_TRUE(WaitUntil([&] { return up.Asked(first); })) << up.link.received;
+        RawPeer ctrl;
+        if (c.report) {
+            up.OpenControl(ctrl, first);
+            if (*c.report) {
+                ASSERT_TRUE(ctrl.SendString(c.report));
+            }
+            ctrl.Close();
+        } else {
+            // The stall time passes, a tick at a time.
+            for (std::uint32_t ms = 0; ms <= CBaseSock::kStallMs; ms += 1000) {
+                EXPECT_EQ(up.Line(0)->GetState(), kStateConnecting) << ms;
+                clock.Advance(1000);
+            }
+            clock.Advance(1000);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return up.Line(0)->GetState() == kStateIncomplete; }))
+            << up.Line(0)->GetState();
+        EXPECT_EQ(up.Line(0)->GetError(), c.error);
+        EXPECT_EQ(up.Line(0)->GetErrorText(), GetErrorText(c.error));
+        EXPECT_TRUE(WaitUntil([&] { return up.Asked(second); })) << up.link.received;
+        EXPECT_EQ(up.Line(1)->GetState(), kStateConnecting);
+    }
+}
+
+// A download whose connection cannot be made ends (1000) and lets its line go
+// to the next one; without a control connection from the uploader it has no
+// other road.
+TEST(Download, ADownloadThatCannotConnectFreesItsLine) {
+    TestNode a{"nodeA"};
+    a.Listen();
+    a->theFileReceiveList.SetLineLimit(1);
+    int closed = 0;
+    {
+        Acceptor gone;
+        closed = gone.Port();
+    }
+    for (const char* name : {"f.bin", "g.bin"}) {
+        const CStringArrayData row = {
+            name,    "10",       std::string("/s/") + name, "0", std::to_string(closed),
+            "nodeB", "127.0.0.1"};
+        a->theFileReceiveList.StartDownload(row, *CachePathForRow(a->ProgramFolder(), row));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Receiver(*a, 1)->GetError() == kErrConnect; }))
+        << Receiver(*a, 1)->GetState();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Receiver(*a, i)->GetState(), kStateIncomplete) << i;
+        EXPECT_EQ(Receiver(*a, i)->GetErrorText(), GetErrorText(kErrConnect)) << i;
+    }
+    EXPECT_EQ(a->theFileReceiveList.CountBusy(), 0);
 }
 
 TEST(Download, AnUpRequestWithoutAControlConnectionFailsAtOnce) {

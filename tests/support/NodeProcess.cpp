@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+#include <vector>
+
 NodeProcess::NodeProcess(const std::string& folder, bool listen, const std::string& shell) {
     QStringList args{"--data-dir", QString::fromStdString(folder), "--json"};
     if (listen)
@@ -82,8 +86,19 @@ bool NodeProcess::Quit(int& exitCode) {
 }
 
 int FreePort() {
-    Acceptor probe;
-    return probe.Port();
+    // The system may give a port it just took back again at once: two nodes
+    // of one test would then be told the same port. A port handed out before
+    // in this process is passed over (its probe stays open meanwhile, so the
+    // next probe gets another).
+    static std::set<int> given;
+    std::vector<std::unique_ptr<Acceptor>> probes;
+    for (int tries = 0; tries < 64; ++tries) {
+        probes.push_back(std::make_unique<Acceptor>());
+        const int port = probes.back()->Port();
+        if (given.insert(port).second)
+            return port;
+    }
+    return probes.back()->Port();
 }
 
 void WriteNodeSettings(const std::string& folder, int port, const std::string& nickname,

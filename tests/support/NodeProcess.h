@@ -42,7 +42,8 @@ private:
     std::size_t m_seen = 0;
 };
 
-// A port the system gave out a moment ago and that nobody holds now.
+// A port the system gave out a moment ago and that nobody holds now; never
+// one this process was given before.
 int FreePort();
 // Setting.ini for a node on `port` with both bandwidths set.
 void WriteNodeSettings(const std::string& folder, int port, const std::string& nickname,
