@@ -3,6 +3,7 @@
 #include "ui/CListCtrlBase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 CListModel::CListModel(const CListCtrlBase& list, QObject* parent)
@@ -108,6 +109,8 @@ int CListModel::AppendItems(const std::vector<ItemData>& items) {
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     if (!m_keepCells) {
         m_items.insert(m_items.end(), items.begin(), items.end());
+        if (!m_keys.empty())
+            m_keys.resize(m_items.size());
         InvalidateIndex();
         endInsertRows();
         return first;
@@ -123,6 +126,8 @@ int CListModel::AppendItems(const std::vector<ItemData>& items) {
         if (m_indexValid)
             m_index.emplace(item, row);
     }
+    if (!m_keys.empty())
+        m_keys.resize(m_items.size());
     endInsertRows();
     return first;
 }
@@ -149,11 +154,22 @@ std::vector<CListModel::ItemData> CListModel::RemoveRows(std::vector<int> rows) 
         m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
         if (!m_cells.empty())
             m_cells.erase(m_cells.begin() + first, m_cells.begin() + last + 1);
+        if (!m_keys.empty()) {
+            for (int r = first; r <= last; ++r)
+                ForgetKey(static_cast<std::size_t>(r));
+            m_keys.erase(m_keys.begin() + first, m_keys.begin() + last + 1);
+        }
         endRemoveRows();
         end = begin;
     }
     if (!removed.empty())
         InvalidateIndex();
+    if (m_items.empty()) {
+        // An emptied list (a new search) lets its keys go with its rows.
+        m_keys = {};
+        m_keyText = {};
+        m_keyBytesInUse = 0;
+    }
     return removed;
 }
 
@@ -179,6 +195,8 @@ int CListModel::Refresh() {
         std::vector<Cell>& kept = m_cells[static_cast<std::size_t>(r)];
         std::vector<Cell> cells = CellsOf(r, m_items[static_cast<std::size_t>(r)]);
         if (cells != kept) {
+            if (!m_keys.empty() && FilterCellsDiffer(kept, cells))
+                ForgetKey(static_cast<std::size_t>(r));
             kept = std::move(cells);
             changed[static_cast<std::size_t>(r)] = 1;
             ++changedCount;
@@ -286,6 +304,12 @@ void CListModel::ApplyOrder(const std::vector<int>& order) {
             cells[i] = std::move(m_cells[static_cast<std::size_t>(order[i])]);
         m_cells = std::move(cells);
     }
+    if (!m_keys.empty()) {
+        std::vector<KeySpan> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = m_keys[static_cast<std::size_t>(order[i])];
+        m_keys = std::move(keys);
+    }
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -294,4 +318,71 @@ void CListModel::ApplyOrder(const std::vector<int>& order) {
     changePersistentIndexList(from, to);
     InvalidateIndex();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool CListModel::FilterCellsDiffer(const std::vector<Cell>& before,
+                                   const std::vector<Cell>& after) const {
+    const std::vector<int>& columns = m_list.FilterColumns();
+    if (columns.empty() || before.size() != after.size())
+        return before != after;
+    return std::any_of(columns.begin(), columns.end(), [&](int c) {
+        const auto at = static_cast<std::size_t>(c);
+        return at < before.size() && before[at].text != after[at].text;
+    });
+}
+
+void CListModel::ForgetKey(std::size_t row) {
+    KeySpan& span = m_keys[row];
+    if (span.size != kNoKey)
+        m_keyBytesInUse -= span.size;
+    span = KeySpan{};
+}
+
+std::string_view CListModel::FilterKey(std::size_t row) const {
+    if (m_keys.size() != m_items.size())
+        m_keys.resize(m_items.size());
+    KeySpan& span = m_keys[row];
+    if (span.size == kNoKey) {
+        // The bytes of keys made again or of rows gone are dropped once they
+        // outnumber the bytes in use.
+        const std::size_t unused = m_keyText.size() - m_keyBytesInUse;
+        if (unused > m_keyBytesInUse + 65536 || m_keyText.size() > UINT32_MAX / 2) {
+            std::string text;
+            text.reserve(m_keyBytesInUse);
+            for (KeySpan& kept : m_keys) {
+                if (kept.size == kNoKey)
+                    continue;
+                const std::size_t begin = text.size();
+                text.append(m_keyText, kept.begin, kept.size);
+                kept.begin = static_cast<std::uint32_t>(begin);
+            }
+            m_keyText = std::move(text);
+            if (m_keyText.size() > UINT32_MAX / 2) {
+                m_keys.assign(m_items.size(), KeySpan{});
+                m_keyText.clear();
+                m_keyBytesInUse = 0;
+            }
+        }
+        const std::size_t begin = m_keyText.size();
+        m_list.AppendFilterKey(m_items[row], m_keyText);
+        const std::size_t size = std::min<std::size_t>(m_keyText.size() - begin, kNoKey - 1);
+        span.begin = static_cast<std::uint32_t>(begin);
+        span.size = static_cast<std::uint32_t>(size);
+        m_keyBytesInUse += size;
+    }
+    return std::string_view(m_keyText).substr(span.begin, span.size);
+}
+
+bool CListModel::RowHasText(int row, std::string_view needle) const {
+    if (row < 0 || row >= rowCount())
+        return false;
+    if (needle.empty())
+        return true;
+    const std::string_view key = FilterKey(static_cast<std::size_t>(row));
+    return memmem(key.data(), key.size(), needle.data(), needle.size()) != nullptr;
+}
+
+void CListModel::PrepareFilterKeys() const {
+    for (std::size_t r = 0; r < m_items.size(); ++r)
+        FilterKey(r);
 }

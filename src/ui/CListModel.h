@@ -4,12 +4,18 @@
 // colours come from the list (CListCtrlBase) when the view asks for them;
 // Refresh asks again for every cell and signals only the rows whose cells
 // changed, so selection, current row and scroll position survive it.
+//
+// For the quick filter each row keeps, once asked, its filter key (the
+// folded texts the list gives for it, ui/FilterFold.h) in one buffer; a key is
+// made again only after the row's filter columns changed.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +73,13 @@ public:
     // numbers: no comparison is called.
     void SortRowsByKey(const std::function<std::uint32_t(ItemData)>& key, bool descending);
 
+    // Whether row `row`'s filter key contains `needle` (folded); the key is
+    // made when the row has none yet.
+    bool RowHasText(int row, std::string_view needle) const;
+    // Makes the keys of every row that has none (a filter about to run over
+    // all of them).
+    void PrepareFilterKeys() const;
+
 private:
     struct Cell {
         QString text;
@@ -83,6 +96,11 @@ private:
     // Moves the rows into `order` (old row numbers), keeping the selection.
     void ApplyOrder(const std::vector<int>& order);
     void InvalidateIndex() { m_indexValid = false; }
+    // The row's key, made when missing.
+    std::string_view FilterKey(std::size_t row) const;
+    // Whether a change from `before` to `after` touches the filter key.
+    bool FilterCellsDiffer(const std::vector<Cell>& before, const std::vector<Cell>& after) const;
+    void ForgetKey(std::size_t row);
 
     const CListCtrlBase& m_list;
     std::vector<Column> m_columns;
@@ -94,4 +112,18 @@ private:
     mutable std::unordered_map<ItemData, int> m_index;
     mutable bool m_indexValid = true;
     bool m_keepCells = true;
+
+    // Filter keys: row r's key is m_keyText[begin, begin + size) of
+    // m_keys[r]; kNoKey marks a row whose key is still to be made. Empty
+    // until the filter is first used; then aligned with m_items.
+    static constexpr std::uint32_t kNoKey = UINT32_MAX;
+    struct KeySpan {
+        std::uint32_t begin = 0;
+        std::uint32_t size = kNoKey;
+    };
+    mutable std::string m_keyText;
+    mutable std::vector<KeySpan> m_keys;
+    // Bytes of m_keyText that belong to rows (the rest is left by keys made
+    // again or rows gone, and is dropped when it outgrows them).
+    mutable std::size_t m_keyBytesInUse = 0;
 };

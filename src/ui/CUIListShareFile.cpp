@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "store/CStringArrayData.h"
+#include "ui/FilterFold.h"
 #include "ui/UiHelpers.h"
 
 #include <algorithm>
@@ -137,11 +138,25 @@ QString CUIListShareFile::GetCellText(ItemData item, int column) const {
     }
 }
 
+void CUIListShareFile::AppendFilterKey(ItemData item, std::string& out) const {
+    const CStringArrayData* row = Row(item);
+    if (!row || row->size() < kFields)
+        return;
+    // The texts of the name and host cells, without making them: a filter
+    // over hundreds of thousands of rows makes every key at once.
+    ui::AppendFoldedCp932((*row)[0], out);
+    out.push_back('\n');
+    ui::AppendFoldedCp932((*row)[5], out);
+    out += " ( ";
+    ui::AppendFoldedCp932((*row)[6], out);
+    out += ':' + std::to_string(LeadingInt((*row)[4])) + " )\n";
+}
+
 void CUIListShareFile::GetCellColors(int, int column, QColor& text, QColor&) const {
     if (column == kColumnSize)
-        text = kSizeColor;
+        text = InkColour(kSizeColor, ui::ListInk::Figure);
     else if (column == kColumnHost)
-        text = kHostColor;
+        text = InkColour(kHostColor, ui::ListInk::Host);
 }
 
 namespace {
