@@ -70,9 +70,8 @@ std::vector<int> ParseColumnWidths(const std::string& text, const std::vector<in
 }
 
 CListCtrlBase::CListCtrlBase(QWidget* parent)
-    : QTableView(parent), m_model(new CListModel(*this, this)),
-      m_filter(new CListFilterModel(*m_model, this)) {
-    setModel(m_filter);
+    : QTableView(parent), m_model(new CListModel(*this, this)) {
+    setModel(m_model);
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -215,21 +214,22 @@ std::vector<int> CListCtrlBase::GetSelectedIndices() const {
 }
 
 QModelIndex CListCtrlBase::ViewIndex(int row, int column) const {
-    if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount())
+    const int view = m_model->ViewRow(row);
+    if (view < 0 || column < 0 || column >= GetColumnCount())
         return {};
-    return m_filter->mapFromSource(m_model->index(row, column));
+    return m_model->index(view, column);
 }
 
 int CListCtrlBase::RowOf(const QModelIndex& viewIndex) const {
-    if (!viewIndex.isValid() || viewIndex.model() != m_filter)
+    if (!viewIndex.isValid() || viewIndex.model() != m_model)
         return -1;
-    return m_filter->mapToSource(viewIndex).row();
+    return m_model->ListRow(viewIndex.row());
 }
 
 void CListCtrlBase::SetFilterText(const QString& text) {
-    if (text == m_filter->Text())
+    if (text == m_model->FilterText())
         return;
-    m_filter->SetText(text);
+    m_model->SetFilter(text);
     emit filterTextChanged(text);
 }
 
@@ -275,7 +275,7 @@ void CListCtrlBase::DeleteSelected() {
     if (position == count)
         position = count - 1;
     if (position >= 0)
-        SelectItem(RowOf(m_filter->index(position, 0)));
+        SelectItem(m_model->ListRow(position));
 }
 
 bool CListCtrlBase::ShowContextMenu(const QPoint& globalPos) {

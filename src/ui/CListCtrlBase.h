@@ -5,14 +5,13 @@
 // cell when the view shows it, shows the page's context menu on a right
 // click, and keeps its column widths in Setting.ini.
 //
-// The view shows the rows through the list's quick filter (CListFilterModel):
-// row numbers in this class's functions are the model's (every row), while
+// The model's quick filter (CListModel::SetFilter) may hide rows: row numbers
+// in this class's functions are list rows (every row, shown or not), while
 // the selection, the current row and the context menu's commands only ever
 // reach the rows the filter shows.
 //
 // Each row holds an item datum (ItemData) that the list class chooses: a row
 // index of its own table, or the key of an engine object.
-#include "ui/CListFilterModel.h"
 #include "ui/CListModel.h"
 #include "ui/ListColours.h"
 
@@ -117,7 +116,7 @@ public:
     bool SortDescending() const { return m_sortDescending; }
 
     // Rows (all of them, shown or not).
-    int GetItemCount() const { return m_model->rowCount(); }
+    int GetItemCount() const { return m_model->ListCount(); }
     ItemData ItemDataAt(int index) const { return m_model->ItemAt(index); }
     int AppendItem(ItemData item);
     // One insertion for all of them; the first new row.
@@ -132,10 +131,9 @@ public:
     // The quick filter: only rows whose filter key holds `text` (folded,
     // ui/FilterFold.h) are shown; empty text shows every row.
     void SetFilterText(const QString& text);
-    QString FilterText() const { return m_filter->Text(); }
-    CListFilterModel* Filter() const { return m_filter; }
+    QString FilterText() const { return m_model->FilterText(); }
     // The rows shown.
-    int VisibleCount() const { return m_filter->rowCount(); }
+    int VisibleCount() const { return m_model->rowCount(); }
     // The view's index of `row` at `column`; invalid while the filter hides
     // the row.
     QModelIndex ViewIndex(int row, int column = 0) const;
@@ -201,7 +199,6 @@ private:
     void UpdateRowHeight();
 
     CListModel* m_model;
-    CListFilterModel* m_filter;
     std::vector<int> m_filterColumns{0};
     int m_sortColumn = -1;
     bool m_sortDescending = false;

@@ -35,7 +35,7 @@ void CListFilterEdit::keyPressEvent(QKeyEvent* event) {
         // On to the rows found: the first one becomes current when none is.
         m_list.setFocus(Qt::TabFocusReason);
         if (!m_list.currentIndex().isValid() && m_list.VisibleCount() > 0)
-            m_list.selectionModel()->setCurrentIndex(m_list.Filter()->index(0, 0),
+            m_list.selectionModel()->setCurrentIndex(m_list.Model()->index(0, 0),
                                                      QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
         event->accept();

@@ -27,8 +27,10 @@ int LeadingInt(const std::string& text) {
 } // namespace
 
 CUIListShareFile::CUIListShareFile(QWidget* parent) : CListCtrlEx(parent) {
-    // Rows never change once listed, and come by the hundred thousand.
+    // Rows never change once listed, and come by the hundred thousand: their
+    // filter keys are made while the window is idle after they came.
     Model()->SetKeepCells(false);
+    Model()->SetMakeKeysWhenIdle(true);
 }
 
 void CUIListShareFile::SetUp() {
@@ -149,7 +151,11 @@ void CUIListShareFile::AppendFilterKey(ItemData item, std::string& out) const {
     ui::AppendFoldedCp932((*row)[5], out);
     out += " ( ";
     ui::AppendFoldedCp932((*row)[6], out);
-    out += ':' + std::to_string(LeadingInt((*row)[4])) + " )\n";
+    char port[16];
+    port[0] = ':';
+    const auto [end, error] = std::to_chars(port + 1, port + sizeof port, LeadingInt((*row)[4]));
+    out.append(port, error == std::errc() ? end : port + 1);
+    out += " )\n";
 }
 
 void CUIListShareFile::GetCellColors(int, int column, QColor& text, QColor&) const {

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool IsAscii(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
@@ -48,13 +43,19 @@ void AppendFolded(QStringView text, std::string& out) {
 }
 
 void AppendFoldedCp932(std::string_view cp932, std::string& out) {
-    if (IsAscii(cp932)) {
-        out.reserve(out.size() + cp932.size());
-        for (char c : cp932)
-            out.push_back(LowerAscii(c));
-        return;
+    // One pass for plain ASCII, the common case: lower-cased as it is
+    // copied; the first other byte sends the text the long way.
+    const std::size_t start = out.size();
+    out.resize(start + cp932.size());
+    char* to = out.data() + start;
+    for (char c : cp932) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.resize(start);
+            AppendFolded(FromCp932(cp932), out);
+            return;
+        }
+        *to++ = LowerAscii(c);
     }
-    AppendFolded(FromCp932(cp932), out);
 }
 
 std::string FoldForFilter(QStringView text) {

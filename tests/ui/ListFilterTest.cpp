@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 namespace {
 
@@ -51,7 +52,7 @@ public:
 QStringList Shown(const CListCtrlBase& list) {
     QStringList texts;
     for (int r = 0; r < list.VisibleCount(); ++r)
-        texts << list.Filter()->index(r, 0).data().toString();
+        texts << list.Model()->index(r, 0).data().toString();
     return texts;
 }
 
@@ -77,7 +78,8 @@ TEST(QuickFilter, TypedTextsFindNamesOfEveryWidthAndBothKana) {
     const QStringList all = {fullLatin, halfLatin,  halfKana, katakana,
                              hiragana,  fullDigits, song,     fullSong};
     list.Add(all);
-    QAbstractItemModelTester tester(list.Filter());
+    QAbstractItemModelTester tester(list.Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     struct Case {
         QString typed;
@@ -261,4 +263,66 @@ TEST(QuickFilter, RowsRenamedAgainAndAgainKeepTheirKeysRight) {
     EXPECT_EQ(Shown(list), QStringList{"name 2999 long enough to leave bytes behind"});
     list.SetFilterText(QStringLiteral("ir"));
     EXPECT_EQ(Shown(list), (QStringList{"first", "third"}));
+}
+
+TEST(QuickFilter, RowsAddedRemovedRenamedAndSortedWhileFilteredStayInListOrder) {
+    // Random work on a filtered list, checked after each step against what
+    // it must show: the list rows whose name holds the text, in list order,
+    // with the selection on shown rows of the items selected.
+    NameList list;
+    list.show();
+    QAbstractItemModelTester tester(list.Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::mt19937 random(29);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const QStringList words = {"ab", "ba", "ｂａ", "アブ", "あぶ", "cd"};
+    auto name = [&] { return words[pick(6)] + words[pick(6)]; };
+    std::map<CListModel::ItemData, QString> expectedNames;
+    for (int i = 0; i < 300; ++i)
+        list.Add({name()});
+    list.SetFilterText(QStringLiteral("ba"));
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(6)) {
+        case 0: // rows come
+            list.Add({name(), name()});
+            break;
+        case 1: { // rows go
+            std::vector<int> rows;
+            for (int k = 0; k < 5 && list.GetItemCount() > 0; ++k)
+                rows.push_back(pick(list.GetItemCount()));
+            list.RemoveItems(rows);
+            break;
+        }
+        case 2: // a rename, shown at the refresh
+            if (!list.names.empty()) {
+                auto it = list.names.begin();
+                std::advance(it, pick(static_cast<int>(list.names.size())));
+                it->second = name();
+                list.RefreshRows();
+            }
+            break;
+        case 3: // a sort
+            list.OnColumnClick(pick(2));
+            break;
+        case 4: // a row selected among those shown
+            if (list.VisibleCount() > 0)
+                list.SelectItem(list.RowOf(list.Model()->index(pick(list.VisibleCount()), 0)));
+            break;
+        default: // another text
+            list.SetFilterText(words[pick(6)].left(1 + pick(2)));
+            break;
+        }
+        const std::string needle = ui::FoldForFilter(list.FilterText());
+        QStringList expected;
+        for (int r = 0; r < list.GetItemCount(); ++r) {
+            const QString shown = list.names.at(list.ItemDataAt(r));
+            if (ui::FoldForFilter(shown).find(needle) != std::string::npos)
+                expected << shown;
+            EXPECT_EQ(list.ViewIndex(r).isValid(),
+                      ui::FoldForFilter(shown).find(needle) != std::string::npos);
+        }
+        ASSERT_EQ(Shown(list), expected) << "step " << step;
+        for (int row : list.GetSelectedIndices())
+            ASSERT_TRUE(list.ViewIndex(row).isValid()) << "a hidden row selected, step " << step;
+    }
 }
