@@ -1,7 +1,9 @@
 // The search page in the window, offscreen: how long a search over 100
 // fetched lists of 5000 rows takes from the key press until its results are
-// in the result list's model and shown, and how long sorting them by a column
-// takes. Timed in process; prints rows of the same table as bench_suite.
+// in the result list's model and shown, how long sorting them by a column
+// takes, and how long a key press in the result tab's quick filter takes until
+// the rows it leaves are shown. Timed in process; prints rows of the same
+// table as bench_suite.
 //
 //   bench_search_page        (QT_QPA_PLATFORM=offscreen is set when unset)
 #include "BenchNode.h"
@@ -13,6 +15,7 @@
 #include "pages/CTabDlgSearchChild.h"
 #include "platform/Clock.h"
 #include "store/CCSVWriteHandle.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/CUIListShareFile.h"
 
 #include <QApplication>
@@ -68,6 +71,13 @@ void PressEnter(QWidget* widget) {
     QApplication::sendEvent(widget, &release);
 }
 
+void PressKey(QWidget* widget, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +119,13 @@ int main(int argc, char** argv) {
     // Wall time, and the page's CPU time beside it (other programs on the
     // machine stretch the first, hardly the second).
     std::vector<double> search, sortName, sortSize, searchCpu, sortNameCpu, sortSizeCpu;
+    // The quick filter: the keys made while the window is idle after the
+    // results came, the first key press once they are made, the further
+    // ones, Escape; and a first key press typed before any key is made.
+    std::vector<double> idleKeys, idleSlice, firstKey, firstKeyCpu, nextKey, nextKeyCpu, clear,
+        clearCpu, eagerKey, eagerKeyCpu;
     std::size_t hits = 0;
+    std::size_t filtered = 0;
     for (int run = 0; run < 5; ++run) {
         page->KeywordEdit().setText(QStringLiteral("artist mp3 -live"));
         page->KeywordEdit().setFocus();
@@ -132,6 +148,7 @@ int main(int argc, char** argv) {
             times->push_back(NowMs() - t);
             cpu->push_back(CpuMs() - c);
         }
+
         page->DeleteSelectedTab();
         QApplication::processEvents();
     }
@@ -156,6 +173,68 @@ int main(int argc, char** argv) {
         page->DeleteSelectedTab();
         QApplication::processEvents();
     }
+    // The quick filter over the same results, on tabs of their own (after
+    // the figures above, so that its memory does not weigh on them).
+    for (int run = 0; run < 5; ++run) {
+        page->KeywordEdit().setText(QStringLiteral("artist mp3 -live"));
+        PressEnter(&page->KeywordEdit());
+        CTabDlgSearchChild& result = *page->ResultPage(page->TabCount() - 1);
+        Settle(result);
+        double t = 0;
+        double c = 0;
+        // The user reads the results; meanwhile the filter keys are made.
+        {
+            double sliceMax = 0;
+            double idle = 0;
+            while (!result.List().Model()->FilterKeysMade()) {
+                c = CpuMs();
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                const double spent = CpuMs() - c;
+                idle += spent;
+                sliceMax = std::max(sliceMax, spent);
+            }
+            idleKeys.push_back(idle);
+            idleSlice.push_back(sliceMax);
+        }
+        // "song 42" typed into the filter one key at a time, then Escape.
+        CListFilterEdit& field = *result.QuickFilter();
+        field.FocusAndSelect();
+        const QString typed = QStringLiteral("song 42");
+        for (int i = 0; i < typed.size(); ++i) {
+            t = NowMs();
+            c = CpuMs();
+            PressKey(&field, typed[i].toUpper().unicode(), typed.mid(i, 1));
+            Settle(result);
+            (i == 0 ? firstKey : nextKey).push_back(NowMs() - t);
+            (i == 0 ? firstKeyCpu : nextKeyCpu).push_back(CpuMs() - c);
+        }
+        filtered = static_cast<std::size_t>(result.List().VisibleCount());
+        t = NowMs();
+        c = CpuMs();
+        PressKey(&field, Qt::Key_Escape, QString());
+        Settle(result);
+        clear.push_back(NowMs() - t);
+        clearCpu.push_back(CpuMs() - c);
+        page->DeleteSelectedTab();
+        QApplication::processEvents();
+
+        // The same search, and a key typed in the filter before the window
+        // was idle at all: every key is made by that key press.
+        page->KeywordEdit().setText(QStringLiteral("artist mp3 -live"));
+        PressEnter(&page->KeywordEdit());
+        CTabDlgSearchChild& again = *page->ResultPage(page->TabCount() - 1);
+        again.List().Model()->SetMakeKeysWhenIdle(false);
+        Settle(again);
+        again.QuickFilter()->FocusAndSelect();
+        t = NowMs();
+        c = CpuMs();
+        PressKey(again.QuickFilter(), Qt::Key_S, QStringLiteral("s"));
+        Settle(again);
+        eagerKey.push_back(NowMs() - t);
+        eagerKeyCpu.push_back(CpuMs() - c);
+        page->DeleteSelectedTab();
+        QApplication::processEvents();
+    }
     Row("search page, key press to " + std::to_string(hits) + " results shown (ms)", Median(search),
         100, "ms", "< 100 ms");
     Row("  the same, CPU time of the page (ms)", Median(searchCpu), 100, "ms", "(for information)");
@@ -165,6 +244,27 @@ int main(int argc, char** argv) {
     Row("search page, sorting them by size (ms)", Median(sortSize), 300, "ms", "< 300 ms");
     Row("  the same, CPU time of the page (ms)", Median(sortSizeCpu), 300, "ms",
         "(for information)");
+    Row("quick filter: keys made while idle after the results (CPU ms)", Median(idleKeys), 0, "ms",
+        "(for information)");
+    Row("  the longest the idle work held the window at a time (CPU ms)", Median(idleSlice), 16,
+        "ms", "(for information)");
+    Row("quick filter over them, first key press to rows shown (ms)", Median(firstKey), 100, "ms",
+        "< 100 ms");
+    Row("  the same, CPU time of the page (ms)", Median(firstKeyCpu), 100, "ms",
+        "(for information)");
+    Row("quick filter, each further key press to rows shown (ms)", Median(nextKey), 100, "ms",
+        "< 100 ms");
+    Row("  the same, CPU time of the page (ms)", Median(nextKeyCpu), 100, "ms",
+        "(for information)");
+    Row("  the slowest further key press (ms)",
+        nextKey.empty() ? 0 : *std::max_element(nextKey.begin(), nextKey.end()), 100, "ms",
+        "< 100 ms");
+    Row("quick filter, Escape to all rows shown again (ms)", Median(clear), 100, "ms", "< 100 ms");
+    Row("quick filter, a key typed before any idle time (keys made) (ms)", Median(eagerKey), 100,
+        "ms", "(worst case)");
+    Row("  the same, CPU time of the page (ms)", Median(eagerKeyCpu), 100, "ms",
+        "(for information)");
+    std::printf("quick filter: \"song 42\" leaves %zu of %zu rows\n", filtered, hits);
     std::printf("breakdown (CPU ms): engine %.1f, model %.1f, layout %.1f, paint %.1f\n",
                 Median(engine), Median(model), Median(layout), Median(paint));
     return 0;

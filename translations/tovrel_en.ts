@@ -70,6 +70,17 @@
     </message>
 </context>
 <context>
+    <name>CListFilterEdit</name>
+    <message>
+        <source>絞り込み (Ctrl+F)</source>
+        <translation>Filter (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>名前かホストにこの文字を含む行だけを表示します (Escで解除)</source>
+        <translation>Shows only the rows whose name or host contains this text (Esc clears it)</translation>
+    </message>
+</context>
+<context>
     <name>CMainFrame</name>
     <message>
         <source>Tovrelを終了しますか?</source>
@@ -144,6 +155,33 @@
     <message>
         <source>言語</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>デスクトップ</source>
+        <translation>Desktop</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgDesktop</name>
+    <message>
+        <source>デスクトップ</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>ダウンロードの完了・失敗とリストの到着を通知する</source>
+        <translation>Notify when downloads end and asked-for lists arrive</translation>
+    </message>
+    <message>
+        <source>一覧にデスクトップの配色を使う</source>
+        <translation>Use the desktop&apos;s colours in the lists</translation>
+    </message>
+    <message>
+        <source>オフ: 黒地に緑の文字</source>
+        <translation>Off: green text on black</translation>
+    </message>
+    <message>
+        <source>※OKですぐに有効</source>
+        <translation>* Takes effect on OK</translation>
     </message>
 </context>
 <context>

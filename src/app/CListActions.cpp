@@ -7,8 +7,14 @@
 ActionOutcome CListActions::RequestLists(CCtrlMsgSockList& list, std::size_t index) {
     if (index >= list.GetSize())
         return OutcomeCode::NoSuchEntry;
-    list.GetAt(index)->Refresh();
+    CCtrlMsgSock* ctrl = list.GetAt(index);
+    m_requested.insert(ctrl->GetPeer().GetHost());
+    ctrl->Refresh();
     return OutcomeCode::Done;
+}
+
+bool CListActions::TakeRequest(const std::string& host) {
+    return m_requested.erase(host) > 0;
 }
 
 std::string CListActions::BrowseKeyword(std::size_t index) const {

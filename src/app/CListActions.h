@@ -4,6 +4,7 @@
 #include "app/ActionOutcome.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@ class CListActions {
 public:
     explicit CListActions(CNode& node) : m_node(node) {}
 
-    // Connect a closed connection, or ask an open one again.
+    // Connect a closed connection, or ask an open one again. The node's host
+    // is remembered as asked until a list fetched from it ends (TakeRequest).
     [[nodiscard]] ActionOutcome RequestLists(CCtrlMsgSockList& list, std::size_t index);
+    // Whether lists were asked of `host` since the last list from it ended;
+    // the request is answered by this.
+    bool TakeRequest(const std::string& host);
     // The keyword that lists a fetched list's rows (browse).
     std::string BrowseKeyword(std::size_t index) const;
     // The down-list page: the rows named and those incomplete are let go, and
@@ -24,4 +29,5 @@ public:
 
 private:
     CNode& m_node;
+    std::set<std::string> m_requested;
 };

@@ -5,7 +5,7 @@
 
 CNodeActions::CNodeActions(CNode& node)
     : m_node(node), m_nodes(node), m_lists(node), m_search(node), m_transfers(node), m_shares(node),
-      m_settings(node) {}
+      m_settings(node), m_events(node, m_lists) {}
 
 CNodeActions::~CNodeActions() = default;
 

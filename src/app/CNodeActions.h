@@ -14,6 +14,7 @@
 #include "app/CSettingsActions.h"
 #include "app/CShareActions.h"
 #include "app/CTransferActions.h"
+#include "app/CTransferEvents.h"
 
 class CNode;
 
@@ -47,6 +48,8 @@ public:
     const CShareActions& Shares() const { return m_shares; }
     CSettingsActions& Settings() { return m_settings; }
     const CSettingsActions& Settings() const { return m_settings; }
+    // What happened to downloads and asked-for lists since the last look.
+    CTransferEvents& Events() { return m_events; }
 
 private:
     CNode& m_node;
@@ -56,4 +59,5 @@ private:
     CTransferActions m_transfers;
     CShareActions m_shares;
     CSettingsActions m_settings;
+    CTransferEvents m_events;
 };

@@ -4,6 +4,8 @@
 #include "app/OutcomeText.h"
 #include "manage/CNode.h"
 #include "store/LanguageSetting.h"
+#include "ui/CListCtrlBase.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/CSettingDlg.h"
 #include "ui/CUIListCtrlMode.h"
 #include "ui/MessageSeam.h"
@@ -83,7 +85,20 @@ void CTabBaseDialog::SetListControl(QWidget* list) {
     m_listControl = list;
     if (m_listControl)
         SetControl(kIdList, m_listControl);
+    auto* rows = qobject_cast<CListCtrlBase*>(list);
+    if (rows && HasQuickFilter() && !m_filterEdit) {
+        m_filterEdit = new CListFilterEdit(*rows, this);
+        m_filterEdit->show();
+        setTabOrder(m_filterEdit, rows);
+    }
     Layout();
+}
+
+bool CTabBaseDialog::FocusQuickFilter() {
+    if (!m_filterEdit)
+        return false;
+    m_filterEdit->FocusAndSelect();
+    return true;
 }
 
 void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& name,
@@ -103,12 +118,19 @@ void CTabBaseDialog::OnSettingsCommand() {
     const std::string language = ReadLanguageSetting(m_node.ProgramFolder());
     dialog.SetLanguageChoice(language);
     dialog.SetPortMapping(m_actions.Settings().PortMapping());
+    const DesktopSettings desktop = ReadDesktopSettings(m_node.ProgramFolder());
+    dialog.SetDesktopSettings(desktop);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The window's own setting, in a section of its own; the window shows
-    // it from the next start.
+    // The window's own settings, in sections of their own; the window shows
+    // the language from the next start, the desktop choices at once.
     if (dialog.LanguageChoice() != language)
         WriteLanguageSetting(m_node.ProgramFolder(), dialog.LanguageChoice());
+    if (!(dialog.DesktopChoices() == desktop)) {
+        WriteDesktopSettings(m_node.ProgramFolder(), dialog.DesktopChoices());
+        CListCtrlBase::SetDesktopColours(dialog.DesktopChoices().desktopColours);
+        emit desktopSettingsChanged(dialog.DesktopChoices());
+    }
     const ActionOutcome outcome = m_actions.Settings().ApplySettings(values);
     if (outcome.code == OutcomeCode::RestartNeeded)
         ShowOutcome(outcome, QMessageBox::Information);
@@ -127,7 +149,13 @@ void CTabBaseDialog::resizeEvent(QResizeEvent* event) {
 
 void CTabBaseDialog::Layout() {
     if (m_listControl) {
-        const int top = GetTopMargin();
+        int top = GetTopMargin();
+        if (m_filterEdit) {
+            // The field runs across the page, just above the list.
+            const int fieldHeight = m_filterEdit->sizeHint().height();
+            m_filterEdit->setGeometry(2, top + 1, std::max(0, width() - 4), fieldHeight);
+            top += fieldHeight + 2;
+        }
         m_listControl->setGeometry(0, top, width(), std::max(0, height() - top));
     }
     if (!m_settings)

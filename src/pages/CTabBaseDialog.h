@@ -14,8 +14,10 @@
 //   119 (search): status text 1021 and the settings button 1036.
 // A page gives the buttons their texts and hides those it does not use. Its
 // main list fills the page below the top margin (GetTopMargin, 28 pixels),
-// and the settings button keeps its right edge 16 pixels from the page's.
+// under the list's quick filter field where the page has one, and the
+// settings button keeps its right edge 16 pixels from the page's.
 #include "app/ActionOutcome.h"
+#include "store/DesktopSetting.h"
 #include "ui/CBaseDialog.h"
 
 #include <QMessageBox>
@@ -23,6 +25,7 @@
 #include <string>
 
 class CCtrlMsgSockList;
+class CListFilterEdit;
 class CNode;
 class CNodeActions;
 class CUIListCtrlMode;
@@ -49,9 +52,14 @@ public:
     CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner,
                    int templateId = kDefaultTemplate);
 
-    // The page's main list, which fills the page below the top margin.
+    // The page's main list, which fills the page below the top margin; a
+    // list (CListCtrlBase) gets the quick filter field above it when the
+    // page has one (HasQuickFilter).
     virtual void SetListControl(QWidget* list);
     QWidget* ListControl() const { return m_listControl; }
+    // The quick filter field above the list, or null.
+    CListFilterEdit* QuickFilter() const { return m_filterEdit; }
+    bool FocusQuickFilter() override;
     // Pixels above the list: 28, where the buttons are; a page without
     // buttons returns 0.
     virtual int GetTopMargin() const { return 28; }
@@ -59,10 +67,18 @@ public:
     QAbstractButton* Button(int id) const;
     QString StatusText() const;
 
+signals:
+    // The settings dialog changed the window's desktop choices (stored and,
+    // for the lists' colours, applied already).
+    void desktopSettingsChanged(const DesktopSettings& settings);
+
+public:
 protected:
     CNode& Node() { return m_node; }
     const CNode& Node() const { return m_node; }
     CNodeActions& Actions() { return m_actions; }
+    // Whether the page's list gets a quick filter field; yes by default.
+    virtual bool HasQuickFilter() const { return true; }
     // Sets up a node list of this page: its name (the Setting.ini section of
     // its column widths), the node's list it shows, and the once-a-second
     // refresh; then makes it the page's list.
@@ -73,7 +89,9 @@ protected:
     void ShowOutcome(const ActionOutcome& outcome, QMessageBox::Icon icon = QMessageBox::Warning);
     // The settings button ("設定"): the settings dialog; after OK the
     // settings are saved, a changed port (or port-0 flag) is told to need a
-    // restart, and the line limits reach the transfer lists.
+    // restart, and the line limits reach the transfer lists; changed desktop
+    // choices are stored, the lists' colours follow at once, and
+    // desktopSettingsChanged tells the window.
     virtual void OnSettingsCommand();
     // Places the list and the settings button for the page's size.
     virtual void Layout();
@@ -86,6 +104,7 @@ private:
     CNode& m_node;
     CNodeActions& m_actions;
     QWidget* m_listControl = nullptr;
+    CListFilterEdit* m_filterEdit = nullptr;
     QLabel* m_status = nullptr;
     QAbstractButton* m_settings = nullptr;
 };

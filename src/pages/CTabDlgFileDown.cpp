@@ -22,7 +22,7 @@ CTabDlgFileDown::CTabDlgFileDown(CNode& node, CNodeActions& actions, QWidget* ow
     pages::AddCommand(m_menu, kIdRebuildDown, tr("再接続(ダウンモード)"), command);
     pages::AddCommand(m_menu, kIdRebuildUp, tr("再接続(アップモード・ポート0向け)"), command);
     connect(&m_list, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { OnOpenRow(index.row()); });
+            [this](const QModelIndex& index) { OnOpenRow(m_list.RowOf(index)); });
 }
 
 QAction* CTabDlgFileDown::MenuAction(int id) const {

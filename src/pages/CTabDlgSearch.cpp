@@ -117,6 +117,11 @@ void CTabDlgSearch::SearchAgain(int index) {
     UpdateHitCount();
 }
 
+bool CTabDlgSearch::FocusQuickFilter() {
+    CTabDlgSearchChild* page = ResultPage(m_tabs->currentIndex());
+    return page && page->FocusQuickFilter();
+}
+
 void CTabDlgSearch::UpdateHitCount() {
     CTabDlgSearchChild* page = ResultPage(m_tabs->currentIndex());
     if (!page)

@@ -55,6 +55,8 @@ public:
     QTabBar& TabStrip() const { return *m_tabs; }
     QLineEdit& KeywordEdit() const { return *m_edit; }
     QMenu& TabMenu() { return m_tabMenu; }
+    // The quick filter of the result tab shown.
+    bool FocusQuickFilter() override;
 
 protected:
     // The tabs of KeyWord.txt, each searched at once.

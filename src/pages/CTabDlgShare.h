@@ -48,6 +48,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // The shared folders are few: no quick filter.
+    bool HasQuickFilter() const override { return false; }
     void Layout() override;
 
 private:

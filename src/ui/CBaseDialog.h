@@ -45,6 +45,9 @@ public:
     static QString ControlText(const QWidget* control);
     // The set-up before the first show (runs once; showing runs it too).
     void EnsureInitialised();
+    // Ctrl+F: the focus to the page's quick filter field; false for a page
+    // without one.
+    virtual bool FocusQuickFilter() { return false; }
 
 protected:
     void SetControl(int id, QWidget* control);

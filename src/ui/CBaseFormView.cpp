@@ -45,6 +45,13 @@ void CBaseFormView::SelectPage(int index) {
     m_pages.ShowPage(m_tabs->currentIndex());
 }
 
+bool CBaseFormView::FocusQuickFilter() {
+    const int index = m_tabs->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_pages.GetSize())
+        return false;
+    return m_pages.GetAt(static_cast<std::size_t>(index))->FocusQuickFilter();
+}
+
 void CBaseFormView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_tabs->setGeometry(0, 0, width(), PageTop());

@@ -22,6 +22,10 @@ public:
     // `index` first.
     void SelectPage(int index);
 
+    // Ctrl+F: the focus to the quick filter of the page shown; false when
+    // that page has none.
+    bool FocusQuickFilter();
+
     QTabBar& TabStrip() { return *m_tabs; }
     CBaseDialogList& Pages() { return m_pages; }
 

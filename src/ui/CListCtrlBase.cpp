@@ -1,8 +1,10 @@
 #include "ui/CListCtrlBase.h"
 
 #include "store/ListWidthSetting.h"
+#include "ui/FilterFold.h"
 #include "ui/UiHelpers.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -15,6 +17,8 @@
 #include <cstdint>
 
 namespace {
+
+bool g_desktopColours = false;
 
 bool HasLocalFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
@@ -104,6 +108,11 @@ void CListCtrlBase::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         UpdateRowHeight();
+    // The desktop switched between light and dark: the texts' colours follow.
+    if (event->type() == QEvent::ApplicationPaletteChange && m_darkLook && g_desktopColours) {
+        m_model->Refresh();
+        viewport()->update();
+    }
 }
 
 QModelIndex CListCtrlBase::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
@@ -128,6 +137,18 @@ void CListCtrlBase::SetDarkLook() {
     header()->setSectionsMovable(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAlternatingRowColors(false);
+    m_darkLook = true;
+    ApplyLook();
+}
+
+void CListCtrlBase::ApplyLook() {
+    if (!m_darkLook)
+        return;
+    if (g_desktopColours) {
+        // No colour of its own: the palette the desktop gives every list.
+        setPalette(QPalette());
+        return;
+    }
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Base, kDarkBackground);
@@ -135,6 +156,30 @@ void CListCtrlBase::SetDarkLook() {
         p.setColor(group, QPalette::Text, kDarkText);
     }
     setPalette(p);
+}
+
+void CListCtrlBase::SetDesktopColours(bool on) {
+    if (on == g_desktopColours)
+        return;
+    g_desktopColours = on;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* list = qobject_cast<CListCtrlBase*>(widget);
+        if (!list || !list->m_darkLook)
+            continue;
+        list->ApplyLook();
+        list->m_model->Refresh();
+        list->viewport()->update();
+    }
+}
+
+bool CListCtrlBase::DesktopColours() {
+    return g_desktopColours;
+}
+
+QColor CListCtrlBase::InkColour(const QColor& darkLook, ui::ListInk ink) const {
+    if (!m_darkLook || !g_desktopColours)
+        return darkLook;
+    return ui::DesktopInk(ink, palette().color(QPalette::Base), palette().color(QPalette::Text));
 }
 
 int CListCtrlBase::InsertColumn(const QString& title, Qt::Alignment alignment, int width) {
@@ -159,10 +204,40 @@ std::vector<int> CListCtrlBase::GetSelectedIndices() const {
     std::vector<int> rows;
     if (!selectionModel())
         return rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.push_back(index.row());
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const int row = RowOf(index);
+        if (row >= 0)
+            rows.push_back(row);
+    }
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+QModelIndex CListCtrlBase::ViewIndex(int row, int column) const {
+    const int view = m_model->ViewRow(row);
+    if (view < 0 || column < 0 || column >= GetColumnCount())
+        return {};
+    return m_model->index(view, column);
+}
+
+int CListCtrlBase::RowOf(const QModelIndex& viewIndex) const {
+    if (!viewIndex.isValid() || viewIndex.model() != m_model)
+        return -1;
+    return m_model->ListRow(viewIndex.row());
+}
+
+void CListCtrlBase::SetFilterText(const QString& text) {
+    if (text == m_model->FilterText())
+        return;
+    m_model->SetFilter(text);
+    emit filterTextChanged(text);
+}
+
+void CListCtrlBase::AppendFilterKey(ItemData item, std::string& out) const {
+    for (int column : m_filterColumns) {
+        ui::AppendFolded(GetCellText(item, column), out);
+        out.push_back('\n');
+    }
 }
 
 int CListCtrlBase::GetNextSelected(int start) const {
@@ -175,9 +250,9 @@ int CListCtrlBase::GetNextSelected(int start) const {
 
 void CListCtrlBase::SelectItem(int index) {
     setFocus();
-    if (index < 0 || index >= GetItemCount())
+    const QModelIndex item = ViewIndex(index);
+    if (!item.isValid())
         return;
-    const QModelIndex item = m_model->index(index, 0);
     selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
     scrollTo(item);
@@ -185,17 +260,22 @@ void CListCtrlBase::SelectItem(int index) {
 
 void CListCtrlBase::DeleteSelected() {
     setFocus();
-    const std::vector<int> selected = GetSelectedIndices();
-    if (selected.empty())
+    std::vector<int> shown;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        shown.push_back(index.row());
+    if (shown.empty())
         return;
-    // Where the row after the last selected one stands once they are gone.
-    int position = selected.back() - static_cast<int>(selected.size() - 1);
-    RemoveItems(selected);
+    std::sort(shown.begin(), shown.end());
+    // Where the row after the last selected one stands, among the rows
+    // shown, once they are gone.
+    int position = shown.back() - static_cast<int>(shown.size() - 1);
+    RemoveItems(GetSelectedIndices());
     Resort();
-    const int count = GetItemCount();
+    const int count = VisibleCount();
     if (position == count)
         position = count - 1;
-    SelectItem(position);
+    if (position >= 0)
+        SelectItem(m_model->ListRow(position));
 }
 
 bool CListCtrlBase::ShowContextMenu(const QPoint& globalPos) {
@@ -219,7 +299,7 @@ std::string CListCtrlBase::GetColumnWidthsText() const {
 }
 
 void CListCtrlBase::GetCellColors(int row, int, QColor& text, QColor& background) const {
-    if (palette().color(QPalette::Base) == kDarkBackground)
+    if (m_darkLook)
         return;
     text = Qt::black;
     background = row % 2 == 0 ? kZebraBackground : QColor(Qt::white);

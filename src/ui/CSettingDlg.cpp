@@ -368,6 +368,29 @@ bool CSettingDlgLanguage::Exchange() {
 
 // ---------------------------------------------------------------------------
 
+CSettingDlgDesktop::CSettingDlgDesktop(const DesktopSettings& settings, QWidget* owner)
+    : CSettingPage(kTemplate, owner), m_settings(settings) {
+    Place(new QGroupBox(tr("デスクトップ"), this), 0, 12, 5, 205, 82);
+    m_notify = Place(new QCheckBox(tr("ダウンロードの完了・失敗とリストの到着を通知する"), this),
+                     kIdNotify, 22, 20, 190, 10);
+    m_notify->setChecked(m_settings.notify);
+    m_colours = Place(new QCheckBox(tr("一覧にデスクトップの配色を使う"), this), kIdColours, 22, 44,
+                      190, 10);
+    m_colours->setChecked(m_settings.desktopColours);
+    Place(new QLabel(tr("オフ: 黒地に緑の文字"), this), 0, 34, 56, 178, 8);
+    Place(new QLabel(tr("※OKですぐに有効"), this), 0, 22, 72, 190, 8);
+    for (QGroupBox* group : findChildren<QGroupBox*>())
+        group->lower();
+}
+
+bool CSettingDlgDesktop::Exchange() {
+    m_settings.notify = m_notify->isChecked();
+    m_settings.desktopColours = m_colours->isChecked();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
 CSettingDlg::CSettingDlg(CSettingsActions::Values& settings, QWidget* owner)
     : CBaseDialog(kTemplate, owner, false), m_settings(settings) {
     setWindowTitle(tr("設定"));
@@ -444,6 +467,9 @@ void CSettingDlg::BuildPages() {
     m_pages.AddPointer(m_language);
     QTreeWidgetItem* display = root(tr("表示"), m_language);
     item(display, tr("言語"), m_language);
+    m_desktop = new CSettingDlgDesktop(m_desktopSettings, this);
+    m_pages.AddPointer(m_desktop);
+    item(display, tr("デスクトップ"), m_desktop);
     display->setExpanded(true);
 
     const QRect area = m_pageArea->geometry();
@@ -496,5 +522,7 @@ void CSettingDlg::accept() {
     m_settings.uploadCap = m_up->CapBytesPerSecond();
     m_language->Exchange();
     m_languageChoice = m_language->Choice();
+    m_desktop->Exchange();
+    m_desktopSettings = m_desktop->Settings();
     CBaseDialog::accept();
 }

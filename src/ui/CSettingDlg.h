@@ -1,9 +1,9 @@
 #pragma once
 // The settings dialog "設定": a tree on the left ("クライアント" with
 // "出力フォルダ" and "回線", "サーバ" with "ポート番号" and "回線", "表示"
-// with "言語") picks one of five pages shown on the right. The dialog edits a copy of the node's
-// settings (CSettingsActions::Values); nothing reaches that copy before OK,
-// and Cancel, Escape or the close box leave it as it was.
+// with "言語" and "デスクトップ") picks one of six pages shown on the right. The dialog edits a
+// copy of the node's settings (CSettingsActions::Values); nothing reaches that copy before OK, and
+// Cancel, Escape or the close box leave it as it was.
 //
 // On OK each page reads its controls in turn. Text that does not read as a
 // number of its field's kind is refused with a message ("整数を入力して
@@ -13,6 +13,7 @@
 // and stored in bytes per second (× 1000, never past the largest int; the
 // settings' setters clamp further).
 #include "app/CNodeActions.h"
+#include "store/DesktopSetting.h"
 #include "ui/CBaseDialog.h"
 #include "ui/CBaseDialogList.h"
 
@@ -216,6 +217,29 @@ private:
     QComboBox* m_box;
 };
 
+// The window's desktop choices (page 118): desktop notifications (downloads
+// completed or failed, lists asked for arrived), and the desktop's colours
+// for the lists instead of black with green text.
+class CSettingDlgDesktop : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 118;
+    static constexpr int kIdNotify = 1041;
+    static constexpr int kIdColours = 1042;
+
+    CSettingDlgDesktop(const DesktopSettings& settings, QWidget* owner);
+
+    bool Exchange() override;
+    const DesktopSettings& Settings() const { return m_settings; }
+    QCheckBox& NotifyBox() { return *m_notify; }
+    QCheckBox& ColoursBox() { return *m_colours; }
+
+private:
+    DesktopSettings m_settings;
+    QCheckBox* m_notify;
+    QCheckBox* m_colours;
+};
+
 class CSettingDlg : public CBaseDialog {
     Q_OBJECT
 public:
@@ -234,6 +258,7 @@ public:
     CSettingDlgPort* PortPage() const { return m_port; }
     CSettingDlgLineNum* UploadPage() const { return m_up; }
     CSettingDlgLanguage* LanguagePage() const { return m_language; }
+    CSettingDlgDesktop* DesktopPage() const { return m_desktop; }
     // The window's language as stored ("", "ja" or "en"): what the language
     // page shows, and after OK what it chose. Set before the dialog opens.
     void SetLanguageChoice(const std::string& choice) { m_languageChoice = choice; }
@@ -241,6 +266,10 @@ public:
     // the dialog opens.
     void SetPortMapping(const reach::MappingState& mapping) { m_mapping = mapping; }
     const std::string& LanguageChoice() const { return m_languageChoice; }
+    // The window's desktop choices as stored: what the desktop page shows,
+    // and after OK what it chose. Set before the dialog opens.
+    void SetDesktopSettings(const DesktopSettings& settings) { m_desktopSettings = settings; }
+    const DesktopSettings& DesktopChoices() const { return m_desktopSettings; }
     // The page shown now (null before the dialog is set up).
     CBaseDialog* VisiblePage() const;
 
@@ -265,6 +294,8 @@ private:
     CSettingDlgPort* m_port = nullptr;
     CSettingDlgLineNum* m_up = nullptr;
     CSettingDlgLanguage* m_language = nullptr;
+    CSettingDlgDesktop* m_desktop = nullptr;
     std::string m_languageChoice;
     reach::MappingState m_mapping;
+    DesktopSettings m_desktopSettings;
 };

@@ -25,6 +25,7 @@ template <class T> int ThreeWay(T a, T b) {
 
 CUIListCtrlFileProg::CUIListCtrlFileProg(QWidget* parent) : CUIListCommon(parent) {
     SetSortOrder(kColumnName, false);
+    SetFilterColumns({kColumnName, kColumnHost});
     // The timers of the engine clock are exact: a tick comes when exactly
     // the period has passed, and it must count as a second gone.
     m_interval.SetInterval(kRefreshMs - 1);
@@ -52,6 +53,25 @@ QColor CUIListCtrlFileProg::TaskColor(int state, const QColor& fallback) {
         return kRegisteredColor;
     default:
         return fallback;
+    }
+}
+
+ui::ListInk CUIListCtrlFileProg::TaskInk(int state) {
+    switch (state) {
+    case kStateComplete:
+        return ui::ListInk::Complete;
+    case kStateIncomplete:
+        return ui::ListInk::Incomplete;
+    case kStateConnecting:
+    case kStateConnected:
+    case kStateWaiting:
+        return ui::ListInk::Busy;
+    case kStateTransferring:
+        return ui::ListInk::Transferring;
+    case kStateRegistered:
+        return ui::ListInk::Registered;
+    default:
+        return ui::ListInk::Text;
     }
 }
 
@@ -144,8 +164,10 @@ std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlFileProg::Columns() const
             {QT_TRANSLATE_NOOP("ProgressList", "Msg"), left, 70}};
 }
 
-void CUIListCtrlFileProg::SetDarkLook() {
-    CUIListCommon::SetDarkLook();
+void CUIListCtrlFileProg::ApplyLook() {
+    CUIListCommon::ApplyLook();
+    if (!HasDarkLook() || DesktopColours())
+        return;
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setColor(group, QPalette::Text, kTextColor);
@@ -310,12 +332,14 @@ int CUIListCtrlFileProg::MinimumColumnWidth(int column) const {
 }
 
 void CUIListCtrlFileProg::GetCellColors(int row, int column, QColor& text, QColor&) const {
-    text = kTextColor;
+    text = InkColour(kTextColor, ui::ListInk::Text);
     if (column == kColumnName) {
-        text = kNameColor;
+        text = InkColour(kNameColor, ui::ListInk::Name);
     } else if (column == kColumnTask) {
-        if (CBaseSock* socket = GetSocket(row))
-            text = TaskColor(socket->GetState(), kTextColor);
+        if (CBaseSock* socket = GetSocket(row)) {
+            const int state = socket->GetState();
+            text = InkColour(TaskColor(state, kTextColor), TaskInk(state));
+        }
     }
 }
 

@@ -61,6 +61,8 @@ public:
     // The text colour of the task cell for a state; `fallback` for states
     // without a colour of their own.
     static QColor TaskColor(int state, const QColor& fallback);
+    // What the task cell's colour means for a state.
+    static ui::ListInk TaskInk(int state);
 
     // The operation of row `index`, or null when the bound list no longer
     // holds it.
@@ -89,7 +91,6 @@ public:
     // Dark look with white text, the ten columns (widths from Setting.ini
     // under the list's name, read only), the once-a-second refresh.
     void SetUp() override;
-    void SetDarkLook() override;
     // The refresh timer's tick: when more than a second has passed since the
     // last refresh, the bound list's scheduler runs, then RefreshRows.
     void OnTimer();
@@ -112,6 +113,8 @@ public:
     int CompareItems(ItemData a, ItemData b) const override;
 
 protected:
+    // White text on the dark look.
+    void ApplyLook() override;
     // The columns of the class: titles, alignments, default widths.
     struct ColumnDef {
         const char* title;

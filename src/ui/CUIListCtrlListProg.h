@@ -14,7 +14,10 @@ public:
         kColumnFiles = 2,
     };
 
-    using CUIListCtrlFileProg::CUIListCtrlFileProg;
+    // The quick filter looks at the host.
+    explicit CUIListCtrlListProg(QWidget* parent = nullptr) : CUIListCtrlFileProg(parent) {
+        SetFilterColumns({kColumnHost});
+    }
 
     // The selected rows are let go, then every incomplete one; complete rows
     // that are not selected stay.

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "store/CStringArrayData.h"
+#include "ui/FilterFold.h"
 #include "ui/UiHelpers.h"
 
 #include <algorithm>
@@ -26,8 +27,10 @@ int LeadingInt(const std::string& text) {
 } // namespace
 
 CUIListShareFile::CUIListShareFile(QWidget* parent) : CListCtrlEx(parent) {
-    // Rows never change once listed, and come by the hundred thousand.
+    // Rows never change once listed, and come by the hundred thousand: their
+    // filter keys are made while the window is idle after they came.
     Model()->SetKeepCells(false);
+    Model()->SetMakeKeysWhenIdle(true);
 }
 
 void CUIListShareFile::SetUp() {
@@ -137,11 +140,29 @@ QString CUIListShareFile::GetCellText(ItemData item, int column) const {
     }
 }
 
+void CUIListShareFile::AppendFilterKey(ItemData item, std::string& out) const {
+    const CStringArrayData* row = Row(item);
+    if (!row || row->size() < kFields)
+        return;
+    // The texts of the name and host cells, without making them: a filter
+    // over hundreds of thousands of rows makes every key at once.
+    ui::AppendFoldedCp932((*row)[0], out);
+    out.push_back('\n');
+    ui::AppendFoldedCp932((*row)[5], out);
+    out += " ( ";
+    ui::AppendFoldedCp932((*row)[6], out);
+    char port[16];
+    port[0] = ':';
+    const auto [end, error] = std::to_chars(port + 1, port + sizeof port, LeadingInt((*row)[4]));
+    out.append(port, error == std::errc() ? end : port + 1);
+    out += " )\n";
+}
+
 void CUIListShareFile::GetCellColors(int, int column, QColor& text, QColor&) const {
     if (column == kColumnSize)
-        text = kSizeColor;
+        text = InkColour(kSizeColor, ui::ListInk::Figure);
     else if (column == kColumnHost)
-        text = kHostColor;
+        text = InkColour(kHostColor, ui::ListInk::Host);
 }
 
 namespace {

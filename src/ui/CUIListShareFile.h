@@ -63,6 +63,8 @@ public:
     int CompareItems(ItemData a, ItemData b) const override;
     // By the places of the sort column's fields, without comparisons.
     void SortItems() override;
+    // The name and the host cell, folded straight from the row's fields.
+    void AppendFilterKey(ItemData item, std::string& out) const override;
 
     // The time text of field 3 (seconds since 1970, UTC) in local time.
     static QString FormatListedTime(const std::string& seconds);

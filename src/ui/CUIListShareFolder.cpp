@@ -14,7 +14,7 @@ void CUIListShareFolder::GetCellColors(int row, int column, QColor& text,
                                        QColor& background) const {
     CListCtrlEx::GetCellColors(row, column, text, background);
     if (column == kColumnCount)
-        text = kCountColor;
+        text = InkColour(kCountColor, ui::ListInk::Figure);
 }
 
 void CUIListShareFolder::OnDropFile(const std::string& path) {

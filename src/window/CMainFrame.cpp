@@ -4,11 +4,16 @@
 
 #include "app/ProgramVersion.h"
 #include "manage/CNode.h"
+#include "pages/CTabBaseDialog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "store/DesktopSetting.h"
+#include "ui/CDesktopNotifier.h"
 #include "ui/CSpeedGraph.h"
+#include "ui/Language.h"
 #include "ui/MessageSeam.h"
+#include "ui/UiHelpers.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
 
@@ -17,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -72,6 +78,16 @@ CMainFrame::CMainFrame(CNode& node, QWidget* parent)
     m_server->OnInitialUpdate();
 
     // The icon's menu opens the speed graph; no balloon is ever shown.
+    // Notifications as the settings say; the settings dialog of any page
+    // may turn them on or off.
+    UseNotifier(std::make_unique<CDesktopNotifier>());
+    for (CTabBaseDialog* page : findChildren<CTabBaseDialog*>())
+        connect(
+            page, &CTabBaseDialog::desktopSettingsChanged, this,
+            [this](const DesktopSettings& settings) { m_notifier->SetEnabled(settings.notify); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &CMainFrame::FocusQuickFilter);
+
     QAction* graph = m_trayMenu->addAction(tr("速度グラフ"));
     connect(graph, &QAction::triggered, this, &CMainFrame::ShowSpeedGraph);
     m_tray->setContextMenu(m_trayMenu);
@@ -127,6 +143,38 @@ void CMainFrame::UpdateTransferStatus() {
     m_history.Add(platform::timeGetTime(), totals.downloadKBs, totals.uploadKBs);
     m_graph->SetCaps(totals.downloadCap, totals.uploadCap);
     m_graph->SamplesChanged();
+    TellEvents();
+}
+
+void CMainFrame::UseNotifier(std::unique_ptr<CDesktopNotifier> notifier) {
+    m_notifier = std::move(notifier);
+    m_notifier->SetEnabled(ReadDesktopSettings(m_node.ProgramFolder()).notify);
+}
+
+void CMainFrame::TellEvents() {
+    for (const CTransferEvents::Event& event : m_actions.Events().Collect()) {
+        switch (event.kind) {
+        case CTransferEvents::Kind::DownloadCompleted:
+            m_notifier->DownloadCompleted(ui::FromCp932(event.file), ui::FromCp932(event.node),
+                                          ui::FromCp932(event.folder));
+            break;
+        case CTransferEvents::Kind::DownloadFailed:
+            m_notifier->DownloadFailed(ui::FromCp932(event.file), ui::FromCp932(event.node),
+                                       ui::ErrorText(event.reason));
+            break;
+        case CTransferEvents::Kind::ListArrived:
+            m_notifier->ListArrived(ui::FromCp932(event.node), event.files);
+            break;
+        }
+    }
+}
+
+bool CMainFrame::FocusQuickFilter() {
+    QWidget* focus = QApplication::focusWidget();
+    CBaseFormView* half = focus && m_server->isAncestorOf(focus)
+                              ? static_cast<CBaseFormView*>(m_server)
+                              : static_cast<CBaseFormView*>(m_client);
+    return half->FocusQuickFilter();
 }
 
 void CMainFrame::ShowSpeedGraph() {

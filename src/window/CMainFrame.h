@@ -4,7 +4,10 @@
 // the notification area. Minimising hides the window into that icon where the
 // desktop has one; a left click on the icon brings it back. Closing asks
 // first. The frame drives one node through the page actions, as the headless
-// host does.
+// host does. Once a second it tells the desktop's notification service what
+// happened to downloads and asked-for lists (CTransferEvents), unless the user
+// turned that off; Ctrl+F puts the focus in the quick filter of the page
+// shown in the half that has the focus (the upper half otherwise).
 #include "app/CNodeActions.h"
 #include "ui/CSpeedHistory.h"
 
@@ -12,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <array>
 #include <functional>
+#include <memory>
 
 class CNode;
 class QLabel;
@@ -19,6 +23,7 @@ class QSplitter;
 class CTovrelViewClient;
 class CTovrelViewServer;
 class CSpeedGraph;
+class CDesktopNotifier;
 class QMenu;
 
 class CMainFrame : public QMainWindow {
@@ -54,6 +59,16 @@ public:
     const CSpeedHistory& SpeedHistory() const { return m_history; }
     // The icon's menu: "速度グラフ".
     QMenu& TrayMenu() { return *m_trayMenu; }
+    // The desktop notifications (on the session bus unless replaced).
+    CDesktopNotifier& Notifier() { return *m_notifier; }
+    // Tells the notifications through `notifier` from now on (tests give one
+    // on a bus of their own); it is on or off as the settings say.
+    void UseNotifier(std::unique_ptr<CDesktopNotifier> notifier);
+    // What happened since the last look, to the notifications (the
+    // once-a-second tick does it).
+    void TellEvents();
+    // Ctrl+F: the quick filter of the page shown in the half with the focus.
+    bool FocusQuickFilter();
     // From now on the window closes without the question: the program is
     // ending by a stop signal or with the desktop session.
     void CloseWithoutAsking() { m_closeWithoutAsking = true; }
@@ -95,6 +110,7 @@ private:
     CSpeedHistory m_history;
     CSpeedGraph* m_graph;
     QMenu* m_trayMenu;
+    std::unique_ptr<CDesktopNotifier> m_notifier;
     bool m_started = false;
     bool m_stopped = false;
     bool m_closeWithoutAsking = false;

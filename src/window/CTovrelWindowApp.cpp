@@ -6,8 +6,10 @@
 #include "manage/CNode.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
+#include "store/DesktopSetting.h"
 #include "store/LanguageSetting.h"
 #include "ui/CFrontChannel.h"
+#include "ui/CListCtrlBase.h"
 #include "ui/Language.h"
 #include "ui/UiHelpers.h"
 #include "window/CMainFrame.h"
@@ -88,6 +90,8 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
     if (!ui::InstallLanguage(language))
         message = "the " + ui::LanguageCode(language) +
                   " translations could not be loaded; the window shows its texts untranslated";
+    // The lists' colours as the user chose them, before the first list.
+    CListCtrlBase::SetDesktopColours(ReadDesktopSettings(m_folder).desktopColours);
     m_node = std::make_unique<CNode>(m_folder);
     m_frame = std::make_unique<CMainFrame>(*m_node);
     // A stop signal, or the desktop session ending, ends the program without

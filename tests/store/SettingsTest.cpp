@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 #include "store/CIniFileData.h"
+#include "store/DesktopSetting.h"
 #include "store/FileUtil.h"
 #include "support/TempFolder.h"
 
@@ -166,4 +167,35 @@ TEST(IniFile, MissingFileOrKeyGivesTheDefault) {
     WriteBytes(dir / "none.ini", "[S]\r\nother=1\r\n[T]\r\nk=5\r\n");
     EXPECT_EQ(ini.GetInt("S", "k", 42), 42) << "a key of another section is not this one";
     EXPECT_EQ(ini.GetString("S", "other", "d"), "1");
+}
+
+TEST(DesktopSettingsFile, DefaultsUnwrittenChoicesInTheirOwnSectionOtherLinesUntouched) {
+    TempFolder dir;
+    { CIniFileData ini(dir.Path()); }
+    const std::string node = ReadBytes(dir / "Setting.ini");
+    EXPECT_EQ(ReadDesktopSettings(dir.Path()), (DesktopSettings{true, false}));
+    // The defaults as they are: nothing is written.
+    ASSERT_TRUE(WriteDesktopSettings(dir.Path(), DesktopSettings{}));
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini"), node);
+
+    struct Step {
+        DesktopSettings written;
+        std::string section;
+    };
+    const Step steps[] = {
+        {{false, false}, "[TOVREL_DESKTOP]\r\nNOTIFY=0\r\n"},
+        {{false, true}, "[TOVREL_DESKTOP]\r\nNOTIFY=0\r\nDESKTOP_COLORS=1\r\n"},
+        {{true, false}, "[TOVREL_DESKTOP]\r\nNOTIFY=1\r\nDESKTOP_COLORS=0\r\n"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(WriteDesktopSettings(dir.Path(), step.written));
+        EXPECT_EQ(ReadDesktopSettings(dir.Path()), step.written);
+        // The node's sections stay byte for byte; the choices follow them.
+        EXPECT_EQ(ReadBytes(dir / "Setting.ini"), node + step.section);
+        CIniFileData again(dir.Path());
+        EXPECT_EQ(again.Server().GetFilePort(), 100);
+    }
+    // Values other than 0 and 1 read as the defaults.
+    WriteBytes(dir / "Setting.ini", "[TOVREL_DESKTOP]\r\nNOTIFY=x\r\nDESKTOP_COLORS=7\r\n");
+    EXPECT_EQ(ReadDesktopSettings(dir.Path()), (DesktopSettings{true, false}));
 }

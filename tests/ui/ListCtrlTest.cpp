@@ -75,7 +75,7 @@ void ClickHeader(CListCtrlBase& list, int column) {
 void Select(CListCtrlBase& list, std::initializer_list<int> rows) {
     list.selectionModel()->clearSelection();
     for (int r : rows)
-        list.selectionModel()->select(list.Model()->index(r, 0),
+        list.selectionModel()->select(list.ViewIndex(r),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
@@ -277,9 +277,8 @@ TEST(ListRefresh, OnlyChangedRowsAreSignalledAndTheSelectionStays) {
     list.show();
     list.Fill(1000);
     Select(list, {10, 500});
-    list.selectionModel()->setCurrentIndex(list.Model()->index(500, 0),
-                                           QItemSelectionModel::NoUpdate);
-    list.scrollTo(list.Model()->index(400, 0), QAbstractItemView::PositionAtTop);
+    list.selectionModel()->setCurrentIndex(list.ViewIndex(500), QItemSelectionModel::NoUpdate);
+    list.scrollTo(list.ViewIndex(400), QAbstractItemView::PositionAtTop);
     const int scroll = list.verticalScrollBar()->value();
     ASSERT_GT(scroll, 0);
 
@@ -404,7 +403,7 @@ TEST(ListMenu, ARightClickShowsThePagesMenuOrNothing) {
     list.resize(300, 200);
     list.show();
     list.Fill(3);
-    QPoint at = list.visualRect(list.Model()->index(1, 0)).center();
+    QPoint at = list.visualRect(list.ViewIndex(1)).center();
     QContextMenuEvent noMenu(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
     QApplication::sendEvent(list.viewport(), &noMenu);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

@@ -11,6 +11,7 @@
 #include "support/TempFolder.h"
 #include "ui/CBaseDialog.h"
 #include "ui/CBaseFormView.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/CSpeedGraph.h"
 #include "ui/CSpeedHistory.h"
 #include "ui/MessageSeam.h"
@@ -146,8 +147,14 @@ TEST_F(MainFrameTest, TheNodeListsShowInTheWindow) {
     ASSERT_NE(up, nullptr);
     EXPECT_TRUE(down->List().isVisible());
     EXPECT_TRUE(up->List().isVisible());
-    EXPECT_EQ(down->List().geometry(), down->rect().adjusted(0, 28, 0, 0));
-    EXPECT_EQ(up->List().geometry(), up->rect().adjusted(0, 28, 0, 0));
+    // Below the buttons and the quick filter field.
+    for (CTabBaseDialog* page :
+         {static_cast<CTabBaseDialog*>(down), static_cast<CTabBaseDialog*>(up)}) {
+        ASSERT_NE(page->QuickFilter(), nullptr);
+        EXPECT_TRUE(page->QuickFilter()->isVisible());
+        EXPECT_EQ(page->ListControl()->geometry(),
+                  page->rect().adjusted(0, page->QuickFilter()->geometry().bottom() + 2, 0, 0));
+    }
 
     ASSERT_TRUE(frame->Actions().Nodes().AddNode("10.0.0.7", 7, "seven").Succeeded());
     down->List().Tick();

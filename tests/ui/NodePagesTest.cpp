@@ -12,6 +12,7 @@
 #include "support/NodeProcess.h"
 #include "support/TransferDriver.h"
 #include "ui/CGetHost.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
@@ -106,7 +107,7 @@ private:
 void SelectRows(CListCtrlBase& list, const std::vector<int>& rows) {
     list.clearSelection();
     for (int row : rows) {
-        const QRect cell = list.visualRect(list.Model()->index(row, 0));
+        const QRect cell = list.visualRect(list.ViewIndex(row));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
     }
 }
@@ -186,8 +187,14 @@ TEST(NodePages, EachPageShowsItsOwnListFillingThePage) {
         EXPECT_EQ(e.list->RefreshTimer().interval(), 1000);
         EXPECT_EQ(e.list->GetItemCount(), e.rows) << e.name;
         EXPECT_TRUE(e.list->isVisible());
-        // Below the row of buttons, the full width, to the bottom.
-        EXPECT_EQ(e.list->geometry(), e.page->rect().adjusted(0, 28, 0, 0)) << e.name;
+        // Below the row of buttons and the quick filter field, the full
+        // width, to the bottom.
+        ASSERT_NE(e.page->QuickFilter(), nullptr);
+        const QRect field = e.page->QuickFilter()->geometry();
+        EXPECT_EQ(field.top(), 29) << e.name;
+        EXPECT_EQ(field.width(), e.page->width() - 4) << e.name;
+        EXPECT_EQ(e.list->geometry(), e.page->rect().adjusted(0, field.bottom() + 2, 0, 0))
+            << e.name;
         EXPECT_EQ(e.page->Control(1004), e.list);
         ASSERT_NE(e.page->Button(1036), nullptr);
         EXPECT_EQ(e.page->Button(1036)->text(), QStringLiteral("設定"));
@@ -198,7 +205,10 @@ TEST(NodePages, EachPageShowsItsOwnListFillingThePage) {
     // The list follows the page when the window resizes it.
     down.page->setGeometry(0, 0, 320, 180);
     PumpEvents(20);
-    EXPECT_EQ(down.page->List().geometry(), down.page->rect().adjusted(0, 28, 0, 0));
+    EXPECT_EQ(down.page->QuickFilter()->width(), 320 - 4);
+    EXPECT_EQ(
+        down.page->List().geometry(),
+        down.page->rect().adjusted(0, down.page->QuickFilter()->geometry().bottom() + 2, 0, 0));
     EXPECT_EQ(down.page->Button(1036)->geometry().right(), 320 - 17);
     // The status text keeps 16 pixels from the settings button.
     EXPECT_EQ(down.page->Control(1021)->geometry().right(),

@@ -403,7 +403,7 @@ TEST(ProgressList, ThePercentCellDrawsABarAsLongAsItsNumber) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.list));
     ASSERT_TRUE(f.list.itemDelegateForColumn(CUIListCtrlFileProg::kColumnPercent));
     auto barPixels = [&] {
-        const QModelIndex index = f.list.Model()->index(0, CUIListCtrlFileProg::kColumnPercent);
+        const QModelIndex index = f.list.ViewIndex(0, CUIListCtrlFileProg::kColumnPercent);
         const QRect shown = f.list.visualRect(index);
         const QImage image = f.list.viewport()->grab().toImage();
         int count = 0;

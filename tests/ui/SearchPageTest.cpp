@@ -13,6 +13,7 @@
 #include "store/FileUtil.h"
 #include "support/NodeFixture.h"
 #include "support/TransferDriver.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
@@ -168,7 +169,12 @@ TEST(SearchPage, ATypedKeywordOpensATabOfItsMatchesSearchedAgainWhenClicked) {
     // The results fill the page below the tab strip.
     EXPECT_EQ(page.TabStrip().geometry(), QRect(0, 28, page.width(), 24));
     EXPECT_EQ(page.ResultPage(1)->geometry(), QRect(0, 52, page.width(), page.height() - 52));
-    EXPECT_EQ(page.ResultPage(1)->List().geometry(), page.ResultPage(1)->rect());
+    // Each result tab has its quick filter field at its top, its list below.
+    ASSERT_NE(page.ResultPage(1)->QuickFilter(), nullptr);
+    const QRect field = page.ResultPage(1)->QuickFilter()->geometry();
+    EXPECT_EQ(field.top(), 1);
+    EXPECT_EQ(page.ResultPage(1)->List().geometry(),
+              page.ResultPage(1)->rect().adjusted(0, field.bottom() + 2, 0, 0));
 
     // Blank text opens nothing; one letter lists every fetched file.
     for (const QString& blank : {QString(), QStringLiteral("  "), QStringLiteral("　 　")}) {

@@ -163,8 +163,9 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(client->text(0), QStringLiteral("クライアント"));
     EXPECT_EQ(server->text(0), QStringLiteral("サーバ"));
     EXPECT_EQ(display->text(0), QStringLiteral("表示"));
-    ASSERT_EQ(display->childCount(), 1);
+    ASSERT_EQ(display->childCount(), 2);
     EXPECT_EQ(display->child(0)->text(0), QStringLiteral("言語"));
+    EXPECT_EQ(display->child(1)->text(0), QStringLiteral("デスクトップ"));
     ASSERT_EQ(client->childCount(), 2);
     ASSERT_EQ(server->childCount(), 2);
     EXPECT_EQ(client->child(0)->text(0), QStringLiteral("出力フォルダ"));
@@ -173,7 +174,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(server->child(1)->text(0), QStringLiteral("回線"));
     EXPECT_TRUE(client->isExpanded());
     EXPECT_TRUE(server->isExpanded());
-    EXPECT_EQ(dialog.Pages().GetSize(), 5u);
+    EXPECT_EQ(dialog.Pages().GetSize(), 6u);
 
     EXPECT_EQ(dialog.VisiblePage(), dialog.OutputPage()) << "the output folder page comes first";
     struct Step {
@@ -189,6 +190,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
         {"クライアント", "", dialog.OutputPage()},
         {"クライアント", "出力フォルダ", dialog.OutputPage()},
         {"表示", "言語", dialog.LanguagePage()},
+        {"表示", "デスクトップ", dialog.DesktopPage()},
         {"表示", "", dialog.LanguagePage()},
     };
     for (const Step& step : steps) {

@@ -135,6 +135,7 @@ TEST(SharePage, OpeningWithoutFoldersShowsAnEmptyListAndWritesAnEmptyListFile) {
               QStringLiteral("共有フォルダ"));
     EXPECT_EQ(share.page->List().Model()->headerData(1, Qt::Horizontal).toString(),
               QStringLiteral("ファイル数"));
+    EXPECT_EQ(share.page->QuickFilter(), nullptr) << "a few folders need no filter";
     EXPECT_EQ(share.page->List().geometry(), share.page->rect().adjusted(0, 28, 0, 0));
     EXPECT_EQ(ReadBytes(node->theSharedFileList.ListFilePath()), "\"0\"\r\n");
     EXPECT_FALSE(share.page->SkippedLabel().isVisible());
@@ -195,7 +196,7 @@ TEST(SharePage, AddDropDeleteAndReloadWriteTheFolderFileAndANewListThatAnotherNo
     view.selectionModel()->clearSelection();
     share.page->List().SelectItem(1);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      view.visualRect(share.page->List().Model()->index(0, 0)).center());
+                      view.visualRect(share.page->List().ViewIndex(0)).center());
     ASSERT_EQ(share.page->List().GetSelectedIndices(), (std::vector<int>{0, 1}));
     share.Press(1025);
     ASSERT_TRUE(share.Settled());

@@ -14,6 +14,7 @@
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
 #include "support/TransferDriver.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/MessageSeam.h"
 #include "ui/UrlOpener.h"
 #include "window/CTovrelViewClient.h"
@@ -134,7 +135,11 @@ TEST(TransferPages, TheirButtonsTextsAndListsAsTheyStart) {
         EXPECT_TRUE(e.page->Button(1023)->isVisible());
         EXPECT_FALSE(e.page->Button(1024)->isVisible());
         EXPECT_FALSE(e.page->Button(1025)->isVisible());
-        EXPECT_EQ(e.list->geometry(), e.page->rect().adjusted(0, 28, 0, 0));
+        // The quick filter field below the buttons, the list below it.
+        ASSERT_NE(e.page->QuickFilter(), nullptr);
+        const QRect field = e.page->QuickFilter()->geometry();
+        EXPECT_EQ(field.top(), 29);
+        EXPECT_EQ(e.list->geometry(), e.page->rect().adjusted(0, field.bottom() + 2, 0, 0));
         EXPECT_EQ(e.list->ContextMenu() != nullptr, e.menu) << e.name;
         EXPECT_EQ(e.page->StatusText(), "") << "nothing before the first tick";
     }
@@ -227,7 +232,7 @@ TEST(TransferPages, ADownloadShowsEachStateUntilItIsComplete) {
         opened.push_back(url);
         return true;
     });
-    const QModelIndex cell = downloads.Model()->index(0, 0);
+    const QModelIndex cell = downloads.ViewIndex(0);
     const QPoint at = downloads.visualRect(cell).center();
     QTest::mouseClick(downloads.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(downloads.viewport(), Qt::LeftButton, {}, at);

@@ -1,0 +1,48 @@
+#pragma once
+// What the desktop tells the user of without their watching the lists, found
+// at each look (Collect) among the node's transfers since the last one:
+//   - a download completed (once per file, however many lines fetched it);
+//   - a download that ended incomplete for a reason of its own (a disconnect
+//     the user asked for is no news to them);
+//   - a list fetched from a node the user asked for lists
+//     (CListActions::RequestLists) that has arrived.
+// Rows are followed through CRowTracker, as the change reporter follows them;
+// what the lists held when this was made is the starting point.
+#include "app/CRowTracker.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+class CNode;
+class CListActions;
+
+class CTransferEvents {
+public:
+    enum class Kind { DownloadCompleted, DownloadFailed, ListArrived };
+    struct Event {
+        Kind kind = Kind::DownloadCompleted;
+        std::string file;   // the file's name (CP932); empty for a list
+        std::string node;   // the peer as the lists show it (CP932)
+        std::string folder; // a completed file's folder (CP932)
+        std::string reason; // why a download failed (CP932, the engine's text)
+        int files = 0;      // the rows of an arrived list
+    };
+
+    CTransferEvents(CNode& node, CListActions& lists);
+
+    // What happened since the last look, in the lists' order: downloads
+    // first, then lists.
+    std::vector<Event> Collect();
+
+private:
+    void Downloads(std::vector<Event>& events);
+    void Lists(std::vector<Event>& events);
+
+    CNode& m_node;
+    CListActions& m_lists;
+    CRowTracker m_downloads;
+    CRowTracker m_fetched;
+    // Cache files whose completion was told, while a row still holds them.
+    std::set<std::string> m_toldComplete;
+};
