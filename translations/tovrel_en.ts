@@ -260,8 +260,8 @@
         <translation>This nickname cannot be used: </translation>
     </message>
     <message>
-        <source>ルーターにポートの転送を頼む (UPnP / NAT-PMP)</source>
-        <translation>Have the router forward the port (UPnP/NAT-PMP)</translation>
+        <source>ルーターにポート転送を頼む (UPnP/NAT-PMP)</source>
+        <translation>Router port forwarding (UPnP/NAT-PMP)</translation>
     </message>
     <message>
         <source>なし (待ち受けていません)</source>

@@ -218,16 +218,18 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     Place(new QGroupBox(tr("ニックネーム"), this), 0, 104, 5, 86, 70);
     m_nicknameEdit =
         Place(new QLineEdit(ui::FromCp932(m_nickname), this), kIdNickname, 115, 27, 58, 14);
+    // The addresses, and under them whether the router forwards the port and
+    // what came of it.
     Place(new QGroupBox(tr("IPアドレス一覧"), this), 0, 12, 83, 179, 72);
-    auto* copy = Place(new QPushButton(tr("コピー"), this), kIdCopy, 136, 96, 39, 11);
-    m_addresses = Place(new QListWidget(this), kIdAddresses, 26, 108, 150, 38);
+    auto* copy = Place(new QPushButton(tr("コピー"), this), kIdCopy, 136, 94, 39, 11);
+    m_addresses = Place(new QListWidget(this), kIdAddresses, 26, 106, 150, 21);
     m_addresses->setSelectionMode(QAbstractItemView::SingleSelection);
     m_addresses->setSortingEnabled(false);
     m_portMappingBox =
-        Place(new QCheckBox(tr("ルーターにポートの転送を頼む (UPnP / NAT-PMP)"), this),
-              kIdPortMapping, 12, 160, 179, 10);
+        Place(new QCheckBox(tr("ルーターにポート転送を頼む (UPnP/NAT-PMP)"), this),
+              kIdPortMapping, 22, 128, 166, 10);
     m_portMappingBox->setChecked(m_portMapping);
-    m_mappingText = Place(new QLabel(this), kIdMappingText, 24, 172, 167, 18);
+    m_mappingText = Place(new QLabel(this), kIdMappingText, 34, 138, 150, 16);
     m_mappingText->setWordWrap(true);
     m_mappingText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ShowMapping(m_mapping);
