@@ -225,9 +225,8 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     m_addresses = Place(new QListWidget(this), kIdAddresses, 26, 106, 150, 21);
     m_addresses->setSelectionMode(QAbstractItemView::SingleSelection);
     m_addresses->setSortingEnabled(false);
-    m_portMappingBox =
-        Place(new QCheckBox(tr("ルーターにポート転送を頼む (UPnP/NAT-PMP)"), this),
-              kIdPortMapping, 22, 128, 166, 10);
+    m_portMappingBox = Place(new QCheckBox(tr("ルーターにポート転送を頼む (UPnP/NAT-PMP)"), this),
+                             kIdPortMapping, 22, 128, 166, 10);
     m_portMappingBox->setChecked(m_portMapping);
     m_mappingText = Place(new QLabel(this), kIdMappingText, 34, 138, 150, 16);
     m_mappingText->setWordWrap(true);
