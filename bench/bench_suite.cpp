@@ -4,7 +4,7 @@
 // or fail nothing.
 //
 //   bench_suite TOVREL-NODE [--quick] [--only
-//   line|five|five-fast|five-default|cpu|thirty|burst|small|many|share|search]
+//   line|five|five-fast|five-default|cpu|thirty|burst|small|many|cap|share|search]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -738,6 +738,114 @@ void ManySmallDownloads(int count) {
         "MB", "");
 }
 
+// Caps on the whole node. Five lines of one direction, each at 10000000 B/s
+// of its own, one file each (hard links of one file, so the files cost their
+// bytes once), share a cap of 20000000 B/s between two nodes on loopback.
+// Once every line is transferring and two more seconds have passed, the bytes
+// each download moved over `seconds` are read from the downloader's table:
+// their sum against the cap, and each line's part of the sum.
+constexpr int kCap = 20000000;
+constexpr int kCapLine = 10000000;
+constexpr int kCapLines = 5;
+
+// Shares `count` hard links NAME0.bin ... of one file of `size` bytes on
+// `node`.
+void ShareLinks(Node& node, int count, std::int64_t size, const std::string& name = "f") {
+    const std::string share = node.Folder() + "/share";
+    const std::string first = share + "/" + name + "0.bin";
+    ::mkdir(share.c_str(), 0755);
+    MakeFile(first, size);
+    for (int i = 1; i < count; ++i)
+        (void)::link(first.c_str(), (share + "/" + name + std::to_string(i) + ".bin").c_str());
+    ::sync();
+    node.Send("share " + share);
+    node.WaitFor("share");
+}
+
+// The rate of each of `down`'s downloads over `seconds`, from two readings of
+// its table once all `lines` have moved bytes for two seconds.
+std::vector<double> LineRates(Node& down, std::size_t lines, int seconds) {
+    for (double end = Now() + 60; Now() < end; Pump(100)) {
+        const std::vector<std::int64_t> positions = down.Positions();
+        if (positions.size() == lines &&
+            std::all_of(positions.begin(), positions.end(), [](std::int64_t p) { return p > 0; }))
+            break;
+    }
+    Pump(2000);
+    const std::vector<std::int64_t> before = down.Positions();
+    const double from = Now();
+    Pump(seconds * 1000);
+    const std::vector<std::int64_t> after = down.Positions();
+    const double to = Now();
+    std::vector<double> rates;
+    for (std::size_t i = 0; i < lines && i < before.size() && i < after.size(); ++i)
+        rates.push_back(static_cast<double>(after[i] - before[i]) / (to - from));
+    return rates;
+}
+
+// The sum of `rates` against the cap, then each line's rate and its part of
+// the sum.
+void CapRows(const std::string& name, const std::vector<double>& rates, int seconds) {
+    double sum = 0;
+    for (double rate : rates)
+        sum += rate;
+    Row(name + ", sum over " + std::to_string(seconds) + " s (B/s)", sum, kCap, "B/s",
+        "0.95 .. 1.02");
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        Row("  line " + std::to_string(i + 1) + " (B/s; ratio: its part of the sum)", rates[i], sum,
+            "B/s", "(for information)");
+}
+
+void Caps(int seconds) {
+    // Enough bytes for a line at its own rate over the whole measurement.
+    const std::int64_t size = static_cast<std::int64_t>(kCapLine) * (seconds + 8);
+    const std::string lines =
+        std::to_string(kCapLines) + " lines at " + std::to_string(kCapLine) + " B/s each";
+    {
+        Node up("up", kCapLine);
+        Node down("down", kCapLine);
+        down.Send("set download-cap " + std::to_string(kCap));
+        ShareLinks(up, kCapLines, size);
+        down.Find(up, ".bin");
+        for (int i = 0; i < kCapLines; ++i)
+            down.Send("download " + std::to_string(i));
+        CapRows("download cap of " + std::to_string(kCap) + " B/s over " + lines,
+                LineRates(down, kCapLines, seconds), seconds);
+    }
+    {
+        Node up("up", kCapLine);
+        Node down("down", kCapLine);
+        up.Send("set upload-cap " + std::to_string(kCap));
+        ShareLinks(up, kCapLines, size);
+        down.Find(up, ".bin");
+        for (int i = 0; i < kCapLines; ++i)
+            down.Send("download " + std::to_string(i));
+        CapRows("upload cap of " + std::to_string(kCap) + " B/s over " + lines,
+                LineRates(down, kCapLines, seconds), seconds);
+    }
+    {
+        // One of the five lines comes from a node whose own upload rate,
+        // 2000000 B/s, is below an even share: the other four lines take
+        // what it leaves.
+        const int slowRate = 2000000;
+        Node up("up", kCapLine);
+        Node slow("slow", slowRate);
+        Node down("down", kCapLine);
+        down.Send("set download-cap " + std::to_string(kCap));
+        ShareLinks(up, kCapLines - 1, size);
+        ShareLinks(slow, 1, size, "slow");
+        down.Send("add-node 127.0.0.1 " + std::to_string(slow.Port()) + " y");
+        down.AskList(up);
+        down.WaitFor("list-arrived");
+        down.SearchList(".bin"); // both lists: the four files and the slow one
+        for (int i = 0; i < kCapLines; ++i)
+            down.Send("download " + std::to_string(i));
+        CapRows("download cap of " + std::to_string(kCap) + " B/s over " + lines +
+                    ", the fifth's uploader sending " + std::to_string(slowRate) + " B/s",
+                LineRates(down, kCapLines, seconds), seconds);
+    }
+}
+
 void SharedListBuild() {
     const std::string root = TempFolder() + "/";
     MakeDirs(root + "share");
@@ -823,7 +931,7 @@ int main(int argc, char** argv) {
     g_nodeProgram = argv[1];
     bool quick = false;
     // One section: line, five (five-fast and five-default), five-fast, five-default, cpu, thirty,
-    // burst, small, many, share, search.
+    // burst, small, many, cap, share, search.
     std::string only;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -875,6 +983,8 @@ int main(int argc, char** argv) {
         SmallFiles(quick ? 1 : 3);
     if (wanted("many"))
         ManySmallDownloads(quick ? 200 : 1000);
+    if (wanted("cap"))
+        Caps(10);
     if (wanted("share"))
         SharedListBuild();
     if (wanted("search"))

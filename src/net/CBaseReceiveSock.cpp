@@ -2,6 +2,7 @@
 
 #include "net/CFileCtrlComSock.h"
 #include "net/CNodeContext.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Timer.h"
 #include "protocol/CProtocolBase.h"
@@ -12,6 +13,8 @@
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 #include "store/TextUtil.h"
+
+#include <algorithm>
 
 CBaseReceiveSock::CBaseReceiveSock(CNodeContext& node, const std::string& protocolName)
     : CBaseSock(node, protocolName) {
@@ -71,7 +74,12 @@ bool CBaseReceiveSock::TakesCapShare() const {
 }
 
 int CBaseReceiveSock::CapDemand() const {
-    return Node().Settings().Client().GetLineSpeed();
+    const int own = Node().Settings().Client().GetLineSpeed();
+    if (m_heldRate <= 0)
+        return own;
+    const std::int64_t asked =
+        std::max<std::int64_t>(static_cast<std::int64_t>(m_heldRate) + m_heldRate / 5, kHeldFloor);
+    return static_cast<int>(std::min<std::int64_t>(own, asked));
 }
 
 int CBaseReceiveSock::AnnouncedSpeed() const {
@@ -119,6 +127,7 @@ bool CBaseReceiveSock::BeginRange() {
         return false;
     }
     m_phase = kReceiving;
+    ++m_run;
     GetItemInfo().SetPosition(start);
     if (!m_files.GetDataFile().SeekTo(start))
         return false;
@@ -186,7 +195,32 @@ void CBaseReceiveSock::Close() {
     CBaseSock::Close();
 }
 
+void CBaseReceiveSock::SampleRate() {
+    // Real time, as the senders' pacing: the engine clock may be another.
+    const std::uint64_t now = platform::MonotonicMicros();
+    if (GetState() != kStateTransferring) {
+        m_heldRate = 0;
+        m_sample = {};
+        return;
+    }
+    const bool receiving = m_phase == kReceiving;
+    const bool whole = receiving && m_sample.run == m_run && m_sample.asked == AnnouncedSpeed();
+    const std::uint64_t elapsed = now - m_sample.start;
+    if (whole && elapsed < kDemandSampleMs * 1000ull)
+        return; // the sample goes on
+    if (whole) {
+        const auto rate = static_cast<std::int64_t>(static_cast<double>(m_sample.bytes) * 1e6 /
+                                                    static_cast<double>(elapsed));
+        const bool held = rate * 10 < static_cast<std::int64_t>(m_sample.asked) * 9;
+        m_heldRate = held ? static_cast<int>(rate) : 0;
+    }
+    // A stop between runs keeps what was learnt; the next sample begins in
+    // the next run.
+    m_sample = {now, 0, receiving ? m_run : -1, AnnouncedSpeed()};
+}
+
 void CBaseReceiveSock::Tick() {
+    SampleRate();
     if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
         GetTimer().Elapsed() <= kDrainMs)
         return;
@@ -258,6 +292,7 @@ void CBaseReceiveSock::OnReceive(int error) {
     if (!m_files.IsOpen() || m_phase != kReceiving)
         return; // bytes outside a run are dropped
     CountBytes(n);
+    m_sample.bytes += n;
     const std::int64_t pos = GetItemInfo().GetPosition();
     bool more = m_files.Write(buffer, pos, n);
     if (m_files.WriteFailed()) {

@@ -30,6 +30,16 @@ public:
     // reached the end of the file, with no block left to fetch, ends as soon
     // as the stop is acknowledged.
     static constexpr std::uint32_t kDrainMs = 3000;
+    // The sender may hold a line below the speed it asked for (its own
+    // limit is lower). A line measures what it receives over samples of at
+    // least this long in real time (as the pacing runs), each within one run
+    // at one asked speed, ended by the once-a-second tick; one that got
+    // less than nine tenths of that speed is held, and asks a cap on all
+    // downloads for what it got and a fifth more (at least kHeldFloor), so
+    // the other lines take the rest. A sample that reaches nine tenths
+    // again ends the hold.
+    static constexpr std::uint32_t kDemandSampleMs = 2000;
+    static constexpr int kHeldFloor = 10000;
 
     CBaseReceiveSock(CNodeContext& node, const std::string& protocolName);
     ~CBaseReceiveSock() override;
@@ -55,9 +65,10 @@ public:
     // Announces AnnouncedSpeed.
     void AnnounceClientSpeed() override;
     // Lines from connecting to transferring share the download cap: each
-    // asks for the client-side bandwidth and announces its share to its
-    // sender (the bandwidth of every file record it sends), again whenever
-    // the share changes while the sender paces it (states 5 and 6).
+    // asks for the client-side bandwidth (or, held by its sender, for what
+    // it gets: see kDemandSampleMs) and announces its share to its sender
+    // (the bandwidth of every file record it sends), again whenever the
+    // share changes while the sender paces it (states 5 and 6).
     bool TakesCapShare() const override;
     int CapDemand() const override;
     void SetCapShare(int share) override;
@@ -67,8 +78,12 @@ public:
     std::string GetItemName() const override;
     std::string GetStateText() const override;
     void Close() override;
-    // The stop-and-continue cycle (it replaces the stall limit).
+    // The stop-and-continue cycle (it replaces the stall limit), and the
+    // samples of what the line receives.
     void Tick() override;
+    // The rate, in bytes per second, at which the sender holds this line
+    // below what it asked for; 0 when it is not held.
+    int GetHeldRate() const { return m_heldRate; }
     bool OnMessage(const std::string& text) override;
     int GetPhase() const { return m_phase; }
     CFileShareOpe& GetFiles() { return m_files; }
@@ -85,9 +100,20 @@ private:
     // After an acknowledged stop: "_SENDINFO" for the next free block, or
     // "_SENDSTOPEND".
     void GoOnAfterStop();
+    // Ends the sample of what the line receives once it is long enough, or
+    // starts a new one when the run or the speed asked for changed.
+    void SampleRate();
 
     CFileShareOpe m_files;
     int m_capShare = 0; // bytes per second, 0: no cap
+    int m_run = 0;      // counts the runs begun (BeginRange)
+    struct Sample {
+        std::uint64_t start = 0; // microseconds of the real clock
+        std::int64_t bytes = 0;
+        int run = -1; // the run it lies in; -1: none
+        int asked = 0;
+    } m_sample;
+    int m_heldRate = 0;
     int m_phase = kIdle;
     std::unique_ptr<platform::Timer> m_drainEnd;
 };

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -157,6 +161,94 @@ TEST(Caps, ADownloadCapIsAskedOfTheSendersAndFollowsChanges) {
     a->theIniFileData.Caps().SetDownloadCap(0);
     a->Hub().ApplySettings();
     ASSERT_TRUE(driver.RunUntil([&] { return asked(10000000); })) << Describe(Uploads(*up.b));
+}
+
+// Runs the event loop until `done` or `ms` of real time have passed, the
+// engine clock moving with real time, so that the rates the lines measure
+// on it are the real ones.
+bool RunInRealTime(platform::ManualClock& clock, const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    const std::uint32_t start = clock.Now();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+        const auto due = start + static_cast<std::uint32_t>(timer.elapsed());
+        if (due > clock.Now())
+            clock.Advance(due - clock.Now());
+    }
+    return true;
+}
+
+// Each download line of `node`: the speed it asks its sender for (its share
+// of the cap), what it measured, and the sums.
+std::string DescribeLines(CNode& node) {
+    std::ostringstream text;
+    std::int64_t asked = 0;
+    std::int64_t measured = 0;
+    for (std::size_t i = 0; i < node.theFileReceiveList.GetSize(); ++i) {
+        const CBaseReceiveSock& line = Receiver(node, i);
+        const std::int64_t rate = static_cast<std::int64_t>(line.GetRate()) * 1000;
+        text << line.GetItemName() << ": asks " << line.AnnouncedSpeed() << ", measured " << rate
+             << " B/s, held at " << line.GetHeldRate() << "; ";
+        asked += line.AnnouncedSpeed();
+        measured += rate;
+    }
+    text << "sum asked " << asked << ", sum measured " << measured << " B/s";
+    return text.str();
+}
+
+// A download line whose uploader sends below its share of the download cap
+// (the uploader's own rate is lower) asks for what it gets, and a fifth more:
+// the other lines share the rest. When its uploader speeds up, it asks for
+// its even share again. The engine clock runs with real time here, so the
+// lines measure real rates; what they ask for is checked, and the failure
+// message shows the measured rates and their sum beside it.
+TEST(Caps, ADownloadLineItsUploaderHoldsBelowItsShareLeavesTheRestToTheOthers) {
+    platform::ManualClock clock;
+    SharingNode greedy;
+    greedy.b->theIniFileData.Server().SetLineSpeed(10000000);
+    SharingNode slow;
+    slow.b->theIniFileData.Server().SetLineSpeed(1000000); // half an even share
+    const std::string bytes = TestBytes(40 * kBlock, 3);
+    const CStringArrayData rows[] = {ListRowFor(*greedy.b, greedy.Put("one.bin", bytes)),
+                                     ListRowFor(*greedy.b, greedy.Put("two.bin", bytes)),
+                                     ListRowFor(*slow.b, slow.Put("slow.bin", bytes))};
+    TestNode a{"nodeA"};
+    a.Listen();
+    a->theIniFileData.Client().SetLineSpeed(10000000);
+    a->theIniFileData.Caps().SetDownloadCap(6000000);
+    a->Hub().ApplySettings();
+    for (const CStringArrayData& row : rows)
+        Download(*a, row, 1);
+
+    // The shares asked for: the slow line below an even share (2000000), the
+    // two others above it, all three together the cap.
+    auto heldShares = [&] {
+        if (a->theFileReceiveList.GetSize() != 3)
+            return false;
+        const int one = Receiver(*a, 0).AnnouncedSpeed();
+        const int two = Receiver(*a, 1).AnnouncedSpeed();
+        const int held = Receiver(*a, 2).AnnouncedSpeed();
+        return held < 1500000 && one > 2200000 && two > 2200000 && one + two + held == 6000000;
+    };
+    ASSERT_TRUE(RunInRealTime(clock, heldShares, 20000)) << DescribeLines(*a);
+    EXPECT_GT(Receiver(*a, 2).GetHeldRate(), 0) << DescribeLines(*a);
+    EXPECT_EQ(Receiver(*a, 0).GetHeldRate(), 0) << DescribeLines(*a);
+
+    // The slow uploader speeds up: the line gets what it asks for, asks for
+    // its even share again, and the three share the cap evenly.
+    slow.b->theIniFileData.Server().SetLineSpeed(10000000);
+    auto evenShares = [&] {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (Receiver(*a, i).AnnouncedSpeed() != 2000000)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(RunInRealTime(clock, evenShares, 20000)) << DescribeLines(*a);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/EventLoopWait.h"
 #include "support/LoopbackPeers.h"
 #include "support/NodeFixture.h"
+#include "support/SharingNode.h"
 #include "support/StandInUploader.h"
 #include "support/TransferDriver.h"
 
@@ -29,11 +30,7 @@ constexpr std::int64_t kBlock = 1000000;
 // the drain (3000 ms). A transfer that ends within it waited for none.
 constexpr std::uint32_t kNoFixedWait = 900;
 
-void Fast(CNode& node) {
-    node.theIniFileData.Server().SetLineSpeed(100000000);
-    node.theIniFileData.Client().SetLineSpeed(100000000);
-}
-
+// The row a stand-in uploader's list would offer for `path`.
 CStringArrayData RowFor(const std::string& path, std::int64_t size, int port,
                         const std::string& nickname) {
     return {GetPathFileName(path),
@@ -45,31 +42,14 @@ CStringArrayData RowFor(const std::string& path, std::int64_t size, int port,
             "127.0.0.1"};
 }
 
-struct Uploader {
-    TestNode b{"nodeB"};
-    int port;
-    std::string share;
-    Uploader() {
-        port = b.Listen();
-        Fast(*b);
-        share = b.Dir() / "share";
-        MakeDirs(share);
-    }
-    std::string Put(const std::string& name, const std::string& bytes) {
-        WriteBytes(share + "/" + name, bytes);
-        ShareFolder(*b, share);
-        return share + "/" + name;
-    }
-    CStringArrayData Row(const std::string& path) {
-        return RowFor(path, FileSizeOf(path), port, b->GetNickName());
-    }
-};
+// The sharing node of these tests.
+using Uploader = SharingNode;
 
 struct Downloader {
     TestNode a{"nodeA"};
     explicit Downloader(int lines = 5) {
         a.Listen();
-        Fast(*a);
+        FastLines(*a);
         a->theIniFileData.Client().SetLineNum(lines);
         a->Hub().ApplySettings();
     }
@@ -142,7 +122,7 @@ TEST(LineEnd, DownloadsEndWithoutAFixedWaitWhereNothingIsInFlight) {
             const std::string name = "f" + std::to_string(i) + ".bin";
             files.emplace_back(name, TestBytes(static_cast<std::size_t>(c.sizes[i]),
                                                static_cast<unsigned>(i + 1)));
-            down.Get(up.Row(up.Put(name, files.back().second)), c.linesEach);
+            down.Get(ListRowFor(*up.b, up.Put(name, files.back().second)), c.linesEach);
         }
         if (c.linesEach > 1)
             up.b->theIniFileData.Server().SetLineSpeed(5000000); // lines meet mid-file
