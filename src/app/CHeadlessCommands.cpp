@@ -185,8 +185,8 @@ void CHeadlessCommands::Download(Args args) {
             return m_print.Error("unknown download option: " + args[i]);
     }
     const SearchRow row = SearchRow::Parse(*m_results[index]);
-    const ActionOutcome outcome = up ? m_actions.Search().DownloadUpRequest(row, choice)
-                                     : m_actions.Search().DownloadDirect(row, choice);
+    const ActionOutcome outcome = m_actions.Search().Download(
+        row, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct, choice);
     if (m_print.Outcome(outcome))
         m_print.Out().Emit("download-registered", {Out::Text("file", row.name),
                                                    Out::Utf8("mode", up ? "up-request" : "down")});
@@ -203,8 +203,8 @@ void CHeadlessCommands::Continue(Args args) {
         return;
     bool up = args.size() > 2 && args[2] == "up";
     const std::string& path = candidates[k].path;
-    const ActionOutcome outcome = up ? m_actions.Search().DownloadUpRequestInto(row, path)
-                                     : m_actions.Search().DownloadDirectInto(row, path);
+    const ActionOutcome outcome = m_actions.Search().DownloadInto(
+        row, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct, path);
     if (m_print.Outcome(outcome))
         m_print.Out().Emit("download-registered",
                            {Out::Text("file", row.name), Out::Text("cache", path)});

@@ -2,7 +2,6 @@
 
 #include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
-#include "net/CReceiveUpFileSock.h"
 #include "platform/CodePage.h"
 #include "store/CCSVWriteHandle.h"
 #include "store/CacheFiles.h"
@@ -135,66 +134,35 @@ ActionOutcome CSearchActions::PrepareLocalName(const SearchRow& row, CacheChoice
     return OutcomeCode::Done;
 }
 
-ActionOutcome CSearchActions::CheckDirect(const SearchRow& row) const {
+ActionOutcome CSearchActions::Check(const SearchRow& row, Way way) const {
     if (!row.complete)
         return OutcomeCode::NoSuchEntry;
-    if (row.port == 0)
+    if (way == Way::Direct && row.port == 0)
         return OutcomeCode::PeerPortZero;
-    return OutcomeCode::Done;
-}
-
-ActionOutcome CSearchActions::CheckUpRequest(const SearchRow& row) const {
-    if (!row.complete)
-        return OutcomeCode::NoSuchEntry;
-    if (!m_node.Hub().FindControlList(row.controlHost))
+    if (way == Way::UpRequest && !m_node.Hub().FindControlList(row.controlHost))
         return OutcomeCode::NoControlConnection;
     return OutcomeCode::Done;
 }
 
-ActionOutcome CSearchActions::DownloadDirect(const SearchRow& row, CacheChoice choice) {
+ActionOutcome CSearchActions::Download(const SearchRow& row, Way way, CacheChoice choice) {
     // Refusals come before the question about an unfinished file.
-    if (ActionOutcome check = CheckDirect(row); !check.Succeeded())
+    if (ActionOutcome check = Check(row, way); !check.Succeeded())
         return check;
     std::string cachePath;
     ActionOutcome named = PrepareLocalName(row, choice, cachePath);
-    return named.Succeeded() ? DownloadDirectInto(row, cachePath) : named;
+    return named.Succeeded() ? DownloadInto(row, way, cachePath) : named;
 }
 
-ActionOutcome CSearchActions::DownloadDirectInto(const SearchRow& row,
-                                                 const std::string& cachePath) {
-    if (ActionOutcome check = CheckDirect(row); !check.Succeeded())
+ActionOutcome CSearchActions::DownloadInto(const SearchRow& row, Way way,
+                                           const std::string& cachePath) {
+    if (ActionOutcome check = Check(row, way); !check.Succeeded())
         return check;
-    m_node.theFileReceiveList.StartDownload(row.fields, cachePath);
-    return OutcomeCode::Queued;
-}
-
-ActionOutcome CSearchActions::DownloadUpRequest(const SearchRow& row, CacheChoice choice) {
-    // Refusals come before the question about an unfinished file.
-    if (ActionOutcome check = CheckUpRequest(row); !check.Succeeded())
-        return check;
-    std::string cachePath;
-    ActionOutcome named = PrepareLocalName(row, choice, cachePath);
-    return named.Succeeded() ? DownloadUpRequestInto(row, cachePath) : named;
-}
-
-ActionOutcome CSearchActions::DownloadUpRequestInto(const SearchRow& row,
-                                                    const std::string& cachePath) {
-    if (!row.complete)
-        return OutcomeCode::NoSuchEntry;
-    CCtrlMsgSockList* list = m_node.Hub().FindControlList(row.controlHost);
-    if (!list)
-        return OutcomeCode::NoControlConnection;
-    return StartUpRequest(row, list, cachePath);
-}
-
-ActionOutcome CSearchActions::StartUpRequest(const SearchRow& row, CCtrlMsgSockList* list,
-                                             const std::string& cachePath) {
-    auto* receiver = new CReceiveUpFileSock(m_node);
-    receiver->SetOperationNumber(m_node.NextOperationNumber());
-    receiver->SetCtrlList(list);
-    receiver->SetRequest(row.fields, cachePath);
-    m_node.theFileReceiveList.AttachDataSock(receiver);
-    receiver->SetState(kStateRegistered);
+    CReceiveFileSockList& downloads = m_node.theFileReceiveList;
+    if (way == Way::Direct)
+        downloads.StartDownload(row.fields, cachePath);
+    else
+        downloads.StartUpRequest(row.fields, cachePath,
+                                 m_node.Hub().FindControlList(row.controlHost));
     return OutcomeCode::Queued;
 }
 

@@ -14,12 +14,15 @@
 #include <vector>
 
 class CNode;
-class CCtrlMsgSockList;
 
 class CSearchActions {
 public:
     // How to treat an unfinished cache file of the same name and size.
     enum class CacheChoice { Ask, Resume, New };
+    // The two ways of downloading: this node connects to the sharing node
+    // (direct), or asks it over the control connection between the nodes to
+    // connect here and push the file (up request).
+    enum class Way { Direct, UpRequest };
 
     struct ResumeCandidate {
         std::string path;       // the cache file
@@ -38,20 +41,34 @@ public:
     // every row fetched from that host).
     std::vector<SearchHit> ShowMatches(const std::string& keyword) const;
 
-    [[nodiscard]] ActionOutcome DownloadDirect(const SearchRow& row, CacheChoice choice);
-    [[nodiscard]] ActionOutcome DownloadUpRequest(const SearchRow& row, CacheChoice choice);
+    // Downloads `row` the given way, into a new cache file or (as `choice`
+    // says) the unfinished one of the same name and size.
+    [[nodiscard]] ActionOutcome Download(const SearchRow& row, Way way, CacheChoice choice);
+    [[nodiscard]] ActionOutcome DownloadDirect(const SearchRow& row, CacheChoice choice) {
+        return Download(row, Way::Direct, choice);
+    }
+    [[nodiscard]] ActionOutcome DownloadUpRequest(const SearchRow& row, CacheChoice choice) {
+        return Download(row, Way::UpRequest, choice);
+    }
     // The unfinished downloads whose cache path holds `sizeText`.
     std::vector<ResumeCandidate> ResumeCandidates(const std::string& sizeText) const;
-    // Whether DownloadDirect or DownloadUpRequest could start `row` at all
-    // (its fields, the port, the control connection), asked before the user
-    // is asked which unfinished file to continue; Done when it could.
-    ActionOutcome CheckDirect(const SearchRow& row) const;
-    ActionOutcome CheckUpRequest(const SearchRow& row) const;
+    // Whether Download could start `row` the given way at all (its fields;
+    // direct: the port; up request: the control connection), asked before
+    // the user is asked which unfinished file to continue; Done when it could.
+    ActionOutcome Check(const SearchRow& row, Way way) const;
+    ActionOutcome CheckDirect(const SearchRow& row) const { return Check(row, Way::Direct); }
+    ActionOutcome CheckUpRequest(const SearchRow& row) const { return Check(row, Way::UpRequest); }
     // Continue a chosen unfinished cache file.
+    [[nodiscard]] ActionOutcome DownloadInto(const SearchRow& row, Way way,
+                                             const std::string& cachePath);
     [[nodiscard]] ActionOutcome DownloadDirectInto(const SearchRow& row,
-                                                   const std::string& cachePath);
+                                                   const std::string& cachePath) {
+        return DownloadInto(row, Way::Direct, cachePath);
+    }
     [[nodiscard]] ActionOutcome DownloadUpRequestInto(const SearchRow& row,
-                                                      const std::string& cachePath);
+                                                      const std::string& cachePath) {
+        return DownloadInto(row, Way::UpRequest, cachePath);
+    }
 
     // The saved searches (KeyWord.txt).
     const std::vector<std::string>& Keywords() const { return m_keywords; }
@@ -67,8 +84,6 @@ public:
 private:
     ActionOutcome PrepareLocalName(const SearchRow& row, CacheChoice choice,
                                    std::string& cachePath) const;
-    ActionOutcome StartUpRequest(const SearchRow& row, CCtrlMsgSockList* list,
-                                 const std::string& cachePath);
 
     CNode& m_node;
     std::vector<std::string> m_keywords;

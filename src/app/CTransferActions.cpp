@@ -1,7 +1,6 @@
 #include "app/CTransferActions.h"
 
 #include "manage/CNode.h"
-#include "net/CReceiveUpFileSock.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
 
@@ -76,14 +75,7 @@ ActionOutcome CTransferActions::RebuildUp(std::size_t index) {
     CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(row[6]);
     if (!ctrlList)
         return OutcomeCode::NoControlConnection;
-    auto* receiver = new CReceiveUpFileSock(m_node);
-    receiver->SetOperationNumber(m_node.NextOperationNumber());
-    receiver->SetCtrlList(ctrlList);
-    receiver->SetRequest(row, item.GetPath());
-    ope->SetDataSock(receiver);
-    ope->SetCtrlSock(nullptr);
-    m_node.theFileReceiveList.Add(ope);
-    receiver->SetState(kStateRegistered);
+    m_node.theFileReceiveList.StartUpRequest(row, item.GetPath(), ctrlList, ope);
     return OutcomeCode::Queued;
 }
 

@@ -69,6 +69,22 @@ int CReceiveFileSockList::StartDownload(const CStringArrayData& row, const std::
     return Add(ope);
 }
 
+int CReceiveFileSockList::StartUpRequest(const CStringArrayData& row, const std::string& cachePath,
+                                         CCtrlMsgSockList* ctrlList, CBaseSockOpe* ope) {
+    auto* receiver = new CReceiveUpFileSock(m_node);
+    receiver->SetOperationNumber(m_node.NextOperationNumber());
+    receiver->SetCtrlList(ctrlList);
+    receiver->SetRequest(row, cachePath);
+    if (ope) {
+        ope->SetDataSock(receiver);
+        ope->SetCtrlSock(nullptr);
+    } else {
+        ope = new CBaseSockOpe(nullptr, receiver);
+    }
+    receiver->SetState(kStateRegistered);
+    return Add(ope);
+}
+
 int CReceiveFileSockList::FallBackToUpRequests() {
     int count = 0;
     for (CBaseSockOpe* ope : *this) {

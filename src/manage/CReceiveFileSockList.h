@@ -7,6 +7,7 @@
 
 #include <string>
 
+class CCtrlMsgSockList;
 class CNode;
 
 class CReceiveFileSockList : public CBaseSockOpeList {
@@ -26,6 +27,12 @@ public:
     // starts when the scheduler finds a line.
     int StartDownload(const CStringArrayData& row, const std::string& cachePath,
                       CBaseSockOpe* ope = nullptr);
+    // Registers a download (up-request mode) of a list row into the cache
+    // file `cachePath`: when the scheduler finds a line, its request goes
+    // over the open control connection of `ctrlList` to the row's host. A
+    // new operation, or `ope` with a new receiver and no companion.
+    int StartUpRequest(const CStringArrayData& row, const std::string& cachePath,
+                       CCtrlMsgSockList* ctrlList, CBaseSockOpe* ope = nullptr);
     // Each download whose direct connection could not be made (1000, 1001)
     // goes on, once, as an up request when the uploader holds an open control
     // connection to this node: the operation keeps its row and cache file,

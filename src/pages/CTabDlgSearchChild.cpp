@@ -91,8 +91,7 @@ void CTabDlgSearchChild::Download(Way way, bool resume) {
         if (resume) {
             // Whether the row can go at all is told before the user picks
             // the file to continue.
-            const ActionOutcome check = way == Way::Direct ? actions.Search().CheckDirect(row)
-                                                           : actions.Search().CheckUpRequest(row);
+            const ActionOutcome check = actions.Search().Check(row, way);
             if (!check.Succeeded()) {
                 ShowOutcome(check);
                 continue;
@@ -100,13 +99,11 @@ void CTabDlgSearchChild::Download(Way way, bool resume) {
             const std::optional<std::string> path = ChooseResumeFile(row.sizeText);
             if (!path || path->empty())
                 continue;
-            ShowOutcome(way == Way::Direct ? actions.Search().DownloadDirectInto(row, *path)
-                                           : actions.Search().DownloadUpRequestInto(row, *path));
+            ShowOutcome(actions.Search().DownloadInto(row, way, *path));
             continue;
         }
         auto start = [&](CSearchActions::CacheChoice choice) {
-            return way == Way::Direct ? actions.Search().DownloadDirect(row, choice)
-                                      : actions.Search().DownloadUpRequest(row, choice);
+            return actions.Search().Download(row, way, choice);
         };
         ActionOutcome outcome = start(CSearchActions::CacheChoice::Ask);
         if (outcome.code == OutcomeCode::ResumeChoiceNeeded) {

@@ -5,6 +5,7 @@
 // (down request) or by asking it to push them (up request, for nodes that
 // cannot be connected to), each as a new download or as the continuation of
 // an unfinished one.
+#include "app/CSearchActions.h"
 #include "pages/CTabBaseDialog.h"
 #include "ui/CUIListShareFile.h"
 
@@ -52,7 +53,7 @@ protected:
     virtual std::optional<std::string> ChooseResumeFile(const std::string& sizeText);
 
 private:
-    enum class Way { Direct, UpRequest };
+    using Way = CSearchActions::Way;
     void Download(Way way, bool resume);
 
     CUIListShareFile m_list;

@@ -500,8 +500,8 @@ CWebServer::Answer CWebServer::Download(const QJsonObject& body) {
     const auto choice = choiceText == "resume" ? CSearchActions::CacheChoice::Resume
                         : choiceText == "new"  ? CSearchActions::CacheChoice::New
                                                : CSearchActions::CacheChoice::Ask;
-    const ActionOutcome outcome = up ? m_actions.Search().DownloadUpRequest(row, choice)
-                                     : m_actions.Search().DownloadDirect(row, choice);
+    const ActionOutcome outcome = m_actions.Search().Download(
+        row, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct, choice);
     return Json(Capture([&](CHeadlessPrinter& printer, CHeadlessCommands&) {
         if (printer.Outcome(outcome))
             printer.Out().Emit("download-registered",

@@ -3,7 +3,6 @@
 #include "net/CBaseReceiveSock.h"
 #include "net/CBaseSockOpe.h"
 #include "net/CReceiveDownNodeSock.h"
-#include "net/CReceiveUpFileSock.h"
 #include "protocol/ErrorCodes.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
@@ -59,13 +58,9 @@ struct RawUploader {
     // Registers an up-request download of the 5-byte file `name`; its number.
     std::string Request(const std::string& name) {
         const CStringArrayData row{name, "5", "/share/" + name, "0", "100", "nodeB", "127.0.0.1"};
-        auto* receiver = new CReceiveUpFileSock(*a);
-        receiver->SetOperationNumber(a->NextOperationNumber());
-        receiver->SetCtrlList(&a->theCtrlUpList);
-        receiver->SetRequest(row, *CachePathForRow(a->ProgramFolder(), row));
-        a->theFileReceiveList.AttachDataSock(receiver);
-        receiver->SetState(kStateRegistered);
-        return std::to_string(receiver->GetOperationNumber());
+        const int at = a->theFileReceiveList.StartUpRequest(
+            row, *CachePathForRow(a->ProgramFolder(), row), &a->theCtrlUpList);
+        return std::to_string(Line(static_cast<std::size_t>(at))->GetOperationNumber());
     }
     bool Asked(const std::string& number) const {
         return link.received.find("PRT_CTRL_REQUP@" + number + "@") != std::string::npos;
@@ -275,12 +270,7 @@ TEST(Download, UpRequestModeFromAPortZeroNode) {
 
     CCtrlMsgSockList* ctrlList = a->Hub().FindControlList(row[6]);
     ASSERT_EQ(ctrlList, &a->theCtrlUpList);
-    auto* receiver = new CReceiveUpFileSock(*a);
-    receiver->SetOperationNumber(a->NextOperationNumber());
-    receiver->SetCtrlList(ctrlList);
-    receiver->SetRequest(row, *CachePathForRow(a->ProgramFolder(), row));
-    a->theFileReceiveList.AttachDataSock(receiver);
-    receiver->SetState(kStateRegistered);
+    a->theFileReceiveList.StartUpRequest(row, *CachePathForRow(a->ProgramFolder(), row), ctrlList);
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/up.bin"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/up.bin"), bytes);
     EXPECT_TRUE(NothingInCache(*a));
@@ -417,13 +407,10 @@ TEST(Download, ADownloadThatCannotConnectFreesItsLine) {
 TEST(Download, AnUpRequestWithoutAControlConnectionFailsAtOnce) {
     TestNode a;
     a->Hub().Start();
-    auto* receiver = new CReceiveUpFileSock(*a);
-    receiver->SetCtrlList(&a->theCtrlDownList);
-    receiver->SetRequest({"f", "10", "/s/f", "0", "0", "n", "10.0.0.1"},
-                         a.Dir() / "Cashe/f__incomplete__10");
-    a->theFileReceiveList.AttachDataSock(receiver);
-    receiver->SetState(kStateRegistered);
+    a->theFileReceiveList.StartUpRequest({"f", "10", "/s/f", "0", "0", "n", "10.0.0.1"},
+                                         a.Dir() / "Cashe/f__incomplete__10", &a->theCtrlDownList);
     a->theFileReceiveList.Schedule();
+    const CBaseSock* receiver = a->theFileReceiveList.GetAt(0)->GetDataSock();
     EXPECT_EQ(receiver->GetError(), kErrUpMode);
     EXPECT_EQ(receiver->GetErrorText(), GetErrorText(1006));
 }
