@@ -3,6 +3,7 @@
 #include "app/CListActions.h"
 #include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
+#include "platform/Clock.h"
 #include "protocol/ErrorCodes.h"
 
 CTransferEvents::CTransferEvents(CNode& node, CListActions& lists) : m_node(node), m_lists(lists) {
@@ -20,40 +21,81 @@ std::vector<CTransferEvents::Event> CTransferEvents::Collect() {
     return events;
 }
 
+namespace {
+
+// A download stopped by an error of its own: closed (or never connected) with
+// an error other than the user's disconnect, and not complete.
+bool HasFailed(const CBaseSock& data) {
+    const int state = data.GetState();
+    const int error = data.GetError();
+    return error != kErrNone && error != kErrUserDisconnect && !data.IsOpen() &&
+           state != kStateComplete && state != kStateDead;
+}
+
+} // namespace
+
 void CTransferEvents::Downloads(std::vector<Event>& events) {
+    const std::uint32_t now = platform::timeGetTime();
+    // The lines still working on each file.
+    std::map<std::string, int> working;
+    for (CBaseSockOpe* ope : m_node.theFileReceiveList) {
+        CBaseSock* data = ope->GetDataSock();
+        if (!data)
+            continue;
+        const int state = data->GetState();
+        if (state != kStateComplete && state != kStateIncomplete && state != kStateDead &&
+            !HasFailed(*data))
+            ++working[data->GetItemInfo().GetPath()];
+    }
     std::set<std::string> held;
+    std::set<std::uint64_t> failingNow;
     for (CBaseSockOpe* ope : m_node.theFileReceiveList) {
         CBaseSock* data = ope->GetDataSock();
         if (!data)
             continue;
         const std::string& cache = data->GetItemInfo().GetPath();
         held.insert(cache);
+        const std::uint64_t id = data->GetId();
         const int state = data->GetState();
         const int error = data->GetError();
-        const auto change = m_downloads.See(data->GetId(), state, error);
-        if (!change || (!change->isNew && change->stateBefore == state))
-            continue;
-        if (state == kStateComplete) {
-            // Several lines on one file complete together: one event.
-            if (!m_toldComplete.insert(cache).second)
-                continue;
-            events.push_back({Kind::DownloadCompleted,
-                              data->GetItemName(),
-                              data->GetDisplayName(),
-                              m_node.theIniFileData.Client().GetFolder(),
-                              {},
-                              0});
-        } else if (state == kStateIncomplete && error != kErrUserDisconnect) {
-            events.push_back({Kind::DownloadFailed,
-                              data->GetItemName(),
-                              data->GetDisplayName(),
-                              {},
-                              data->GetErrorText(),
-                              0});
+        const bool failed = HasFailed(*data);
+        const auto change = m_downloads.See(id, state, error);
+        if (change) {
+            m_failing.erase(id);
+            if (failed)
+                m_failing.emplace(id, now);
         }
+        if (failed)
+            failingNow.insert(id);
+        if (change && state == kStateComplete && (change->isNew || change->stateBefore != state)) {
+            // Several lines on one file complete together: one event.
+            if (m_toldComplete.insert(cache).second)
+                events.push_back({Kind::DownloadCompleted,
+                                  data->GetItemName(),
+                                  data->GetDisplayName(),
+                                  m_node.theIniFileData.Client().GetFolder(),
+                                  {},
+                                  0});
+            continue;
+        }
+        auto pending = m_failing.find(id);
+        if (pending == m_failing.end() || now - pending->second < kSettleMs)
+            continue;
+        // Failed for good: told unless another line still fetches the file
+        // or it is complete already.
+        m_failing.erase(pending);
+        if (working.count(cache) || m_toldComplete.count(cache))
+            continue;
+        events.push_back({Kind::DownloadFailed,
+                          data->GetItemName(),
+                          data->GetDisplayName(),
+                          {},
+                          data->GetErrorText(),
+                          0});
     }
     m_downloads.Sweep();
     std::erase_if(m_toldComplete, [&](const std::string& path) { return !held.count(path); });
+    std::erase_if(m_failing, [&](const auto& entry) { return !failingNow.count(entry.first); });
 }
 
 void CTransferEvents::Lists(std::vector<Event>& events) {

@@ -2,14 +2,20 @@
 // What the desktop tells the user of without their watching the lists, found
 // at each look (Collect) among the node's transfers since the last one:
 //   - a download completed (once per file, however many lines fetched it);
-//   - a download that ended incomplete for a reason of its own (a disconnect
-//     the user asked for is no news to them);
+//   - a download stopped by an error (closed, or never connected, with an
+//     error other than a disconnect the user asked for) that stayed so for
+//     kSettleMs: a direct download that could not connect goes on by itself
+//     as an up request at the hub's next tick, and a line that ends without
+//     an error while another line fetches the rest of its file has not
+//     failed; told once no other line still works on the same file;
 //   - a list fetched from a node the user asked for lists
 //     (CListActions::RequestLists) that has arrived.
 // Rows are followed through CRowTracker, as the change reporter follows them;
 // what the lists held when this was made is the starting point.
 #include "app/CRowTracker.h"
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +26,8 @@ class CListActions;
 class CTransferEvents {
 public:
     enum class Kind { DownloadCompleted, DownloadFailed, ListArrived };
+    // How long a failed download must stay failed to be told (engine time).
+    static constexpr std::uint32_t kSettleMs = 1500;
     struct Event {
         Kind kind = Kind::DownloadCompleted;
         std::string file;   // the file's name (CP932); empty for a list
@@ -45,4 +53,6 @@ private:
     CRowTracker m_fetched;
     // Cache files whose completion was told, while a row still holds them.
     std::set<std::string> m_toldComplete;
+    // Downloads seen failed, not told yet: when they were first seen so.
+    std::map<std::uint64_t, std::uint32_t> m_failing;
 };

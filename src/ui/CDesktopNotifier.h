@@ -42,6 +42,11 @@ public:
     void ListArrived(const QString& node, int files);
     // Tells the completions collected so far (the group's timer does it).
     void FlushCompleted();
+    // Completions collected and not told yet.
+    int PendingCompletions() const { return static_cast<int>(m_completed.size()); }
+    // How long completions are collected into one notification (kGroupMs;
+    // tests take less).
+    void SetGroupInterval(int ms) { m_group.setInterval(ms); }
 
     // Opens a folder (the desktop's file manager by default); tests replace it.
     std::function<void(const QString& folder)> openFolder;

@@ -108,11 +108,18 @@ void CListCtrlBase::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         UpdateRowHeight();
-    // The desktop switched between light and dark: the texts' colours follow.
+}
+
+bool CListCtrlBase::event(QEvent* event) {
+    const bool handled = QTableView::event(event);
+    // The desktop switched between light and dark: the list and its texts'
+    // colours follow.
     if (event->type() == QEvent::ApplicationPaletteChange && m_darkLook && g_desktopColours) {
+        ApplyLook();
         m_model->Refresh();
         viewport()->update();
     }
+    return handled;
 }
 
 QModelIndex CListCtrlBase::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
@@ -146,7 +153,7 @@ void CListCtrlBase::ApplyLook() {
         return;
     if (g_desktopColours) {
         // No colour of its own: the palette the desktop gives every list.
-        setPalette(QPalette());
+        setPalette(QApplication::palette(this));
         return;
     }
     QPalette p = palette();

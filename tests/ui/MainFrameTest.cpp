@@ -5,6 +5,8 @@
 #include "manage/CNode.h"
 #include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgCtrlUp.h"
+#include "pages/CTabDlgSearch.h"
+#include "pages/CTabDlgSearchChild.h"
 #include "platform/Clock.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
@@ -19,6 +21,7 @@
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -161,6 +165,64 @@ TEST_F(MainFrameTest, TheNodeListsShowInTheWindow) {
     ASSERT_EQ(down->List().GetItemCount(), 1);
     EXPECT_EQ(down->List().Model()->data(down->List().Model()->index(0, 0)).toString(),
               QStringLiteral("seven ( 10.0.0.7:7 )"));
+}
+
+TEST_F(MainFrameTest, CtrlFFocusesTheQuickFilterOfThePageShownInTheHalfWithTheFocus) {
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    auto page = [](CBaseFormView& view, int index) -> CTabBaseDialog& {
+        auto* tab =
+            dynamic_cast<CTabBaseDialog*>(view.Pages().GetAt(static_cast<std::size_t>(index)));
+        if (!tab)
+            throw std::runtime_error("not a tab page");
+        return *tab;
+    };
+    auto field = [&](CBaseFormView& view, int index) -> QWidget* {
+        return page(view, index).QuickFilter();
+    };
+    auto pressCtrlF = [&] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+        QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
+    };
+    CBaseFormView& client = frame->ClientView();
+    CBaseFormView& server = frame->ServerView();
+
+    // Nothing focused in either half: the upper half's page shown.
+    pressCtrlF();
+    ASSERT_NE(field(client, 0), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field(client, 0));
+
+    // The focus in the lower half: its page shown.
+    server.SelectPage(3);
+    page(server, 3).ListControl()->setFocus();
+    pressCtrlF();
+    EXPECT_EQ(QApplication::focusWidget(), field(server, 3));
+    // A typed text narrows that list; Escape clears it.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    auto* uploads = dynamic_cast<CListCtrlBase*>(page(server, 3).ListControl());
+    ASSERT_NE(uploads, nullptr);
+    EXPECT_EQ(uploads->FilterText(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(uploads->FilterText().isEmpty());
+
+    // The shared folders page has no filter: the focus stays where it was.
+    server.SelectPage(2);
+    QWidget* folders = page(server, 2).ListControl();
+    folders->setFocus();
+    pressCtrlF();
+    EXPECT_EQ(QApplication::focusWidget(), folders);
+
+    // The search page: the field of the result tab shown, once there is one.
+    client.SelectPage(2);
+    CTabDlgSearch* search = frame->ClientView().SearchPage();
+    ASSERT_NE(search, nullptr);
+    search->KeywordEdit().setFocus();
+    pressCtrlF();
+    EXPECT_EQ(QApplication::focusWidget(), &search->KeywordEdit()) << "no result tab yet";
+    search->AddSearch("report");
+    search->KeywordEdit().setFocus();
+    pressCtrlF();
+    EXPECT_EQ(QApplication::focusWidget(), search->ResultPage(0)->QuickFilter());
 }
 
 TEST_F(MainFrameTest, ResizingMovesEveryPageBelowTheFullWidthTabStrip) {

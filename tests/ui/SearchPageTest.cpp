@@ -502,3 +502,75 @@ TEST(SearchPage, CancelInTheResumeDialogSkipsOnlyThatRow) {
         << "the chosen file is continued, whatever its name";
     EXPECT_TRUE(messages.texts.isEmpty());
 }
+
+TEST(SearchPage, TheQuickFilterNarrowsATabAndItsCommandsReachOnlyTheRowsShown) {
+    TestNode node;
+    CNodeActions actions(*node);
+    // Four files on a port-0 node: each row a command reaches is refused
+    // with a message of its own, so the messages count the rows reached.
+    LoadList(*node,
+             {platform::Cp932("ＲＥＰＯＲＴ ａ.bin"), "report b.bin",
+              platform::Cp932("レポート.bin"), "notes.bin"},
+             "127.0.0.1", "0");
+    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.host));
+    hosted.page->AddSearch("bin");
+    CTabDlgSearchChild& result = *hosted.page->ResultPage(0);
+    CUIListShareFile& list = result.List();
+    ASSERT_EQ(list.GetItemCount(), 4);
+    ASSERT_NE(result.QuickFilter(), nullptr);
+
+    // Ctrl+F on the search page reaches the field of the tab shown.
+    hosted.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&hosted.host));
+    EXPECT_TRUE(hosted.page->FocusQuickFilter());
+    EXPECT_EQ(QApplication::focusWidget(), result.QuickFilter());
+    Type(result.QuickFilter(), QStringLiteral("report"));
+    EXPECT_EQ(list.VisibleCount(), 2);
+    Type(result.QuickFilter(), QStringLiteral("れぽーと"));
+    EXPECT_EQ(list.FilterText(), QStringLiteral("reportれぽーと"));
+    EXPECT_EQ(list.VisibleCount(), 0);
+    result.QuickFilter()->clear();
+    Type(result.QuickFilter(), QStringLiteral("れぽーと"));
+    EXPECT_EQ(list.GetItemCount(), 4) << "hidden rows stay in the list";
+    EXPECT_EQ(list.VisibleCount(), 1) << "hiragana finds the katakana name";
+    result.QuickFilter()->clear();
+    Type(result.QuickFilter(), QStringLiteral("REPORT"));
+    ASSERT_EQ(list.VisibleCount(), 2) << "full-width and half-width alike";
+
+    // Every row shown selected (Ctrl+A in the list), then a download
+    // command: two rows reached, two messages.
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.GetSelectedIndices().size(), 2u);
+    const QString portZero = QStringLiteral("ポート0です。アップ依頼モードを利用してください");
+    {
+        Messages messages;
+        result.Command(CTabDlgSearchChild::kCmdDownload)->trigger();
+        EXPECT_EQ(messages.texts, (QStringList{portZero, portZero}));
+    }
+    // Sorting by name orders the rows shown and keeps the others.
+    list.OnColumnClick(CUIListShareFile::kColumnName);
+    EXPECT_EQ(list.VisibleCount(), 2);
+    EXPECT_EQ(list.GetItemCount(), 4);
+
+    // Escape in the field shows every row again; the selection stays.
+    result.QuickFilter()->setFocus();
+    QTest::keyClick(result.QuickFilter(), Qt::Key_Escape);
+    EXPECT_TRUE(list.FilterText().isEmpty());
+    EXPECT_EQ(list.VisibleCount(), 4);
+    EXPECT_EQ(list.GetSelectedIndices().size(), 2u);
+    {
+        Messages messages;
+        QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+        result.Command(CTabDlgSearchChild::kCmdDownload)->trigger();
+        EXPECT_EQ(messages.texts.size(), 4);
+    }
+
+    // The filter holds when the tab is searched again.
+    Type(result.QuickFilter(), QStringLiteral("notes"));
+    hosted.page->SearchAgain(0);
+    EXPECT_EQ(list.GetItemCount(), 4);
+    EXPECT_EQ(list.VisibleCount(), 1);
+    EXPECT_EQ(list.Model()->index(0, 0).data().toString(), QStringLiteral("notes.bin"));
+}

@@ -4,10 +4,12 @@
 #include "app/CNodeActions.h"
 #include "pages/CTabBaseDialog.h"
 #include "platform/CodePage.h"
+#include "store/DesktopSetting.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
 #include "ui/CBrowse.h"
+#include "ui/CListCtrlBase.h"
 #include "ui/CSettingDlg.h"
 #include "ui/MessageSeam.h"
 
@@ -589,4 +591,58 @@ TEST(SettingsDialog, BrowsingStartsAtTheTypedFolderAndKeepsItOnCancel) {
     EXPECT_EQ(Edit(page, 1005)->text(), typed) << "cancel keeps the typed folder";
     EXPECT_EQ(values.folder, "/") << "nothing is written before OK";
     dialog.reject();
+}
+
+TEST(SettingsDialog, TheDesktopPageKeepsItsChoicesInTheirOwnSectionAndAppliesThemAtOnce) {
+    TestNode node{"me"};
+    SettingsPage host(node);
+    FixedAddresses none(std::nullopt);
+    std::vector<DesktopSettings> told;
+    QObject::connect(host.page, &CTabBaseDialog::desktopSettingsChanged,
+                     [&](const DesktopSettings& settings) { told.push_back(settings); });
+    const std::string before = Ini(node);
+
+    // As they start: notifications on, the lists' own colours.
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        ClickTree(dialog, QStringLiteral("表示"), QStringLiteral("デスクトップ"));
+        EXPECT_EQ(dialog.VisiblePage(), dialog.DesktopPage());
+        EXPECT_TRUE(dialog.DesktopPage()->NotifyBox().isChecked());
+        EXPECT_FALSE(dialog.DesktopPage()->ColoursBox().isChecked());
+        // OK with nothing changed writes nothing of them.
+        Click(&dialog, CBaseDialog::kIdOk);
+    }));
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Ini(node).find("TOVREL_DESKTOP"), std::string::npos);
+
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        ClickTree(dialog, QStringLiteral("表示"), QStringLiteral("デスクトップ"));
+        QTest::mouseClick(&dialog.DesktopPage()->NotifyBox(), Qt::LeftButton);
+        QTest::mouseClick(&dialog.DesktopPage()->ColoursBox(), Qt::LeftButton);
+        Click(&dialog, CBaseDialog::kIdOk);
+    }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], (DesktopSettings{false, true}));
+    EXPECT_TRUE(CListCtrlBase::DesktopColours()) << "the lists follow at once";
+    EXPECT_EQ(ReadDesktopSettings(node->ProgramFolder()), (DesktopSettings{false, true}));
+    const std::string after = Ini(node);
+    EXPECT_TRUE(HasLine(after, "NOTIFY=0")) << after;
+    EXPECT_TRUE(HasLine(after, "DESKTOP_COLORS=1")) << after;
+
+    // Cancel changes nothing; the dialog shows what is stored.
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        EXPECT_FALSE(dialog.DesktopPage()->NotifyBox().isChecked());
+        EXPECT_TRUE(dialog.DesktopPage()->ColoursBox().isChecked());
+        QTest::mouseClick(&dialog.DesktopPage()->ColoursBox(), Qt::LeftButton);
+        Click(&dialog, CBaseDialog::kIdCancel);
+    }));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(CListCtrlBase::DesktopColours());
+
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        QTest::mouseClick(&dialog.DesktopPage()->ColoursBox(), Qt::LeftButton);
+        Click(&dialog, CBaseDialog::kIdOk);
+    }));
+    EXPECT_FALSE(CListCtrlBase::DesktopColours());
+    EXPECT_EQ(told.back(), (DesktopSettings{false, false}));
+    CListCtrlBase::SetDesktopColours(false);
 }
