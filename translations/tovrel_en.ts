@@ -466,6 +466,10 @@
         <source>ヒット数: %1</source>
         <translation>Hits: %1</translation>
     </message>
+    <message>
+        <source>ヒット数: %1 / %2</source>
+        <translation>Hits: %1 / %2</translation>
+    </message>
 </context>
 <context>
     <name>CTabDlgSearchChild</name>

@@ -80,6 +80,10 @@ void CTabDlgSearch::AddSearch(const std::string& keyword) {
     }
     auto* page = new CTabDlgSearchChild(Node(), Actions(), this);
     page->CreateModeless(this);
+    connect(&page->List(), &CListCtrlBase::filterTextChanged, this, [this, page] {
+        if (ResultPage(m_tabs->currentIndex()) == page)
+            UpdateHitCount();
+    });
     page->SetKeyword(keyword);
     m_pages.AddPointer(page);
     m_pages.ShowOnlyPage(page);
@@ -126,7 +130,12 @@ void CTabDlgSearch::UpdateHitCount() {
     CTabDlgSearchChild* page = ResultPage(m_tabs->currentIndex());
     if (!page)
         return;
-    SetStatusText(tr("ヒット数: %1").arg(page->List().GetItemCount()));
+    const CUIListShareFile& list = page->List();
+    // While the tab's quick filter narrows it: the rows shown of all hits.
+    if (list.VisibleCount() != list.GetItemCount() || !list.FilterText().isEmpty())
+        SetStatusText(tr("ヒット数: %1 / %2").arg(list.VisibleCount()).arg(list.GetItemCount()));
+    else
+        SetStatusText(tr("ヒット数: %1").arg(list.GetItemCount()));
 }
 
 void CTabDlgSearch::Layout() {

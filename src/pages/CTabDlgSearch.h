@@ -3,7 +3,8 @@
 // of result tabs, one per search, each labelled with its keyword. A click on
 // a tab searches it again, so its results follow the lists fetched since. The
 // keywords of the open tabs are kept in KeyWord.txt: the tabs come back at
-// the next start.
+// the next start. The hit count says how many rows a tab's quick filter
+// leaves of all its hits while it narrows them.
 #include "pages/CTabBaseDialog.h"
 #include "ui/CBaseDialogList.h"
 

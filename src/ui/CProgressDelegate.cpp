@@ -1,5 +1,8 @@
 #include "ui/CProgressDelegate.h"
 
+#include "ui/CListCtrlBase.h"
+#include "ui/ListColours.h"
+
 #include <QApplication>
 #include <QPainter>
 
@@ -37,8 +40,15 @@ void CProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     painter->save();
     const QRect bar = BarRect(opt.rect, text);
-    if (!bar.isEmpty())
-        painter->fillRect(bar, kBarColor);
+    if (!bar.isEmpty()) {
+        // On the desktop's colours the bar stands out from the list's
+        // background as a graphic needs to (3:1).
+        QColor colour = kBarColor;
+        const auto* list = qobject_cast<const CListCtrlBase*>(widget);
+        if (list && list->HasDarkLook() && CListCtrlBase::DesktopColours())
+            colour = ui::ReadableOn(kBarColor, opt.palette.color(QPalette::Base), 3.0);
+        painter->fillRect(bar, colour);
+    }
     const bool selected = opt.state & QStyle::State_Selected;
     painter->setPen(
         opt.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));

@@ -9,6 +9,8 @@
 #include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
+#include "ui/CListCtrlBase.h"
+#include "ui/CListFilterEdit.h"
 #include "ui/CSettingDlg.h"
 #include "ui/CSpeedGraph.h"
 #include "ui/Language.h"
@@ -28,8 +30,41 @@
 
 namespace {
 
-// Saves a picture of the window with each tab of both halves selected, then
-// ends the program (for the README and for review).
+// A dark desktop theme as many desktops give one.
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(53, 53, 53);
+    const QColor base(42, 42, 42);
+    const QColor text(235, 235, 235);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, QColor(66, 66, 66));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::ToolTipBase, base);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::PlaceholderText, QColor(160, 160, 160));
+        p.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
+        p.setColor(group, QPalette::HighlightedText, Qt::black);
+        p.setColor(group, QPalette::Light, QColor(80, 80, 80));
+        p.setColor(group, QPalette::Midlight, QColor(66, 66, 66));
+        p.setColor(group, QPalette::Mid, QColor(40, 40, 40));
+        p.setColor(group, QPalette::Dark, QColor(30, 30, 30));
+        p.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
+    return p;
+}
+
+// Saves a picture of the window with each tab of both halves selected, of
+// the settings dialog (its port and desktop pages), the speed graph, the
+// quick filter in use and the desktop's colours (light and dark), then ends
+// the program (for the README and for review).
 void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QDir().mkpath(folder);
     // Japanese pictures are tovrel-*.png, English ones tovrel-en-*.png.
@@ -58,13 +93,49 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     const QString path = QDir(folder).filePath(prefix + QStringLiteral("settings.png"));
     saved = settings.grab().save(path) && saved;
     std::printf("%s\n", qPrintable(path));
+    // The settings dialog's desktop page: notifications, the lists' colours.
+    tree.setCurrentItem(tree.topLevelItem(2)->child(1));
+    QApplication::processEvents();
+    const QString desktopPath =
+        QDir(folder).filePath(prefix + QStringLiteral("settings-desktop.png"));
+    saved = settings.grab().save(desktopPath) && saved;
+    std::printf("%s\n", qPrintable(desktopPath));
     settings.close();
+    auto shoot = [&](QWidget& widget, const QString& name) {
+        QApplication::processEvents();
+        const QString picture = QDir(folder).filePath(prefix + name);
+        saved = widget.grab().save(picture) && saved;
+        std::printf("%s\n", qPrintable(picture));
+    };
     // The speed graph of the run so far.
     frame.ShowSpeedGraph();
-    QApplication::processEvents();
-    const QString graphPath = QDir(folder).filePath(QStringLiteral("tovrel-graph.png"));
-    saved = frame.SpeedGraph().grab().save(graphPath) && saved;
-    std::printf("%s\n", qPrintable(graphPath));
+    shoot(frame.SpeedGraph(), QStringLiteral("graph.png"));
+    frame.SpeedGraph().hide();
+
+    // The quick filter: the other node's files browsed, narrowed by a word
+    // typed in full-width letters.
+    frame.ClientView().OpenSearch("$$$127.0.0.1");
+    frame.ServerView().SelectPage(3);
+    CTabDlgSearch* search = frame.ClientView().SearchPage();
+    CTabDlgSearchChild* browsed = search ? search->ResultPage(search->TabCount() - 1) : nullptr;
+    if (browsed && browsed->QuickFilter()) {
+        browsed->QuickFilter()->setText(QStringLiteral("ｒｅｐｏｒｔ"));
+        browsed->QuickFilter()->setFocus();
+    }
+    shoot(frame, QStringLiteral("filter.png"));
+    if (browsed && browsed->QuickFilter())
+        browsed->QuickFilter()->clear();
+
+    // The desktop's colours instead of black with green text: on the
+    // display's own (light) palette, then on a dark one.
+    frame.ClientView().SelectPage(3);
+    CListCtrlBase::SetDesktopColours(true);
+    shoot(frame, QStringLiteral("desktop-colours.png"));
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    shoot(frame, QStringLiteral("desktop-colours-dark.png"));
+    QApplication::setPalette(light);
+    CListCtrlBase::SetDesktopColours(false);
     QApplication::exit(saved ? 0 : 1);
 }
 

@@ -537,6 +537,7 @@ TEST(SearchPage, TheQuickFilterNarrowsATabAndItsCommandsReachOnlyTheRowsShown) {
     result.QuickFilter()->clear();
     Type(result.QuickFilter(), QStringLiteral("REPORT"));
     ASSERT_EQ(list.VisibleCount(), 2) << "full-width and half-width alike";
+    EXPECT_EQ(hosted.page->StatusText(), QStringLiteral("ヒット数: 2 / 4"));
 
     // Every row shown selected (Ctrl+A in the list), then a download
     // command: two rows reached, two messages.
@@ -559,6 +560,7 @@ TEST(SearchPage, TheQuickFilterNarrowsATabAndItsCommandsReachOnlyTheRowsShown) {
     QTest::keyClick(result.QuickFilter(), Qt::Key_Escape);
     EXPECT_TRUE(list.FilterText().isEmpty());
     EXPECT_EQ(list.VisibleCount(), 4);
+    EXPECT_EQ(hosted.page->StatusText(), QStringLiteral("ヒット数: 4"));
     EXPECT_EQ(list.GetSelectedIndices().size(), 2u);
     {
         Messages messages;
@@ -572,5 +574,6 @@ TEST(SearchPage, TheQuickFilterNarrowsATabAndItsCommandsReachOnlyTheRowsShown) {
     hosted.page->SearchAgain(0);
     EXPECT_EQ(list.GetItemCount(), 4);
     EXPECT_EQ(list.VisibleCount(), 1);
+    EXPECT_EQ(hosted.page->StatusText(), QStringLiteral("ヒット数: 1 / 4"));
     EXPECT_EQ(list.Model()->index(0, 0).data().toString(), QStringLiteral("notes.bin"));
 }
