@@ -2,8 +2,9 @@
 // Which rows of one engine list are new, changed or gone since the last look,
 // known by their connection's id (CConnectIPSock::GetId), which is never
 // reused: an object freed and a new one at the same address are two rows.
-// The headless node's change reporter and the window's list models both
-// follow the lists through it.
+// The headless node's change reporter and the events the window tells the
+// desktop's notifications of (CTransferEvents) both follow the lists through
+// it.
 //
 // A look: See() for every row the list holds now, then Sweep().
 #include <cstdint>

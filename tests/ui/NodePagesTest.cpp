@@ -6,6 +6,7 @@
 #include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgCtrlUp.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
@@ -453,6 +454,50 @@ TEST(NodePages, ListsAskedForFromTheMenuArriveOnBothNodes) {
     EXPECT_EQ(LoadedList(*b)->GetNodeList()[0][0], "from-nodeA.txt");
     list.Tick();
     EXPECT_EQ(Cell(list, 0, 1), QStringLiteral("接続中"));
+}
+
+TEST(NodePages, TheQuickFilterNarrowsTheNodesAndTheMenuAsksOnlyThoseShown) {
+    TestNode node{"me"};
+    // The names are never looked up while the test holds the lookups:
+    // nothing leaves the machine.
+    node.Resolver().Hold(true);
+    CNodeActions actions(*node);
+    const struct {
+        const char* host;
+        const char* nickname;
+    } nodes[] = {{"bee.test", "ビー"}, {"wasp.test", "wasp"}, {"hornet.test", "ＢＥＥ２"}};
+    for (const auto& n : nodes)
+        ASSERT_TRUE(actions.Nodes().AddNode(n.host, 100, platform::Cp932(n.nickname)).Succeeded());
+    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    CUIListCtrlMode& list = down.page->List();
+    ASSERT_EQ(list.GetItemCount(), 3);
+
+    // "bee" finds the full-width nickname and the host name; "びー" the
+    // katakana nickname.
+    down.page->QuickFilter()->setText(QStringLiteral("bee"));
+    EXPECT_EQ(list.VisibleCount(), 2);
+    down.page->QuickFilter()->setText(QStringLiteral("びー"));
+    EXPECT_EQ(list.VisibleCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("ビー ( bee.test:100 )"));
+    down.page->QuickFilter()->setText(QStringLiteral("bee"));
+    ASSERT_EQ(list.VisibleCount(), 2);
+    EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 3")) << "the count is all";
+
+    // Every node shown selected, then "リスト取得": those two are asked.
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    MenuItem(down.page->Menu(), 32780)->trigger();
+    EXPECT_TRUE(actions.Lists().TakeRequest("bee.test"));
+    EXPECT_TRUE(actions.Lists().TakeRequest("hornet.test"));
+    EXPECT_FALSE(actions.Lists().TakeRequest("wasp.test")) << "hidden: not asked";
+
+    // "ノード削除" takes the first selected node shown.
+    QTest::mouseClick(down.page->Button(1024), Qt::LeftButton);
+    EXPECT_EQ(list.GetItemCount(), 2);
+    QTest::keyClick(down.page->QuickFilter(), Qt::Key_Escape);
+    ASSERT_EQ(list.VisibleCount(), 2);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("wasp ( wasp.test:100 )"));
+    EXPECT_EQ(Cell(list, 1, 0), QStringLiteral("ＢＥＥ２ ( hornet.test:100 )"));
 }
 
 TEST(NodePages, TheConnectedPageRegistersConnectedNodesButNotPortZeroOnes) {
