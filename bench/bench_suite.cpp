@@ -801,28 +801,20 @@ void Caps(int seconds) {
     const std::int64_t size = static_cast<std::int64_t>(kCapLine) * (seconds + 8);
     const std::string lines =
         std::to_string(kCapLines) + " lines at " + std::to_string(kCapLine) + " B/s each";
-    {
+    // The cap set on the downloader or on the uploader, five lines of one file each.
+    auto capped = [&](bool onUploader, const std::string& what) {
         Node up("up", kCapLine);
         Node down("down", kCapLine);
-        down.Send("set download-cap " + std::to_string(kCap));
+        (onUploader ? up : down).Send("set " + what + "-cap " + std::to_string(kCap));
         ShareLinks(up, kCapLines, size);
         down.Find(up, ".bin");
         for (int i = 0; i < kCapLines; ++i)
             down.Send("download " + std::to_string(i));
-        CapRows("download cap of " + std::to_string(kCap) + " B/s over " + lines,
+        CapRows(what + " cap of " + std::to_string(kCap) + " B/s over " + lines,
                 LineRates(down, kCapLines, seconds), seconds);
-    }
-    {
-        Node up("up", kCapLine);
-        Node down("down", kCapLine);
-        up.Send("set upload-cap " + std::to_string(kCap));
-        ShareLinks(up, kCapLines, size);
-        down.Find(up, ".bin");
-        for (int i = 0; i < kCapLines; ++i)
-            down.Send("download " + std::to_string(i));
-        CapRows("upload cap of " + std::to_string(kCap) + " B/s over " + lines,
-                LineRates(down, kCapLines, seconds), seconds);
-    }
+    };
+    capped(false, "download");
+    capped(true, "upload");
     {
         // One of the five lines comes from a node whose own upload rate,
         // 2000000 B/s, is below an even share: the other four lines take

@@ -32,17 +32,22 @@ ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
     ini.Client().SetLineSpeed(values.downloadSpeed);
     ini.Caps().SetDownloadCap(values.downloadCap);
     ini.Caps().SetUploadCap(values.uploadCap);
+    ini.PortMapping().SetEnabled(values.portMapping);
     ini.Save();
     const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();
-    SetPortMapping(values.portMapping);
+    FollowPortMapping();
     return portChanged ? OutcomeCode::RestartNeeded : OutcomeCode::Done;
 }
 
 void CSettingsActions::SetPortMapping(bool on) {
     m_node.theIniFileData.PortMapping().SetEnabled(on);
     m_node.theIniFileData.PortMapping().Save();
-    m_node.thePortMapper.SetEnabled(on);
+    FollowPortMapping();
+}
+
+void CSettingsActions::FollowPortMapping() {
+    m_node.thePortMapper.SetEnabled(m_node.theIniFileData.PortMapping().IsEnabled());
     m_node.UpdatePortMapping();
 }
 

@@ -39,5 +39,8 @@ public:
     std::string PortText() const;
 
 private:
+    // The mapper follows the stored setting and the listening port.
+    void FollowPortMapping();
+
     CNode& m_node;
 };

@@ -20,6 +20,7 @@ struct InkPair {
 InkPair InkColours(ui::ListInk ink) {
     switch (ink) {
     case ui::ListInk::Figure:
+    case ui::ListInk::Busy:
         return {QColor(176, 80, 0), QColor(255, 160, 70)};
     case ui::ListInk::Host:
     case ui::ListInk::Open:
@@ -28,8 +29,6 @@ InkPair InkColours(ui::ListInk ink) {
         return {QColor(128, 96, 0), QColor(255, 230, 0)};
     case ui::ListInk::Incomplete:
         return {QColor(200, 0, 0), QColor(255, 110, 110)};
-    case ui::ListInk::Busy:
-        return {QColor(176, 80, 0), QColor(255, 160, 70)};
     case ui::ListInk::Transferring:
         return {QColor(0, 120, 0), QColor(90, 220, 90)};
     case ui::ListInk::Registered:

@@ -132,13 +132,7 @@ TEST(NodeActions, ADirectDownloadThatCannotConnectFallsBackToAnUpRequest) {
 // direct failure stays as it was.
 TEST(NodeActions, AFailedDirectDownloadWithoutAControlConnectionStaysFailed) {
     Peer a("nodeA");
-    int closed = 0;
-    {
-        Acceptor gone;
-        closed = gone.Port();
-    }
-    const CStringArrayData row = {"f.bin", "10",       "/s/f.bin", "0", std::to_string(closed),
-                                  "nodeB", "127.0.0.1"};
+    const CStringArrayData row = RowOfAClosedPort();
     EXPECT_EQ(Said(a.actions->Search().DownloadDirect(SearchRow::Parse(row),
                                                       CSearchActions::CacheChoice::Ask)),
               "");

@@ -227,13 +227,7 @@ TEST(TransferEvents, ADirectDownloadThatFallsBackToAnUpRequestIsNoFailure) {
 // Without another road the failure stays, and is told once.
 TEST(TransferEvents, ADirectDownloadThatCannotConnectAtAllIsToldOnce) {
     Peer a("nodeA");
-    int closed = 0;
-    {
-        Acceptor gone;
-        closed = gone.Port();
-    }
-    const CStringArrayData row = {"f.bin", "10",       "/s/f.bin", "0", std::to_string(closed),
-                                  "nodeB", "127.0.0.1"};
+    const CStringArrayData row = RowOfAClosedPort();
     Told told(*a.actions);
     ASSERT_TRUE(a.actions->Search()
                     .DownloadDirect(SearchRow::Parse(row), CSearchActions::CacheChoice::Ask)

@@ -3,6 +3,7 @@
 // drive it, on a data folder that survives restarts of the node.
 #include "app/CNodeActions.h"
 #include "manage/CNode.h"
+#include "store/CStringArrayData.h"
 #include "store/FileUtil.h"
 #include "support/LoopbackPeers.h"
 #include "support/NodeFixture.h"
@@ -61,3 +62,14 @@ private:
     TempFolder m_dir;
     int m_port = 0;
 };
+
+// A search row for "f.bin" (10 bytes) of "nodeB" on a loopback port that
+// nobody listens on any more: a direct download of it cannot connect.
+inline CStringArrayData RowOfAClosedPort() {
+    int closed = 0;
+    {
+        Acceptor gone;
+        closed = gone.Port();
+    }
+    return {"f.bin", "10", "/s/f.bin", "0", std::to_string(closed), "nodeB", "127.0.0.1"};
+}
