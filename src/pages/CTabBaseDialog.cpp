@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 CTabBaseDialog::CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner, int templateId)
     : CBaseDialog(templateId, owner, true), m_node(node), m_actions(actions) {
@@ -117,7 +119,14 @@ void CTabBaseDialog::OnSettingsCommand() {
     CSettingDlg dialog(values, nullptr);
     const std::string language = ReadLanguageSetting(m_node.ProgramFolder());
     dialog.SetLanguageChoice(language);
-    dialog.SetPortMapping(m_actions.Settings().PortMapping());
+    // The port page follows the gateway's port mapping while the dialog is
+    // open: a mapping asked for a moment ago comes or fails under the user's
+    // eyes.
+    dialog.ShowPortMapping(m_actions.Settings().PortMapping());
+    QTimer mappingRefresh;
+    mappingRefresh.callOnTimeout(
+        &dialog, [this, &dialog] { dialog.ShowPortMapping(m_actions.Settings().PortMapping()); });
+    mappingRefresh.start(std::chrono::seconds(1));
     const DesktopSettings desktop = ReadDesktopSettings(m_node.ProgramFolder());
     dialog.SetDesktopSettings(desktop);
     if (dialog.exec() != QDialog::Accepted)

@@ -231,7 +231,7 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     m_mappingText = Place(new QLabel(this), kIdMappingText, 34, 138, 150, 16);
     m_mappingText->setWordWrap(true);
     m_mappingText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ShowMapping(m_mapping);
+    ShowMappingState();
     // The group boxes stay behind the controls they hold.
     for (QGroupBox* group : findChildren<QGroupBox*>())
         group->lower();
@@ -287,7 +287,13 @@ QString CSettingDlgPort::MappingText() const {
 }
 
 void CSettingDlgPort::ShowMapping(const reach::MappingState& mapping) {
+    if (mapping == m_mapping)
+        return;
     m_mapping = mapping;
+    ShowMappingState();
+}
+
+void CSettingDlgPort::ShowMappingState() {
     m_mappingText->setText(MappingText());
     ShowMappingRow();
 }
@@ -480,6 +486,12 @@ void CSettingDlg::BuildPages() {
     m_tree->blockSignals(true);
     m_tree->setCurrentItem(client);
     m_tree->blockSignals(false);
+}
+
+void CSettingDlg::ShowPortMapping(const reach::MappingState& mapping) {
+    m_mapping = mapping;
+    if (m_port)
+        m_port->ShowMapping(mapping);
 }
 
 CBaseDialog* CSettingDlg::VisiblePage() const {

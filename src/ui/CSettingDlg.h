@@ -164,6 +164,7 @@ public:
     bool PortMappingOn() const { return m_portMapping; }
     // What came of the mapping: shown under the list, and the outside
     // address and port as the list's first row while there is a mapping.
+    // The same state again changes nothing (the chosen row stays).
     void ShowMapping(const reach::MappingState& mapping);
     QString MappingText() const;
     const std::string& Nickname() const { return m_nickname; }
@@ -181,6 +182,7 @@ protected:
     void OnInitDialog() override;
 
 private:
+    void ShowMappingState();
     void ShowMappingRow();
 
     int m_port;
@@ -262,9 +264,9 @@ public:
     // The window's language as stored ("", "ja" or "en"): what the language
     // page shows, and after OK what it chose. Set before the dialog opens.
     void SetLanguageChoice(const std::string& choice) { m_languageChoice = choice; }
-    // What came of the gateway's port mapping, for the port page. Set before
-    // the dialog opens.
-    void SetPortMapping(const reach::MappingState& mapping) { m_mapping = mapping; }
+    // What came of the gateway's port mapping, for the port page: set before
+    // the dialog opens, and again while it is open as the mapping changes.
+    void ShowPortMapping(const reach::MappingState& mapping);
     const std::string& LanguageChoice() const { return m_languageChoice; }
     // The window's desktop choices as stored: what the desktop page shows,
     // and after OK what it chose. Set before the dialog opens.

@@ -85,7 +85,7 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     // The settings dialog on its port page, where the addresses are.
     CSettingsActions::Values values = frame.Actions().Settings().CurrentSettings();
     CSettingDlg settings(values, &frame);
-    settings.SetPortMapping(frame.Actions().Settings().PortMapping());
+    settings.ShowPortMapping(frame.Actions().Settings().PortMapping());
     settings.show();
     QTreeWidget& tree = settings.Tree();
     tree.setCurrentItem(tree.topLevelItem(1)->child(0));

@@ -478,7 +478,7 @@ TEST(SettingsDialog, ThePortPageShowsTheMappingAndCopiesTheOutsideAddress) {
         CSettingsActions::Values values;
         values.port = 2000;
         CSettingDlg dialog(values);
-        dialog.SetPortMapping(c.state);
+        dialog.ShowPortMapping(c.state);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         ClickTree(dialog, QStringLiteral("サーバ"));
@@ -491,6 +491,32 @@ TEST(SettingsDialog, ThePortPageShowsTheMappingAndCopiesTheOutsideAddress) {
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.copied));
         dialog.reject();
     }
+}
+
+// The dialog follows the mapping while it is open: the node starts asking
+// its gateway after the dialog opened, and the port page says what came of it
+// without being opened again.
+TEST(SettingsDialog, ThePortPageFollowsTheMappingWhileItIsOpen) {
+    const QString failed = QStringLiteral("ポート転送: 応答したゲートウェイはありません");
+    TestNode node{"me"};
+    ASSERT_GT(node.Listen(), 0);
+    SettingsPage host(node);
+    FixedAddresses none(std::nullopt);
+    QString before;
+    QString after;
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        ClickTree(dialog, QStringLiteral("サーバ"));
+        QWidget* text = dialog.PortPage()->Control(CSettingDlgPort::kIdMappingText);
+        before = CBaseDialog::ControlText(text);
+        // The test's node names no gateway: the mapping fails at once.
+        node->UpdatePortMapping();
+        WaitUntil([&] { return CBaseDialog::ControlText(text) == failed; });
+        after = CBaseDialog::ControlText(text);
+        dialog.reject();
+    }));
+    EXPECT_EQ(before, QStringLiteral("ポート転送: なし (待ち受けていません)"));
+    EXPECT_EQ(after, failed) << "the node's own mapping: "
+                             << node->thePortMapper.State().FailureText();
 }
 
 // The check box turns the mapping off through the settings.
