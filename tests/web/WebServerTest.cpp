@@ -87,6 +87,11 @@ public:
             if (reply.head.rfind("HTTP/1.1 ", 0) == 0)
                 reply.status = std::stoi(reply.head.substr(9, 3));
         }
+        // An answer that says it closes the connection may arrive before the
+        // close does: wait for it (a server that never closes fails here).
+        if (reply.Has("Connection: close")) {
+            WaitUntil([&] { return socket.state() != QAbstractSocket::ConnectedState; });
+        }
         reply.closed = socket.state() != QAbstractSocket::ConnectedState;
         return reply;
     }
