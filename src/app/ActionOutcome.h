@@ -3,6 +3,7 @@
 // the user sees are made from it at the screen's edge (OutcomeText), and the
 // headless node gives each one an event name of its own.
 #include <string>
+#include <string_view>
 #include <utility>
 
 enum class OutcomeCode {
@@ -17,6 +18,7 @@ enum class OutcomeCode {
     ListenFailed,        // the own port cannot be listened on
     RestartNeeded,       // settings saved; the new port needs a restart
     NoSuchEntry,         // no row at that index, or not one this action works on
+    ControlCharacter,    // a text holds a control character (NUL to 0x1F, DEL): not taken
 };
 
 struct [[nodiscard]] ActionOutcome {
@@ -36,3 +38,16 @@ struct [[nodiscard]] ActionOutcome {
     bool Succeeded() const { return code == OutcomeCode::Done || code == OutcomeCode::Queued; }
     bool operator==(const ActionOutcome&) const = default;
 };
+
+// Whether `text` holds a control character (NUL to 0x1F, or DEL). No text a
+// user types or a peer names may: a NUL would cut what the files keep, a line
+// end would split a line of them. In CP932 these bytes are never the second
+// byte of a character, so the bytes themselves tell.
+inline bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 // The fetched lists: asking a control connection for its node's list, the
 // keyword that browses a fetched list, and letting finished ones go.
 #include "app/ActionOutcome.h"
+#include "app/Views.h"
 
 #include <cstddef>
 #include <set>
@@ -17,7 +18,7 @@ public:
 
     // Connect a closed connection, or ask an open one again. The node's host
     // is remembered as asked until a list fetched from it ends (TakeRequest).
-    [[nodiscard]] ActionOutcome RequestLists(CCtrlMsgSockList& list, std::size_t index);
+    [[nodiscard]] ActionOutcome RequestLists(NodeList list, std::size_t index);
     // Whether lists were asked of `host` since the last list from it ended;
     // the request is answered by this.
     bool TakeRequest(const std::string& host);

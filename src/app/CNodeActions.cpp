@@ -1,13 +1,41 @@
 #include "app/CNodeActions.h"
 
 #include "manage/CNode.h"
+#include "net/CReceiveDownNodeSock.h"
 #include "store/CacheFiles.h"
 
 CNodeActions::CNodeActions(CNode& node)
     : m_node(node), m_nodes(node), m_lists(node), m_search(node), m_transfers(node), m_shares(node),
-      m_settings(node), m_events(node, m_lists) {}
+      m_settings(node), m_events(node, m_lists), m_views(node, m_nodes, m_shares) {}
 
-CNodeActions::~CNodeActions() = default;
+platform::TimerFactory& CNodeActions::Timers() {
+    return m_node.Timers();
+}
+
+CNodeActions::~CNodeActions() {
+    SetHostEvents({});
+}
+
+void CNodeActions::SetHostEvents(HostEvents events) {
+    CEngineHub& hub = m_node.Hub();
+    hub.onSizeAnswer = nullptr;
+    hub.onListLoaded = nullptr;
+    hub.onAcceptPaused = nullptr;
+    m_node.thePortMapper.onChanged = nullptr;
+    if (events.sizeAnswer)
+        hub.onSizeAnswer = [tell = std::move(events.sizeAnswer)](CCtrlMsgSock& ctrl,
+                                                                 std::int32_t size) {
+            tell(ctrl.GetDisplayName(), size);
+        };
+    if (events.listArrived)
+        hub.onListLoaded = [tell = std::move(events.listArrived)](CReceiveDownNodeSock& receiver) {
+            tell(receiver.GetPeer().GetHost(), receiver.GetNodeList().size());
+        };
+    if (events.acceptPaused)
+        hub.onAcceptPaused = std::move(events.acceptPaused);
+    if (events.mappingChanged)
+        m_node.thePortMapper.onChanged = std::move(events.mappingChanged);
+}
 
 ActionOutcome CNodeActions::Start(bool listen) {
     m_node.Hub().Start();

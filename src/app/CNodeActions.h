@@ -15,8 +15,17 @@
 #include "app/CShareActions.h"
 #include "app/CTransferActions.h"
 #include "app/CTransferEvents.h"
+#include "app/Views.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 class CNode;
+namespace platform {
+class TimerFactory;
+}
 
 class CNodeActions {
 public:
@@ -50,6 +59,24 @@ public:
     const CSettingsActions& Settings() const { return m_settings; }
     // What happened to downloads and asked-for lists since the last look.
     CTransferEvents& Events() { return m_events; }
+    // What the front ends show: the rows of every list, the status.
+    const NodeViews& Views() const { return m_views; }
+    // The node's timers, which follow its clock (a test's manual one).
+    platform::TimerFactory& Timers();
+
+    // What a host shows as it happens, besides the views: a node answered
+    // the size of its list ("nickname ( host:port )"), a fetched list arrived
+    // from a host, accepting connections paused for want of descriptors (or
+    // resumed), the port mapping changed. One host at a time sets them;
+    // empty functions are not called.
+    struct HostEvents {
+        std::function<void(const std::string& node, std::int32_t listSize)> sizeAnswer;
+        std::function<void(const std::string& host, std::size_t files)> listArrived;
+        std::function<void(bool paused)> acceptPaused;
+        std::function<void(const reach::MappingState& before, const reach::MappingState& now)>
+            mappingChanged;
+    };
+    void SetHostEvents(HostEvents events);
 
 private:
     CNode& m_node;
@@ -60,4 +87,5 @@ private:
     CShareActions m_shares;
     CSettingsActions m_settings;
     CTransferEvents m_events;
+    NodeViews m_views;
 };

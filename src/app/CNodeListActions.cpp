@@ -4,6 +4,8 @@
 
 ActionOutcome CNodeListActions::AddNode(const std::string& host, int port,
                                         const std::string& nickname) {
+    if (HasControlCharacter(host) || HasControlCharacter(nickname))
+        return OutcomeCode::ControlCharacter;
     if (port == 0)
         return OutcomeCode::NodePortZero;
     m_node.theCtrlDownList.AddNode(host, port, nickname);
@@ -21,9 +23,16 @@ ActionOutcome CNodeListActions::DeleteNode(std::size_t index) {
     return OutcomeCode::Done;
 }
 
-ActionOutcome CNodeListActions::EditNode(std::size_t index, const CConnectIPData& peer) {
+ActionOutcome CNodeListActions::EditNode(std::size_t index, const std::string& host, int port,
+                                         const std::string& nickname) {
     if (index >= m_node.theCtrlDownList.GetSize())
         return OutcomeCode::NoSuchEntry;
+    if (HasControlCharacter(host) || HasControlCharacter(nickname))
+        return OutcomeCode::ControlCharacter;
+    CConnectIPData peer;
+    peer.SetHost(host);
+    peer.SetPort(port);
+    peer.SetNickname(nickname);
     m_node.theCtrlDownList.GetAt(index)->SetPeer(peer);
     SaveNodes();
     return OutcomeCode::Done;

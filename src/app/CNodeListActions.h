@@ -8,7 +8,6 @@
 #include <string>
 
 class CNode;
-class CConnectIPData;
 
 class CNodeListActions {
 public:
@@ -17,7 +16,8 @@ public:
     [[nodiscard]] ActionOutcome AddNode(const std::string& host, int port,
                                         const std::string& nickname);
     [[nodiscard]] ActionOutcome DeleteNode(std::size_t index);
-    [[nodiscard]] ActionOutcome EditNode(std::size_t index, const CConnectIPData& peer);
+    [[nodiscard]] ActionOutcome EditNode(std::size_t index, const std::string& host, int port,
+                                         const std::string& nickname);
 
     [[nodiscard]] ActionOutcome SetListening(bool on);
     bool IsListening() const { return m_listening; }

@@ -30,7 +30,11 @@ void CSearchActions::LoadKeywords() {
 }
 
 void CSearchActions::ReplaceKeywords(std::vector<std::string> keywords) {
-    m_keywords = std::move(keywords);
+    m_keywords.clear();
+    for (std::string& keyword : keywords) {
+        if (!HasControlCharacter(keyword))
+            m_keywords.push_back(std::move(keyword));
+    }
     SaveKeywords();
 }
 
@@ -42,6 +46,8 @@ void CSearchActions::SaveKeywords() {
 }
 
 ActionOutcome CSearchActions::AddKeyword(const std::string& keyword) {
+    if (HasControlCharacter(keyword))
+        return OutcomeCode::ControlCharacter;
     m_keywords.push_back(keyword);
     SaveKeywords();
     return OutcomeCode::Done;

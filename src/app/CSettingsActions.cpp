@@ -20,6 +20,8 @@ CSettingsActions::Values CSettingsActions::CurrentSettings() const {
 }
 
 ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
+    if (HasControlCharacter(values.nickname) || HasControlCharacter(values.folder))
+        return OutcomeCode::ControlCharacter;
     CIniFileData& ini = m_node.theIniFileData;
     const int portBefore = ini.Server().GetFilePort();
     ini.Server().SetFilePort(values.port);

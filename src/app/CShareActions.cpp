@@ -133,7 +133,13 @@ void CShareActions::ShareWorkerDone() {
         call();
 }
 
+ActionOutcome CShareActions::CheckFolder(const std::string& path) {
+    return HasControlCharacter(path) ? OutcomeCode::ControlCharacter : OutcomeCode::Done;
+}
+
 void CShareActions::AppendShareFolder(const std::string& path) {
+    if (HasControlCharacter(path))
+        return; // no such folder is kept (CheckFolder says why)
     CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
     folders.AddFolder(path);
     folders.Save();
@@ -142,8 +148,10 @@ void CShareActions::AppendShareFolder(const std::string& path) {
 void CShareActions::SetShareFolders(const std::vector<std::string>& paths) {
     CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
     folders.clear();
-    for (const std::string& path : paths)
-        folders.AddFolder(path);
+    for (const std::string& path : paths) {
+        if (!HasControlCharacter(path))
+            folders.AddFolder(path);
+    }
     folders.Save();
 }
 

@@ -2,6 +2,8 @@
 // The shared folders: the folder list (UpFolder.txt), the counts of the
 // last rebuild, and rebuilding the shared list here or with its scan on a
 // worker thread.
+#include "app/ActionOutcome.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -26,6 +28,9 @@ public:
     // The folders of the shared list in place, as its rebuild read them, with
     // their counts (ShareCounts).
     const std::vector<std::string>& ShareCountedFolders() const { return m_shareCounted; }
+    // Whether `path` may be shared: ControlCharacter when it holds one (such
+    // a folder is never kept), else Done.
+    static ActionOutcome CheckFolder(const std::string& path);
     // Changes to the folder list (UpFolder.txt written) without a rebuild.
     void AppendShareFolder(const std::string& path);
     void SetShareFolders(const std::vector<std::string>& paths);

@@ -20,7 +20,22 @@ std::string Format3(const char* label, int count, int rate, int cap) {
 
 } // namespace
 
-ActionOutcome CTransferActions::Disconnect(CBaseSockOpeList& list, std::size_t index) {
+CBaseSockOpeList& CTransferActions::ListOf(TransferList which) const {
+    switch (which) {
+    case TransferList::Uploads:
+        return m_node.theFileSendList;
+    case TransferList::FetchedLists:
+        return m_node.theListReceiveList;
+    case TransferList::PushedLists:
+        return m_node.theListSendList;
+    case TransferList::Downloads:
+        break;
+    }
+    return m_node.theFileReceiveList;
+}
+
+ActionOutcome CTransferActions::Disconnect(TransferList which, std::size_t index) {
+    CBaseSockOpeList& list = ListOf(which);
     if (index >= list.GetSize())
         return OutcomeCode::NoSuchEntry;
     if (CBaseSock* data = list.GetAt(index)->GetDataSock())
@@ -86,7 +101,8 @@ ActionOutcome CTransferActions::StartUpload(std::size_t index) {
     return OutcomeCode::Done;
 }
 
-void CTransferActions::ClearDone(CBaseSockOpeList& list) {
+void CTransferActions::ClearDone(TransferList which) {
+    CBaseSockOpeList& list = ListOf(which);
     for (CBaseSockOpe* ope : list) {
         CBaseSock* data = ope->GetDataSock();
         if (data && (data->GetState() == kStateComplete || data->GetState() == kStateIncomplete))
@@ -104,12 +120,10 @@ CTransferActions::TransferTotals CTransferActions::Totals() const {
     return totals;
 }
 
-std::string CTransferActions::DownloadText() const {
-    const TransferTotals totals = Totals();
+std::string CTransferActions::DownloadText(const TransferTotals& totals) {
     return Format3("DL", totals.downloads, totals.downloadKBs, totals.downloadCap);
 }
 
-std::string CTransferActions::UploadText() const {
-    const TransferTotals totals = Totals();
+std::string CTransferActions::UploadText(const TransferTotals& totals) {
     return Format3("UL", totals.uploads, totals.uploadKBs, totals.uploadCap);
 }

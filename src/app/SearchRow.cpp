@@ -1,18 +1,26 @@
 #include "app/SearchRow.h"
 
+#include "platform/HostAddress.h"
 #include "protocol/MessageFields.h"
+#include "store/ListRow.h"
+#include "store/TextUtil.h"
 
 SearchRow SearchRow::Parse(const CStringArrayData& row) {
+    using namespace listrow;
     SearchRow parsed;
     parsed.fields = row;
-    parsed.complete = row.size() >= 7;
-    if (!row.empty())
-        parsed.name = row[0];
-    if (row.size() > 1)
-        parsed.sizeText = row[1];
-    if (row.size() > 4)
-        parsed.port = ReadNumber32(row[4]);
-    if (row.size() > 6)
-        parsed.controlHost = row[6];
+    parsed.complete = row.size() >= kFieldCount;
+    parsed.name = Get(row, kName);
+    parsed.sizeText = Get(row, kSize);
+    parsed.size = ParseInt64(parsed.sizeText);
+    parsed.path = Get(row, kPath);
+    parsed.time = Get(row, kTime);
+    parsed.port = ReadNumber32(Get(row, kPort));
+    parsed.nickname = Get(row, kNickname);
+    parsed.controlHost = Get(row, kHost);
     return parsed;
+}
+
+std::string SearchRow::NodeText() const {
+    return nickname + " ( " + platform::JoinHostPort(controlHost, port) + " )";
 }

@@ -1,22 +1,14 @@
 #include "app/TransferText.h"
 
-#include "net/CBaseSockOpe.h"
-#include "net/CReceiveUpFileSock.h"
-#include "net/CReceiveUpNodeSock.h"
-#include "net/CSendUpFileSock.h"
-
 #include <cstdio>
 
-std::string ConnectionMethodText(const CBaseSockOpe& ope) {
+std::string ConnectionMethodText(const TransferRow& row) {
     std::string text;
-    const CBaseSock* data = ope.GetDataSock();
-    // The up-mode classes; CSendUpNodeSock derives from CSendUpFileSock.
-    if (dynamic_cast<const CReceiveUpFileSock*>(data) ||
-        dynamic_cast<const CReceiveUpNodeSock*>(data) || dynamic_cast<const CSendUpFileSock*>(data))
-        text = ope.GetFallbackReason() != 0 ? "Up (fallback)" : "Up";
-    if (const CFileCtrlComSock* ctrl = ope.GetCtrlSock()) {
+    if (row.upRequest)
+        text = row.fallback ? "Up (fallback)" : "Up";
+    if (row.companion) {
         text += " +Ctrl";
-        if (ctrl->IsOpen())
+        if (row.companionOpen)
             text += " +Open";
     }
     return text;

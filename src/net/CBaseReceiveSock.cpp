@@ -185,8 +185,11 @@ std::string CBaseReceiveSock::GetItemName() const {
 std::string CBaseReceiveSock::GetStateText() const {
     if (GetState() != kStateTransferring)
         return CBaseSock::GetStateText();
-    int users = const_cast<CFileShareOpe&>(m_files).GetProg().GetUserCount();
-    return DownloadingText(users >= 2);
+    return DownloadingText(SharesFile());
+}
+
+bool CBaseReceiveSock::SharesFile() const {
+    return const_cast<CFileShareOpe&>(m_files).GetProg().GetUserCount() >= 2;
 }
 
 void CBaseReceiveSock::Close() {

@@ -77,6 +77,7 @@ public:
     int AnnouncedSpeed() const;
     std::string GetItemName() const override;
     std::string GetStateText() const override;
+    bool SharesFile() const override;
     void Close() override;
     // The stop-and-continue cycle (it replaces the stall limit), and the
     // samples of what the line receives.

@@ -36,6 +36,8 @@ public:
     // What kind of transfer this connection serves, for the lists.
     // A receiver of a file or a list (a "file receiver").
     virtual bool IsFileReceiver() const { return false; }
+    // A receiver whose file other lines fetch too, while it transfers.
+    virtual bool SharesFile() const { return false; }
     // An up-mode file receiver: it hands its request on to the connection
     // that replaces it (see CBaseSockOpe::TakeOverItemInfo).
     virtual bool IsUpFileReceiver() const { return false; }

@@ -1,7 +1,7 @@
 #include "pages/CTabBaseDialog.h"
 
 #include "app/CNodeActions.h"
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "manage/CNode.h"
 #include "store/LanguageSetting.h"
 #include "ui/CListCtrlBase.h"

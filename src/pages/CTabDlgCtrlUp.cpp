@@ -1,7 +1,7 @@
 #include "pages/CTabDlgCtrlUp.h"
 
 #include "app/CNodeActions.h"
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "ui/MessageSeam.h"

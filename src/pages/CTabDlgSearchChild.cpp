@@ -1,7 +1,7 @@
 #include "pages/CTabDlgSearchChild.h"
 
 #include "app/CNodeActions.h"
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "manage/CNode.h"
 #include "ui/CResumeFileDlg.h"
 #include "ui/MessageSeam.h"

@@ -1,9 +1,8 @@
 #include "web/CWebServer.h"
 
-#include "manage/CNode.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
-#include "protocol/MessageFields.h"
+#include "store/ListRow.h"
 #include "store/TextUtil.h"
 
 #include <QFile>
@@ -68,7 +67,7 @@ void SortHits(std::vector<CSearchActions::SearchHit>& hits, const std::string& s
         std::vector<std::pair<std::int64_t, std::size_t>> keys;
         keys.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            keys.emplace_back(ParseInt64((*hits[i])[1]), i);
+            keys.emplace_back(ParseInt64(listrow::Get(*hits[i], listrow::kSize)), i);
         std::sort(keys.begin(), keys.end());
         for (const auto& k : keys)
             order.push_back(k.second);
@@ -76,7 +75,7 @@ void SortHits(std::vector<CSearchActions::SearchHit>& hits, const std::string& s
         std::vector<std::pair<std::string_view, std::size_t>> keys;
         keys.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            keys.emplace_back((*hits[i])[0], i);
+            keys.emplace_back(listrow::Get(*hits[i], listrow::kName), i);
         std::sort(keys.begin(), keys.end());
         for (const auto& k : keys)
             order.push_back(k.second);
@@ -162,9 +161,8 @@ void CWebListener::Sweep() {
 
 // ---------------------------------------------------------------------------
 
-CWebServer::CWebServer(CNode& node, CNodeActions& actions, std::string token,
-                       platform::TimerFactory& timers)
-    : m_node(node), m_actions(actions), m_token(std::move(token)), m_timers(timers),
+CWebServer::CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers)
+    : m_actions(actions), m_token(std::move(token)), m_timers(timers),
       m_listener(timers) {
     m_listener.judgeUpgrade = [this](const RequestGuard::Head& head, const QHostAddress& peer) {
         return JudgeUpgrade(head, peer);
@@ -273,34 +271,16 @@ void CWebServer::Push() {
         socket->sendTextMessage(text);
 }
 
-QJsonArray
-CWebServer::Capture(const std::function<void(CHeadlessPrinter&, CHeadlessCommands&)>& print) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
+QJsonArray CWebServer::Capture(const std::function<void(CHeadlessPrinter&)>& print) {
+    m_events = QJsonArray();
+    print(m_print);
     QJsonArray events;
-    if (!file)
-        return events;
-    {
-        CConsoleOutput out(true, file);
-        CHeadlessPrinter printer(out);
-        CHeadlessCommands commands(m_node, m_actions, printer);
-        print(printer, commands);
-    }
-    std::fclose(file);
-    const QByteArray all(data, static_cast<qsizetype>(size));
-    std::free(data);
-    for (const QByteArray& line : all.split('\n')) {
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            events.append(doc.object());
-    }
+    std::swap(events, m_events);
     return events;
 }
 
 QJsonArray CWebServer::Command(const std::string& line) {
-    return Capture(
-        [&line](CHeadlessPrinter&, CHeadlessCommands& commands) { commands.Execute(line); });
+    return Capture([this, &line](CHeadlessPrinter&) { m_commands.Execute(line); });
 }
 
 CWebServer::Answer CWebServer::Json(const QJsonArray& events, int status) const {
@@ -473,20 +453,9 @@ CWebServer::Answer CWebServer::Search(const QUrlQuery& query, bool kept) {
         });
         return wait;
     }
-    const auto total = static_cast<qlonglong>(m_lastHits.size());
-    return Json(Capture([&](CHeadlessPrinter& printer, CHeadlessCommands&) {
-        using Out = CConsoleOutput;
-        for (qlonglong i = offset; i < std::min(total, offset + count); ++i) {
-            const CStringArrayData& row = *m_lastHits[static_cast<std::size_t>(i)];
-            if (row.size() < 7)
-                continue;
-            printer.Out().Emit(
-                "result", {Out::Number("index", i), Out::Text("file", row[0]),
-                           Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
-                           Out::Text("node", row[5] + " ( " + row[6] + ":" +
-                                                 std::to_string(ReadNumber32(row[4])) + " )")});
-        }
-        printer.Out().Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", total)});
+    return Json(Capture([&](CHeadlessPrinter& printer) {
+        printer.Results(m_lastHits, static_cast<std::size_t>(offset),
+                        static_cast<std::size_t>(count));
     }));
 }
 
@@ -502,7 +471,7 @@ CWebServer::Answer CWebServer::Download(const QJsonObject& body) {
                                                : CSearchActions::CacheChoice::Ask;
     const ActionOutcome outcome = m_actions.Search().Download(
         row, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct, choice);
-    return Json(Capture([&](CHeadlessPrinter& printer, CHeadlessCommands&) {
+    return Json(Capture([&](CHeadlessPrinter& printer) {
         if (printer.Outcome(outcome))
             printer.Out().Emit("download-registered",
                                {CConsoleOutput::Text("file", row.name),

@@ -17,9 +17,9 @@
 //     of the page itself.
 // Nothing here waits: slow answers and time-outs run on timers, and a
 // search's sort runs on a worker thread while its answer waits.
-#include "app/CConsoleOutput.h"
-#include "app/CHeadlessCommands.h"
-#include "app/CHeadlessPrinter.h"
+#include "console/CConsoleOutput.h"
+#include "console/CHeadlessCommands.h"
+#include "console/CHeadlessPrinter.h"
 #include "app/CNodeActions.h"
 #include "platform/EngineMailbox.h"
 #include "platform/Timer.h"
@@ -41,7 +41,6 @@
 #include <thread>
 #include <vector>
 
-class CNode;
 class QHttpServerResponder;
 class QTcpSocket;
 class QWebSocket;
@@ -80,8 +79,7 @@ class CWebServer : public QAbstractHttpServer {
 public:
     static constexpr std::uint32_t kSlowAnswerMs = 1000;
 
-    CWebServer(CNode& node, CNodeActions& actions, std::string token,
-               platform::TimerFactory& timers);
+    CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers);
     ~CWebServer() override;
 
     // Listens on `address`:`port` (0: a port the system picks); false with
@@ -120,18 +118,23 @@ private:
     Answer Search(const QUrlQuery& query, bool kept = false);
     void SortDone(std::string key, std::vector<CSearchActions::SearchHit> hits);
     Answer Download(const QJsonObject& body);
-    // Runs one line command (or `print` on a printer) and returns its
-    // --json events.
+    // Runs one line command and returns its --json events.
     QJsonArray Command(const std::string& line);
-    QJsonArray Capture(const std::function<void(CHeadlessPrinter&, CHeadlessCommands&)>& print);
+    // The events `print` writes through the page's printer.
+    QJsonArray Capture(const std::function<void(CHeadlessPrinter&)>& print);
     void Send(QHttpServerResponder& responder, const Answer& answer) const;
     void Push();
     void OnWebSocket();
     int JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress& peer);
     std::string Authenticated(const std::string& bearer, const std::string& cookie) const;
 
-    CNode& m_node;
     CNodeActions& m_actions;
+    // The page's console: the line commands and the printers of --json,
+    // writing into m_events.
+    QJsonArray m_events;
+    CConsoleOutput m_out{m_events};
+    CHeadlessPrinter m_print{m_out};
+    CHeadlessCommands m_commands{m_actions, m_print};
     std::string m_token;
     platform::TimerFactory& m_timers;
     CWebListener m_listener;

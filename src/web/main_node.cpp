@@ -12,10 +12,10 @@
 // that another program runs on, with exit code 3. With --web the node also
 // serves its web page (CWebServer) on ADDRESS (127.0.0.1 unless given).
 #include "app/CDataFolderLock.h"
-#include "app/CHeadlessHost.h"
+#include "console/CHeadlessHost.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
-#include "manage/CNode.h"
+#include "app/RunningNode.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovrel-node: %s\n", lock.FailureText().c_str());
         return 3;
     }
-    auto node = std::make_unique<CNode>(*folder);
-    auto host = std::make_unique<CHeadlessHost>(*node, json);
+    auto node = std::make_unique<RunningNode>(*folder);
+    auto host = std::make_unique<CHeadlessHost>(node->Actions(), json);
     if (portMapping >= 0)
         host->Actions().Settings().SetPortMapping(portMapping == 1);
     host->Start(listen, STDIN_FILENO, [] { QCoreApplication::quit(); });
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     if (webOption.on) {
         error.clear();
         auto token = web::LoadOrMakeToken(*folder, error);
-        web = token ? std::make_unique<CWebServer>(*node, host->Actions(), *token, webTimers)
+        web = token ? std::make_unique<CWebServer>(host->Actions(), *token, webTimers)
                     : nullptr;
         if (!web || !web->Listen(webOption.address, webOption.port, error)) {
             std::fprintf(stderr, "tovrel-node: the web page cannot be served: %s\n", error.c_str());

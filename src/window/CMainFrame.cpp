@@ -1,6 +1,6 @@
 #include "window/CMainFrame.h"
 
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 
 #include "app/ProgramVersion.h"
 #include "manage/CNode.h"

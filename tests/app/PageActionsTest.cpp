@@ -97,7 +97,7 @@ TEST(NodeListActions, NodesAreKeptInTheirFileAndBadIndicesChangeNothing) {
     ASSERT_TRUE(nodes.AddNode("10.0.0.1", 6000, "one").Succeeded());
     const std::vector<std::function<ActionOutcome()>> outOfRange = {
         [&] { return nodes.DeleteNode(1); },
-        [&] { return nodes.EditNode(1, CConnectIPData()); },
+        [&] { return nodes.EditNode(1, "", 0, ""); },
         [&] { return nodes.RegisterConnected(0); },
         [&] { return f.actions.Lists().RequestLists(f.node->theCtrlDownList, 1); },
     };

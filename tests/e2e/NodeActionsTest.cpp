@@ -1,7 +1,7 @@
 // Whole nodes driven only through the hub and the page actions, as a user
 // would drive them: register, fetch lists, search, download, resume.
 #include "app/CNodeActions.h"
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "app/TransferText.h"
 #include "net/CBaseReceiveSock.h"
 #include "platform/CodePage.h"

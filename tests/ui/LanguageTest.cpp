@@ -2,7 +2,7 @@
 // own texts, every text of the window and its dialogs in both languages, and
 // lists whose columns fit their headers and states the first time they show.
 #include "ui/Language.h"
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "manage/CNode.h"
 #include "net/SockState.h"
 #include "pages/CTabBaseDialog.h"

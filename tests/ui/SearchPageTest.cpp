@@ -3,7 +3,7 @@
 // menu and kept in KeyWord.txt; the result pages download in four ways.
 #include "SearchSupport.h"
 
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "net/CBaseReceiveSock.h"
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"

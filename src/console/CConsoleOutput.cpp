@@ -1,9 +1,8 @@
-#include "app/CConsoleOutput.h"
+#include "console/CConsoleOutput.h"
 
 #include "platform/CodePage.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 
 namespace {
@@ -44,18 +43,26 @@ CConsoleOutput::Field CConsoleOutput::Text(std::string key, const std::string& c
     return {std::move(key), ToUtf8(cp932)};
 }
 
+QJsonObject CConsoleOutput::JsonEvent(const std::string& kind, const Fields& fields) {
+    QJsonObject object;
+    object.insert(QStringLiteral("event"), Q(kind));
+    for (const Field& f : fields) {
+        if (f.isNumber)
+            object.insert(Q(f.key), static_cast<qint64>(f.number));
+        else
+            object.insert(Q(f.key), Q(f.value));
+    }
+    return object;
+}
+
 void CConsoleOutput::Emit(const std::string& kind, const Fields& fields) {
+    if (m_collected) {
+        m_collected->append(JsonEvent(kind, fields));
+        return;
+    }
     std::string line;
     if (m_json) {
-        QJsonObject object;
-        object.insert(QStringLiteral("event"), Q(kind));
-        for (const Field& f : fields) {
-            if (f.isNumber)
-                object.insert(Q(f.key), static_cast<qint64>(f.number));
-            else
-                object.insert(Q(f.key), Q(f.value));
-        }
-        line = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+        line = QJsonDocument(JsonEvent(kind, fields)).toJson(QJsonDocument::Compact).toStdString();
     } else {
         line = kind;
         for (const Field& f : fields)

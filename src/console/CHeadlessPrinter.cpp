@@ -1,11 +1,10 @@
-#include "app/CHeadlessPrinter.h"
+#include "console/CHeadlessPrinter.h"
 
-#include "app/OutcomeText.h"
 #include "app/TransferText.h"
-#include "net/CBaseSockOpeList.h"
-#include "net/CCtrlMsgSockList.h"
+#include "console/ConsoleWords.h"
 #include "platform/HostAddress.h"
 #include "protocol/MessageFields.h"
+#include "store/ListRow.h"
 #include "store/TextUtil.h"
 
 namespace {
@@ -42,6 +41,8 @@ const char* CHeadlessPrinter::OutcomeEvent(OutcomeCode code) {
         return "restart-needed";
     case OutcomeCode::NoSuchEntry:
         return "no-such-entry";
+    case OutcomeCode::ControlCharacter:
+        return "control-character";
     }
     return "message";
 }
@@ -49,7 +50,7 @@ const char* CHeadlessPrinter::OutcomeEvent(OutcomeCode code) {
 bool CHeadlessPrinter::Outcome(const ActionOutcome& outcome) {
     if (outcome.Succeeded())
         return true;
-    const std::string text = OutcomeText(outcome);
+    const std::string text = console::OutcomeText(outcome);
     if (m_out.IsJson())
         m_out.Emit(OutcomeEvent(outcome.code), {Out::Text("text", text)});
     else if (!text.empty())
@@ -63,52 +64,85 @@ void CHeadlessPrinter::Error(const std::string& utf8) {
     m_out.Emit("error", {Out::Utf8("text", utf8)});
 }
 
-void CHeadlessPrinter::Nodes(const char* table, CCtrlMsgSockList& list) {
-    for (std::size_t i = 0; i < list.GetSize(); ++i) {
-        CCtrlMsgSock* conn = list.GetAt(i);
-        if (conn->GetState() == kStateDead)
-            continue;
-        m_out.Emit(table,
-                   {Out::Number("index", Count(i)), Out::Text("node", conn->GetDisplayName()),
-                    Out::Utf8("connection", conn->IsOpen() ? "open" : "closed"),
-                    Out::Text("message", conn->GetErrorText()),
-                    Out::Number("id", static_cast<std::int64_t>(conn->GetId()))});
+void CHeadlessPrinter::Nodes(const char* table, const std::vector<NodeRow>& rows) {
+    for (const NodeRow& row : rows) {
+        m_out.Emit(table, {Out::Number("index", Count(row.index)), Out::Text("node", row.displayName),
+                           Out::Utf8("connection", row.open ? "open" : "closed"),
+                           Out::Text("message", console::ErrorText(row.error)),
+                           Out::Number("id", static_cast<std::int64_t>(row.id)),
+                           Out::Number("error", row.error)});
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
 }
 
-void CHeadlessPrinter::Transfers(const char* table, CBaseSockOpeList& list) {
-    for (std::size_t i = 0; i < list.GetSize(); ++i) {
-        CBaseSock* data = list.GetAt(i)->GetDataSock();
-        if (!data || data->GetState() == kStateDead)
-            continue;
-        const CItemSockInfo& item = data->GetItemInfo();
+const char* CHeadlessPrinter::StateCode(const TransferRow& row) {
+    switch (row.state) {
+    case TransferState::Complete:
+        return "complete";
+    case TransferState::Incomplete:
+        return "incomplete";
+    case TransferState::Connecting:
+        return "connecting";
+    case TransferState::Connected:
+        return "connected";
+    case TransferState::Waiting:
+        return "waiting";
+    case TransferState::Transferring:
+        if (row.sending)
+            return "uploading";
+        return row.manyLines ? "downloading-many" : "downloading";
+    case TransferState::Registered:
+        return "registered";
+    case TransferState::Preparing:
+        break;
+    }
+    return "preparing";
+}
+
+void CHeadlessPrinter::Transfers(const char* table, const std::vector<TransferRow>& rows) {
+    for (const TransferRow& row : rows) {
         m_out.Emit(table,
-                   {Out::Number("index", Count(i)), Out::Text("file", data->GetItemName()),
-                    Out::Text("state", data->GetStateText()),
-                    Out::Number("position", item.GetPosition()),
-                    Out::Number("size", item.GetSize()), Out::Number("percent", item.GetPercent()),
-                    Out::Number("rate-kbps", data->GetRate()),
-                    Out::Number("seconds-left", data->GetSecondsLeft()),
-                    Out::Text("peer", data->GetDisplayName()),
-                    Out::Text("method", ConnectionMethodText(*list.GetAt(i))),
-                    Out::Text("message", data->GetErrorText()),
-                    Out::Number("id", static_cast<std::int64_t>(data->GetId()))});
+                   {Out::Number("index", Count(row.index)), Out::Text("file", row.file),
+                    Out::Text("state", console::StateText(row)), Out::Number("position", row.position),
+                    Out::Number("size", row.size), Out::Number("percent", row.percent),
+                    Out::Number("rate-kbps", row.rateKBs),
+                    Out::Number("seconds-left", row.secondsLeft), Out::Text("peer", row.peer),
+                    Out::Text("method", ConnectionMethodText(row)),
+                    Out::Text("message", console::MessageText(row)),
+                    Out::Number("id", static_cast<std::int64_t>(row.id)),
+                    Out::Utf8("state-code", StateCode(row)), Out::Number("error", row.error),
+                    Out::Number("fallback", row.fallbackReason)});
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
 }
 
-void CHeadlessPrinter::Results(const std::vector<CSearchActions::SearchHit>& results) {
-    for (std::size_t i = 0; i < results.size(); ++i) {
+void CHeadlessPrinter::Results(const std::vector<CSearchActions::SearchHit>& results,
+                               std::size_t offset, std::size_t count) {
+    using namespace listrow;
+    for (std::size_t i = offset; i < results.size() && i - offset < count; ++i) {
         const CStringArrayData& row = *results[i];
-        m_out.Emit(
-            "result",
-            {Out::Number("index", Count(i)), Out::Text("file", row[0]),
-             Out::Number("size", ParseInt64(row[1])), Out::Text("path", row[2]),
-             Out::Text("node", row[5] + " ( " +
-                                   platform::JoinHostPort(row[6], ReadNumber32(row[4])) + " )")});
+        m_out.Emit("result",
+                   {Out::Number("index", Count(i)), Out::Text("file", Get(row, kName)),
+                    Out::Number("size", ParseInt64(Get(row, kSize))), Out::Text("path", Get(row, kPath)),
+                    Out::Text("node", Get(row, kNickname) + " ( " +
+                                          platform::JoinHostPort(Get(row, kHost),
+                                                                 ReadNumber32(Get(row, kPort))) +
+                                          " )")});
     }
     m_out.Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", Count(results.size()))});
+}
+
+void CHeadlessPrinter::Status(const StatusView& status, const std::string& portText) {
+    const CTransferActions::TransferTotals totals{status.downloads, status.downloadKBs,
+                                                  status.downloadCap, status.uploads,
+                                                  status.uploadKBs,   status.uploadCap};
+    Out::Fields fields = {Out::Text("port", portText),
+                          Out::Text("download", CTransferActions::DownloadText(totals)),
+                          Out::Text("upload", CTransferActions::UploadText(totals)),
+                          Out::Number("listening", status.listening ? 1 : 0)};
+    const Out::Fields mapping = PortMappingFields(status.mapping);
+    fields.insert(fields.end(), mapping.begin(), mapping.end());
+    m_out.Emit("status", fields);
 }
 
 void CHeadlessPrinter::Keywords(const std::vector<std::string>& keywords) {
@@ -126,11 +160,10 @@ void CHeadlessPrinter::Candidates(const std::vector<CSearchActions::ResumeCandid
     m_out.Emit("end", {Out::Utf8("table", "candidate")});
 }
 
-void CHeadlessPrinter::Shares(const std::vector<std::string>& folders,
-                              const std::vector<int>& counts, int skippedNames) {
-    for (std::size_t i = 0; i < folders.size(); ++i)
-        m_out.Emit("share", {Out::Number("index", Count(i)), Out::Text("folder", folders[i]),
-                             Out::Number("files", i < counts.size() ? counts[i] : 0)});
+void CHeadlessPrinter::Shares(const std::vector<ShareRow>& shares, int skippedNames) {
+    for (std::size_t i = 0; i < shares.size(); ++i)
+        m_out.Emit("share", {Out::Number("index", Count(i)), Out::Text("folder", shares[i].folder),
+                             Out::Number("files", shares[i].files)});
     m_out.Emit("end", {Out::Utf8("table", "share"), Out::Number("skipped-names", skippedNames)});
 }
 

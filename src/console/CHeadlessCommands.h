@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-class CNode;
 class CHeadlessPrinter;
 
 class CHeadlessCommands {
 public:
-    CHeadlessCommands(CNode& node, CNodeActions& actions, CHeadlessPrinter& print);
+    CHeadlessCommands(CNodeActions& actions, CHeadlessPrinter& print);
 
-    // Runs one command line.
+    // Runs one command line. A line with a control character other than a
+    // tab (which separates words) is refused whole.
     void Execute(const std::string& line);
     // Runs when the user asks to stop.
     std::function<void()> onQuit;
@@ -46,6 +46,8 @@ private:
                 int& value);
     // Every argument as an index (a whole number from 0), or an error printed.
     bool Indices(Args args, std::vector<std::size_t>& indices);
+    // A text typed (UTF-8) as CP932; an error printed when CP932 cannot hold
+    // it or it holds a control character.
     bool Cp932Arg(const std::string& utf8, std::string& cp932);
     // A node's address from args[at]: "host:port" or "[address]:port" in one
     // word, or a host (an IPv6 address with or without brackets) and a port
@@ -58,7 +60,6 @@ private:
     void Continue(Args args);
     void Set(Args args, Rest rest);
 
-    CNode& m_node;
     CNodeActions& m_actions;
     CHeadlessPrinter& m_print;
     std::vector<Command> m_commands;

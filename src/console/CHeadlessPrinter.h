@@ -3,16 +3,15 @@
 // (each ended by an "end" line), outcomes of the page actions, and errors in
 // what was typed. Every line goes through one CConsoleOutput.
 #include "app/ActionOutcome.h"
-#include "app/CConsoleOutput.h"
 #include "app/CNodeActions.h"
+#include "app/Views.h"
+#include "console/CConsoleOutput.h"
 #include "reach/PortMapping.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-class CNode;
-class CBaseSockOpeList;
-class CCtrlMsgSockList;
 
 class CHeadlessPrinter {
 public:
@@ -27,16 +26,23 @@ public:
     bool Outcome(const ActionOutcome& outcome);
     // The event name of an outcome, as --json prints it.
     static const char* OutcomeEvent(OutcomeCode code);
+    // The code of a transfer's state, for scripts and the web page's words:
+    // preparing, complete, incomplete, connecting, connected, waiting,
+    // downloading, downloading-many, uploading, registered.
+    static const char* StateCode(const TransferRow& row);
     // A mistake in what was typed (UTF-8).
     void Error(const std::string& utf8);
 
-    void Nodes(const char* table, CCtrlMsgSockList& list);
-    void Transfers(const char* table, CBaseSockOpeList& list);
-    void Results(const std::vector<CSearchActions::SearchHit>& results);
+    void Nodes(const char* table, const std::vector<NodeRow>& rows);
+    void Transfers(const char* table, const std::vector<TransferRow>& rows);
+    // Every result, or those from `offset` on, at most `count` of them; the
+    // end line gives the number of all.
+    void Results(const std::vector<CSearchActions::SearchHit>& results, std::size_t offset = 0,
+                 std::size_t count = SIZE_MAX);
+    void Status(const StatusView& status, const std::string& portText);
     void Keywords(const std::vector<std::string>& keywords);
     void Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates);
-    void Shares(const std::vector<std::string>& folders, const std::vector<int>& counts,
-                int skippedNames);
+    void Shares(const std::vector<ShareRow>& shares, int skippedNames);
     void Settings(const CSettingsActions::Values& s);
     // What became of the gateway's port mapping: port-mapped (external
     // address, port, method), port-mapping-failed (reason) or port-unmapped.

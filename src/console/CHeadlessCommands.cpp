@@ -1,10 +1,10 @@
-#include "app/CHeadlessCommands.h"
+#include "console/CHeadlessCommands.h"
 
-#include "app/CHeadlessPrinter.h"
-#include "manage/CNode.h"
+#include "console/CHeadlessPrinter.h"
 #include "platform/CodePage.h"
 #include "platform/HostAddress.h"
 #include "store/FileUtil.h"
+#include "store/ListRow.h"
 
 #include <charconv>
 #include <limits>
@@ -41,8 +41,8 @@ std::string RestAfter(const std::string& line, std::size_t skip) {
 
 } // namespace
 
-CHeadlessCommands::CHeadlessCommands(CNode& node, CNodeActions& actions, CHeadlessPrinter& print)
-    : m_node(node), m_actions(actions), m_print(print) {
+CHeadlessCommands::CHeadlessCommands(CNodeActions& actions, CHeadlessPrinter& print)
+    : m_actions(actions), m_print(print) {
     DefineCommands();
 }
 
@@ -65,6 +65,11 @@ std::optional<std::int64_t> CHeadlessCommands::ReadNumber(std::string_view text,
 }
 
 void CHeadlessCommands::Execute(const std::string& line) {
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F)
+            return m_print.Error("a control character in the line; nothing done");
+    }
     std::vector<std::string> words = Words(line);
     if (words.empty())
         return;
@@ -126,6 +131,10 @@ bool CHeadlessCommands::Cp932Arg(const std::string& utf8, std::string& cp932) {
     auto converted = platform::Utf8ToCp932(utf8);
     if (!converted) {
         m_print.Error("this text has characters that CP932 cannot hold: " + utf8);
+        return false;
+    }
+    if (HasControlCharacter(*converted)) {
+        m_print.Error("a control character in the text; nothing done");
         return false;
     }
     cp932 = *converted;
@@ -258,7 +267,7 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
 }
 
 void CHeadlessCommands::DefineCommands() {
-    CNode& n = m_node;
+    const NodeViews& views = m_actions.Views();
     m_commands = {
         {"help", "help", "list the commands",
          [this](Args, Rest) {
@@ -268,20 +277,12 @@ void CHeadlessCommands::DefineCommands() {
          }},
         {"status", "status",
          "port, transfers (DL/UL: count / kB/s), listening, the gateway's port mapping",
-         [this, &n](Args, Rest) {
-             Out::Fields fields = {
-                 Out::Text("port", m_actions.Settings().PortText()),
-                 Out::Text("download", m_actions.Transfers().DownloadText()),
-                 Out::Text("upload", m_actions.Transfers().UploadText()),
-                 Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0)};
-             const Out::Fields mapping =
-                 CHeadlessPrinter::PortMappingFields(n.thePortMapper.State());
-             fields.insert(fields.end(), mapping.begin(), mapping.end());
-             m_print.Out().Emit("status", fields);
+         [this, &views](Args, Rest) {
+             m_print.Status(views.Status(), m_actions.Settings().PortText());
          }},
         // Registered nodes.
         {"nodes", "nodes", "the registered nodes",
-         [this, &n](Args, Rest) { m_print.Nodes("node", n.theCtrlDownList); }},
+         [this, &views](Args, Rest) { m_print.Nodes("node", views.Nodes(NodeList::Registered)); }},
         {"add-node", "add-node HOST PORT|HOST:PORT|[ADDRESS]:PORT [NICKNAME]", "register a node",
          [this](Args a, Rest rest) {
              int port = 0;
@@ -296,45 +297,43 @@ void CHeadlessCommands::DefineCommands() {
                                     {Out::Text("host", host), Out::Number("port", port)});
          }},
         {"delete-node", "delete-node N", "disconnect and forget registered node N",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
+             if (Index(a, 0, views.NodeCount(NodeList::Registered), i))
                  m_print.Outcome(m_actions.Nodes().DeleteNode(i));
          }},
         {"edit-node", "edit-node N HOST PORT|HOST:PORT|[ADDRESS]:PORT [NICKNAME]",
          "change registered node N",
-         [this, &n](Args a, Rest rest) {
+         [this, &views](Args a, Rest rest) {
              std::size_t i = 0;
              int port = 0;
-             CConnectIPData peer;
              std::string host;
              std::string nick;
              std::size_t next = 0;
-             if (!Index(a, 0, n.theCtrlDownList.GetSize(), i))
+             if (!Index(a, 0, views.NodeCount(NodeList::Registered), i))
                  return;
              if (!HostPortArgs(a, 1, "usage: edit-node N HOST PORT [NICKNAME]", host, port, next) ||
                  !Cp932Arg(RestAfter(rest, next), nick))
                  return;
-             peer.SetHost(host);
-             peer.SetPort(port);
-             peer.SetNickname(nick);
-             m_print.Outcome(m_actions.Nodes().EditNode(i, peer));
+             m_print.Outcome(m_actions.Nodes().EditNode(i, host, port, nick));
          }},
         {"lists", "lists N|all",
          "ask registered node N (or all) for lists: connect, exchange lists",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              if (!a.empty() && a[0] == "all") {
-                 for (std::size_t i = 0; i < n.theCtrlDownList.GetSize(); ++i)
-                     m_print.Outcome(m_actions.Lists().RequestLists(n.theCtrlDownList, i));
+                 for (std::size_t i = 0; i < views.NodeCount(NodeList::Registered); ++i)
+                     m_print.Outcome(m_actions.Lists().RequestLists(NodeList::Registered, i));
                  return;
              }
              std::size_t i = 0;
-             if (Index(a, 0, n.theCtrlDownList.GetSize(), i))
-                 m_print.Outcome(m_actions.Lists().RequestLists(n.theCtrlDownList, i));
+             if (Index(a, 0, views.NodeCount(NodeList::Registered), i))
+                 m_print.Outcome(m_actions.Lists().RequestLists(NodeList::Registered, i));
          }},
         // Connected nodes.
         {"connected", "connected", "the nodes connected to this one",
-         [this, &n](Args, Rest) { m_print.Nodes("connected-node", n.theCtrlUpList); }},
+         [this, &views](Args, Rest) {
+             m_print.Nodes("connected-node", views.Nodes(NodeList::Connected));
+         }},
         {"listen", "listen on|off", "wait for connections on the own port, or stop",
          [this](Args a, Rest) {
              if (a.empty() || (a[0] != "on" && a[0] != "off"))
@@ -345,28 +344,32 @@ void CHeadlessCommands::DefineCommands() {
                                  Out::Text("port", m_actions.Settings().PortText())});
          }},
         {"lists-connected", "lists-connected N", "exchange lists with connected node N",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, n.theCtrlUpList.GetSize(), i))
-                 m_print.Outcome(m_actions.Lists().RequestLists(n.theCtrlUpList, i));
+             if (Index(a, 0, views.NodeCount(NodeList::Connected), i))
+                 m_print.Outcome(m_actions.Lists().RequestLists(NodeList::Connected, i));
          }},
         {"register", "register N", "register connected node N",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, n.theCtrlUpList.GetSize(), i))
+             if (Index(a, 0, views.NodeCount(NodeList::Connected), i))
                  m_print.Outcome(m_actions.Nodes().RegisterConnected(i));
          }},
         {"clear-connected", "clear-connected", "forget closed connections",
          [this](Args, Rest) { m_actions.Nodes().ClearClosedConnections(); }},
         // Lists.
         {"fetched", "fetched", "lists fetched from other nodes",
-         [this, &n](Args, Rest) { m_print.Transfers("fetched", n.theListReceiveList); }},
+         [this, &views](Args, Rest) {
+             m_print.Transfers("fetched", views.Transfers(TransferList::FetchedLists));
+         }},
         {"pushed", "pushed", "this node's list sent to others",
-         [this, &n](Args, Rest) { m_print.Transfers("pushed", n.theListSendList); }},
+         [this, &views](Args, Rest) {
+             m_print.Transfers("pushed", views.Transfers(TransferList::PushedLists));
+         }},
         {"browse", "browse N", "every file of fetched list N",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, n.theListReceiveList.GetSize(), i))
+             if (Index(a, 0, views.TransferCount(TransferList::FetchedLists), i))
                  ShowResults(m_actions.Lists().BrowseKeyword(i));
          }},
         {"clear-fetched", "clear-fetched [N ...]", "let go fetched lists N and those incomplete",
@@ -414,38 +417,42 @@ void CHeadlessCommands::DefineCommands() {
              std::size_t i = 0;
              if (!Index(a, 0, m_results.size(), i))
                  return;
-             m_print.Candidates(m_actions.Search().ResumeCandidates((*m_results[i])[1]));
+             m_print.Candidates(m_actions.Search().ResumeCandidates(
+                 listrow::Get(*m_results[i], listrow::kSize)));
          }},
         {"continue", "continue N K [up]",
          "download result N into unfinished file K of candidates N",
          [this](Args a, Rest) { Continue(a); }},
         // Transfers.
         {"downloads", "downloads", "file downloads",
-         [this, &n](Args, Rest) { m_print.Transfers("download", n.theFileReceiveList); }},
+         [this, &views](Args, Rest) {
+             m_print.Transfers("download", views.Transfers(TransferList::Downloads));
+         }},
         {"uploads", "uploads", "file uploads",
-         [this, &n](Args, Rest) { m_print.Transfers("upload", n.theFileSendList); }},
+         [this, &views](Args, Rest) {
+             m_print.Transfers("upload", views.Transfers(TransferList::Uploads));
+         }},
         {"disconnect", "disconnect download|upload N", "end a transfer (the peer is told)",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              if (a.empty() || (a[0] != "download" && a[0] != "upload"))
                  return m_print.Error("usage: disconnect download|upload N");
-             CBaseSockOpeList& list = a[0] == "download"
-                                          ? static_cast<CBaseSockOpeList&>(n.theFileReceiveList)
-                                          : static_cast<CBaseSockOpeList&>(n.theFileSendList);
+             const TransferList list =
+                 a[0] == "download" ? TransferList::Downloads : TransferList::Uploads;
              std::size_t i = 0;
-             if (Index(a, 1, list.GetSize(), i))
+             if (Index(a, 1, views.TransferCount(list), i))
                  m_print.Outcome(m_actions.Transfers().Disconnect(list, i));
          }},
         {"connect", "connect N", "connect download N now, beyond the line limit",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, n.theFileReceiveList.GetSize(), i))
+             if (Index(a, 0, views.TransferCount(TransferList::Downloads), i))
                  m_print.Outcome(m_actions.Transfers().ConnectDownload(i));
          }},
         {"rebuild", "rebuild N down|up",
          "register download N again, connecting out (down) or asking for a push (up)",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (!Index(a, 0, n.theFileReceiveList.GetSize(), i))
+             if (!Index(a, 0, views.TransferCount(TransferList::Downloads), i))
                  return;
              if (a.size() < 2 || (a[1] != "down" && a[1] != "up"))
                  return m_print.Error("usage: rebuild N down|up");
@@ -453,30 +460,27 @@ void CHeadlessCommands::DefineCommands() {
                                             : m_actions.Transfers().RebuildUp(i));
          }},
         {"start-upload", "start-upload N", "start waiting upload N, beyond the line limit",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              std::size_t i = 0;
-             if (Index(a, 0, n.theFileSendList.GetSize(), i))
+             if (Index(a, 0, views.TransferCount(TransferList::Uploads), i))
                  m_print.Outcome(m_actions.Transfers().StartUpload(i));
          }},
         {"clear", "clear downloads|uploads|pushed", "let go finished transfers",
-         [this, &n](Args a, Rest) {
+         [this, &views](Args a, Rest) {
              if (a.empty())
                  return m_print.Error("usage: clear downloads|uploads|pushed");
              if (a[0] == "downloads")
-                 m_actions.Transfers().ClearDone(n.theFileReceiveList);
+                 m_actions.Transfers().ClearDone(TransferList::Downloads);
              else if (a[0] == "uploads")
-                 m_actions.Transfers().ClearDone(n.theFileSendList);
+                 m_actions.Transfers().ClearDone(TransferList::Uploads);
              else if (a[0] == "pushed")
-                 m_actions.Transfers().ClearDone(n.theListSendList);
+                 m_actions.Transfers().ClearDone(TransferList::PushedLists);
              else
                  m_print.Error("usage: clear downloads|uploads|pushed");
          }},
         // Shared folders.
         {"shares", "shares", "shared folders with their file counts",
-         [this](Args, Rest) {
-             m_print.Shares(m_actions.Shares().SharedFolders(), m_actions.Shares().ShareCounts(),
-                            m_node.theSharedFileList.GetSkippedNameCount());
-         }},
+         [this, &views](Args, Rest) { m_print.Shares(views.Shares(), views.SkippedShareNames()); }},
         {"share", "share FOLDER", "share a folder (and rebuild the list)",
          [this](Args, Rest rest) {
              std::string folder;

@@ -1,11 +1,11 @@
 // The headless node's parts in one process: the outcome events and texts,
 // numbers typed at the command line, and the change reporter and its row ids.
-#include "app/CChangeReporter.h"
-#include "app/CConsoleOutput.h"
-#include "app/CHeadlessCommands.h"
-#include "app/CHeadlessPrinter.h"
+#include "console/CChangeReporter.h"
+#include "console/CConsoleOutput.h"
+#include "console/CHeadlessCommands.h"
+#include "console/CHeadlessPrinter.h"
 #include "app/CRowTracker.h"
-#include "app/OutcomeText.h"
+#include "console/OutcomeText.h"
 #include "net/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"
 #include "platform/CodePage.h"

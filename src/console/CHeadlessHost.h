@@ -4,10 +4,10 @@
 // takes commands from standard input, one per line (CHeadlessCommands), and
 // prints what happens (CHeadlessPrinter): the tables the pages show, and
 // what changed in transfers and connections once a second (CChangeReporter).
-#include "app/CChangeReporter.h"
-#include "app/CConsoleOutput.h"
-#include "app/CHeadlessCommands.h"
-#include "app/CHeadlessPrinter.h"
+#include "console/CChangeReporter.h"
+#include "console/CConsoleOutput.h"
+#include "console/CHeadlessCommands.h"
+#include "console/CHeadlessPrinter.h"
 #include "app/CNodeActions.h"
 
 #include <QObject>
@@ -17,14 +17,13 @@
 #include <memory>
 #include <string>
 
-class CNode;
 namespace platform {
 class LineReader;
 }
 
 class CHeadlessHost {
 public:
-    CHeadlessHost(CNode& node, bool json, std::FILE* out = stdout);
+    CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out = stdout);
     ~CHeadlessHost();
 
     // Starts the node (listening at once with `listen`) and reads commands
@@ -37,13 +36,12 @@ public:
     void Execute(const std::string& line) { m_commands.Execute(line); }
     // Prints the changes of transfers and connections since the last call.
     void ReportChanges() { m_reporter.Report(); }
-    // The page actions of the node, for another front end in the process.
+    // The page actions of the node.
     CNodeActions& Actions() { return m_actions; }
     CConsoleOutput& Output() { return m_out; }
 
 private:
-    CNode& m_node;
-    CNodeActions m_actions;
+    CNodeActions& m_actions;
     CConsoleOutput m_out;
     CHeadlessPrinter m_print;
     CChangeReporter m_reporter;

@@ -3,7 +3,11 @@
 //   kind key=value key="value with blanks"
 // or, with --json, as one JSON object per line
 //   {"event":"kind","key":"value","count":3}
-// Engine texts (CP932) are printed in UTF-8.
+// Engine texts (CP932) are printed in UTF-8. The web page collects the same
+// events as JSON objects instead (one writer for both, so the page and
+// --json never differ in a name or a key).
+#include <QJsonArray>
+#include <QJsonObject>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,9 +25,13 @@ public:
     using Fields = std::vector<Field>;
 
     explicit CConsoleOutput(bool json, std::FILE* out = stdout) : m_json(json), m_out(out) {}
+    // Collects every event into `events` as a JSON object, printing nothing.
+    explicit CConsoleOutput(QJsonArray& events) : m_json(true), m_collected(&events) {}
 
     void Emit(const std::string& kind, const Fields& fields = {});
     bool IsJson() const { return m_json; }
+    // The JSON object of an event: {"event":kind, key: value...}.
+    static QJsonObject JsonEvent(const std::string& kind, const Fields& fields);
 
     // Field helpers: a CP932 engine text, a UTF-8 text, a number.
     static Field Text(std::string key, const std::string& cp932);
@@ -38,5 +46,6 @@ public:
 
 private:
     bool m_json;
-    std::FILE* m_out;
+    std::FILE* m_out = nullptr;
+    QJsonArray* m_collected = nullptr;
 };

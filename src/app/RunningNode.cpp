@@ -1,0 +1,12 @@
+#include "app/RunningNode.h"
+
+#include "manage/CNode.h"
+
+RunningNode::RunningNode(const std::string& dataFolder)
+    : m_node(std::make_unique<CNode>(dataFolder)),
+      m_actions(std::make_unique<CNodeActions>(*m_node)) {}
+
+RunningNode::~RunningNode() {
+    m_actions.reset();
+    m_node.reset();
+}

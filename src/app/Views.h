@@ -1,0 +1,147 @@
+#pragma once
+// What the front ends show of a node, as typed values: the rows of the node
+// lists and of the four transfer lists, the shared folders and the status.
+// Every front end (the window, the line console, the web page) reads these
+// and nothing below them, and makes its own words from the codes they carry
+// (a state, an error, a connection's way): the engine and the actions keep
+// codes, the words belong to the edge, in the edge's language.
+//
+// Texts that come from users or peers (file names, nicknames, hosts, paths)
+// are engine strings (CP932), as they came. A row's `index` is its place in
+// its list now, the argument of the actions that act on it; its ids stay the
+// same for as long as the row lives and are never used again.
+#include "protocol/ErrorCodes.h"
+#include "reach/PortMapping.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CNode;
+class CNodeListActions;
+class CShareActions;
+
+// The four transfer lists.
+enum class TransferList {
+    Downloads,    // files this node fetches
+    Uploads,      // files this node sends
+    FetchedLists, // other nodes' lists fetched
+    PushedLists,  // this node's list sent to others
+};
+
+// The two node lists.
+enum class NodeList {
+    Registered, // the nodes this node registered (HostList.txt)
+    Connected,  // the nodes that hold a control connection to this one
+};
+
+// The state of a transfer.
+enum class TransferState {
+    Preparing,    // no connection yet, or its first messages
+    Complete,     // every byte came, or went
+    Incomplete,   // ended before that
+    Connecting,   // its connection is being made
+    Connected,    // connected, the transfer not started yet
+    Waiting,      // queued for a free line
+    Transferring, // bytes moving
+    Registered,   // a download waiting for its turn
+};
+
+struct TransferRow {
+    std::size_t index = 0;
+    std::uint64_t operationId = 0; // the transfer, the same across a rebuild of a download
+    std::uint64_t id = 0;          // its data connection
+    TransferState state = TransferState::Preparing;
+    // While transferring: several lines fetch this file.
+    bool manyLines = false;
+    // This node sends (an upload, a pushed list).
+    bool sending = false;
+    std::string file; // the file's name, or the node's for a list
+    std::string peer; // "nickname ( host:port )"
+    std::string host; // the peer's host
+    std::int64_t position = 0;
+    std::int64_t size = 0;
+    int percent = 0;
+    int rateKBs = 0;     // kB/s (bytes per millisecond)
+    int secondsLeft = 0; // 0: not known
+    // How it is connected: by up request (the uploader connected here), that
+    // up request taken after the direct connection failed, with a companion
+    // connection, and that one open.
+    bool upRequest = false;
+    bool fallback = false;
+    bool companion = false;
+    bool companionOpen = false;
+    ErrorCode error = kErrNone;
+    // Why the direct connection failed, for a download that went on as an up
+    // request (kErrNone otherwise).
+    ErrorCode fallbackReason = kErrNone;
+    // The download's cache file (downloads only).
+    std::string cachePath;
+
+    bool Finished() const {
+        return state == TransferState::Complete || state == TransferState::Incomplete;
+    }
+};
+
+struct NodeRow {
+    std::size_t index = 0;
+    std::uint64_t id = 0;
+    std::string host;
+    int port = 0;
+    std::string nickname;
+    std::string displayName; // "nickname ( host:port )"
+    bool open = false;       // its control connection is open
+    ErrorCode error = kErrNone;
+};
+
+struct ShareRow {
+    std::string folder;
+    int files = 0; // as the last reading of the folders counted
+};
+
+// The figures of the status bar and of `status`.
+struct StatusView {
+    int port = 0;         // the port this node listens on (its setting)
+    int outsidePort = 0;  // the port the home gateway forwards, when another one
+    bool listening = false;
+    // Running transfers each way, their rate in kB/s and the caps.
+    int downloads = 0;
+    int downloadKBs = 0;
+    int downloadCap = 0; // bytes per second, 0: none
+    int uploads = 0;
+    int uploadKBs = 0;
+    int uploadCap = 0;
+    reach::MappingState mapping;
+};
+
+// Reads the views of one node. Cheap to make; every call reads the node as
+// it is now.
+class NodeViews {
+public:
+    NodeViews(CNode& node, const CNodeListActions& nodes, const CShareActions& shares)
+        : m_node(node), m_nodes(nodes), m_shares(shares) {}
+
+    std::vector<TransferRow> Transfers(TransferList which) const;
+    // The row of the transfer whose operation has `operationId`, when its list
+    // holds it.
+    bool FindTransfer(TransferList which, std::uint64_t operationId, TransferRow& row) const;
+    std::size_t TransferCount(TransferList which) const;
+    std::vector<NodeRow> Nodes(NodeList which) const;
+    std::size_t NodeCount(NodeList which) const;
+    std::vector<ShareRow> Shares() const;
+    // The files this node's list offers.
+    std::int64_t SharedFileCount() const;
+    // Files of the shared folders left out because their names cannot travel.
+    int SkippedShareNames() const;
+    StatusView Status() const;
+    // The output folder (CP932).
+    std::string OutputFolder() const;
+    // The node's data folder (ends with "/").
+    const std::string& DataFolder() const;
+
+private:
+    CNode& m_node;
+    const CNodeListActions& m_nodes;
+    const CShareActions& m_shares;
+};

@@ -1,0 +1,67 @@
+#include "console/CHeadlessHost.h"
+
+#include "platform/LineReader.h"
+
+namespace {
+
+using Out = CConsoleOutput;
+
+} // namespace
+
+CHeadlessHost::CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out)
+    : m_actions(actions), m_out(json, out), m_print(m_out), m_reporter(actions.Views(), m_out),
+      m_commands(actions, m_print) {
+    m_watch.setInterval(1000);
+    QObject::connect(&m_watch, &QTimer::timeout, &m_context, [this] { ReportChanges(); });
+    CNodeActions::HostEvents events;
+    events.sizeAnswer = [this](const std::string& node, std::int32_t size) {
+        m_out.Emit("size-answer", {Out::Text("node", node), Out::Number("list-size", size)});
+    };
+    events.listArrived = [this](const std::string& host, std::size_t files) {
+        m_out.Emit("list-arrived", {Out::Text("host", host),
+                                    Out::Number("files", static_cast<std::int64_t>(files))});
+    };
+    events.acceptPaused = [this](bool paused) {
+        if (paused)
+            m_out.Emit("accept-paused",
+                       {Out::Text("reason", "no descriptor left; new connections wait")});
+        else
+            m_out.Emit("accept-resumed");
+    };
+    events.mappingChanged = [this](const reach::MappingState& before,
+                                   const reach::MappingState& now) {
+        m_print.PortMappingChanged(before, now);
+    };
+    m_actions.SetHostEvents(std::move(events));
+}
+
+CHeadlessHost::~CHeadlessHost() {
+    m_actions.SetHostEvents({});
+}
+
+void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit) {
+    m_commands.onQuit = std::move(onQuit);
+    const ActionOutcome started = m_actions.Start(listen);
+    const CSettingsActions::Values settings = m_actions.Settings().CurrentSettings();
+    m_out.Emit("started", {Out::Text("data-dir", m_actions.Views().DataFolder()),
+                           Out::Text("nickname", settings.nickname),
+                           Out::Number("port", settings.port),
+                           Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0),
+                           Out::Number("shared-files", m_actions.Views().SharedFileCount())});
+    m_print.Outcome(started);
+    if (listen && !m_actions.Nodes().IsListening())
+        m_print.Error("cannot listen on port " + std::to_string(settings.port));
+    m_watch.start();
+    if (inputFd >= 0) {
+        m_input = std::make_unique<platform::LineReader>(inputFd);
+        m_input->onLine = [this](const std::string& line) { Execute(line); };
+        m_input->onEnd = [this] { m_out.Emit("input-closed"); };
+    }
+}
+
+void CHeadlessHost::Stop() {
+    m_watch.stop();
+    m_input.reset();
+    m_actions.Stop();
+    m_out.Emit("stopped");
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The words the line console prints for the codes of the views and actions:
+// the program's own Japanese texts, exactly as the console has always
+// printed them (scripts read them), in CP932 like every engine text. The
+// console speaks no other language; the window and the web page make their
+// own words from the same codes.
+#include "app/ActionOutcome.h"
+#include "app/Views.h"
+
+#include <string>
+
+namespace console {
+
+// The text of an action's outcome; empty when there is nothing to tell.
+std::string OutcomeText(const ActionOutcome& outcome);
+// The state of a transfer: "完成", "転送中"... and while it moves
+// "ダウンロード" ("多重ダウンロード" on several lines) or "アップロード".
+std::string StateText(const TransferRow& row);
+// The message of a transfer: its error's text, or for a download that went
+// on as an up request the direct connection's failure with
+// ": アップ依頼で再試行" after it; empty for none.
+std::string MessageText(const TransferRow& row);
+// The text of an error code ("相手が切断しました"...); empty for none.
+std::string ErrorText(ErrorCode code);
+
+} // namespace console
