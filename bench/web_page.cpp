@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     CNodeActions actions(*node);
     const long before = RssKb();
     platform::QtTimers timers;
-    CWebServer server(*node, actions, kToken, timers);
+    CWebServer server(actions, kToken, timers);
     std::string error;
     if (!server.Listen(QHostAddress::LocalHost, 0, error)) {
         std::fprintf(stderr, "bench_web_page: %s\n", error.c_str());

@@ -99,7 +99,7 @@ TEST(NodeListActions, NodesAreKeptInTheirFileAndBadIndicesChangeNothing) {
         [&] { return nodes.DeleteNode(1); },
         [&] { return nodes.EditNode(1, "", 0, ""); },
         [&] { return nodes.RegisterConnected(0); },
-        [&] { return f.actions.Lists().RequestLists(f.node->theCtrlDownList, 1); },
+        [&] { return f.actions.Lists().RequestLists(NodeList::Registered, 1); },
     };
     for (const auto& call : outOfRange)
         EXPECT_EQ(call().code, OutcomeCode::NoSuchEntry);
@@ -113,7 +113,7 @@ TEST(TransferActions, CommandsOnRowsThatAreNotThereAreRefused) {
     Fixture f;
     CTransferActions& transfers = f.actions.Transfers();
     const std::vector<std::function<ActionOutcome()>> calls = {
-        [&] { return transfers.Disconnect(f.node->theFileReceiveList, 0); },
+        [&] { return transfers.Disconnect(TransferList::Downloads, 0); },
         [&] { return transfers.ConnectDownload(0); },
         [&] { return transfers.RebuildDown(0); },
         [&] { return transfers.RebuildUp(0); },

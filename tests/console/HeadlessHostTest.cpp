@@ -5,7 +5,7 @@
 #include "console/CHeadlessCommands.h"
 #include "console/CHeadlessPrinter.h"
 #include "app/CRowTracker.h"
-#include "console/OutcomeText.h"
+#include "console/ConsoleWords.h"
 #include "net/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"
 #include "platform/CodePage.h"
@@ -117,9 +117,13 @@ TEST(Outcomes, EachHasItsJsonEventAndTheTextOfThePages) {
          "ポート番号が変更されたので、再起動が必要です",
          "message text=ポート番号が変更されたので、再起動が必要です"},
         {{OutcomeCode::NoSuchEntry}, "no-such-entry", "", "no-such-entry"},
+        {{OutcomeCode::ControlCharacter},
+         "control-character",
+         "制御文字は使えません",
+         "message text=制御文字は使えません"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OutcomeText(c.outcome), platform::Cp932(c.text)) << c.event;
+        EXPECT_EQ(console::OutcomeText(c.outcome), platform::Cp932(c.text)) << c.event;
         Captured json;
         CConsoleOutput jsonOut(true, json.File());
         CHeadlessPrinter jsonPrint(jsonOut);
@@ -142,7 +146,7 @@ TEST(Outcomes, EachHasItsJsonEventAndTheTextOfThePages) {
         CHeadlessPrinter print(console);
         EXPECT_TRUE(print.Outcome(code));
         EXPECT_TRUE(out.Events().empty());
-        EXPECT_EQ(OutcomeText(code), "");
+        EXPECT_EQ(console::OutcomeText(code), "");
     }
 }
 
@@ -181,7 +185,7 @@ TEST(CommandNumbers, JunkAndOverflowAreRefusedBeforeAnythingChanges) {
     Captured out;
     CConsoleOutput console(true, out.File());
     CHeadlessPrinter print(console);
-    CHeadlessCommands commands(*node, actions, print);
+    CHeadlessCommands commands(actions, print);
     commands.Execute("add-node 127.0.0.1 70000 far");
     commands.Execute("add-node 127.0.0.1 12x");
     commands.Execute("set upload-speed 99999999999");
@@ -227,7 +231,7 @@ TEST(NodeAddresses, AddNodeTakesHostAndPortInEveryForm) {
     Captured out;
     CConsoleOutput console(true, out.File());
     CHeadlessPrinter print(console);
-    CHeadlessCommands commands(*node, actions, print);
+    CHeadlessCommands commands(actions, print);
     std::string saved;
     for (const Case& c : cases) {
         commands.Execute(c.command);
@@ -253,7 +257,8 @@ TEST(ChangeReporter, AnObjectFreedAndANewOneAtTheSameAddressAreTwoRows) {
     TestNode node;
     Captured out;
     CConsoleOutput console(true, out.File());
-    CChangeReporter reporter(*node, console);
+    CNodeActions actions(*node);
+    CChangeReporter reporter(actions.Views(), console);
     CSendSockList& list = node->theFileSendList;
 
     list.Add(new CBaseSockOpe(nullptr, new CSendDownFileSock(*node)));

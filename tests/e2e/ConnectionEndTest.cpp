@@ -73,7 +73,7 @@ struct Pair {
         : b("nodeB", false, uploadSpeed) {
         file = b.Share("song.mp3", TestBytes(fileSize, 7));
         EXPECT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-        EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+        EXPECT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
         EXPECT_TRUE(driver.RunUntil(
             [&] { return Settled() && !a.actions->Search().ShowMatches("song").empty(); }));
         idle = platform::CountOpenDescriptors();
@@ -118,13 +118,13 @@ TEST(TransferEnd, EveryEndClosesBothConnectionsOnBothNodesAndKeepsTheRows) {
         {"the uploader's user cuts it", false, "",
          [](Pair& p) {
              EXPECT_TRUE(
-                 p.b.actions->Transfers().Disconnect(p.b.node->theFileSendList, 0).Succeeded());
+                 p.b.actions->Transfers().Disconnect(TransferList::Uploads, 0).Succeeded());
          },
          kStateIncomplete, kErrPeerDisconnect, kStateIncomplete, kErrUserDisconnect},
         {"the downloader's user cuts it", false, "",
          [](Pair& p) {
              EXPECT_TRUE(
-                 p.a.actions->Transfers().Disconnect(p.a.node->theFileReceiveList, 0).Succeeded());
+                 p.a.actions->Transfers().Disconnect(TransferList::Downloads, 0).Succeeded());
          },
          kStateIncomplete, kErrUserDisconnect, kStateIncomplete, kErrPeerDisconnect},
         {"the uploader goes away", true, "", [](Pair& p) { p.b.Shut(); }, kStateIncomplete, 0, -2,
@@ -207,8 +207,8 @@ TEST(TransferEnd, ClearingRemovesTheFinishedRowsAtOnce) {
     ASSERT_EQ(downs.GetSize(), 2u);
     ASSERT_EQ(ups.GetSize(), 1u);
 
-    p.a.actions->Transfers().ClearDone(downs);
-    p.b.actions->Transfers().ClearDone(ups);
+    p.a.actions->Transfers().ClearDone(TransferList::Downloads);
+    p.b.actions->Transfers().ClearDone(TransferList::Uploads);
     ASSERT_EQ(downs.GetSize(), 1u) << "no tick, no addition needed";
     EXPECT_EQ(Data(downs, 0)->GetState(), kStateRegistered);
     EXPECT_EQ(ups.GetSize(), 0u);
@@ -218,7 +218,7 @@ TEST(TransferEnd, ClearingRemovesTheFinishedRowsAtOnce) {
     p.a.actions->Lists().ClearDoneLists({0});
     EXPECT_EQ(p.a.node->theListReceiveList.GetSize(), 0u);
     ASSERT_EQ(p.a.node->theListSendList.GetSize(), 1u);
-    p.a.actions->Transfers().ClearDone(p.a.node->theListSendList);
+    p.a.actions->Transfers().ClearDone(TransferList::PushedLists);
     EXPECT_EQ(p.a.node->theListSendList.GetSize(), 0u);
 }
 
@@ -235,7 +235,7 @@ TEST(TransferEnd, DescriptorsComeBackToTheIdleCountAfterManyTransfers) {
     }));
     // Three more list exchanges, then downloads of both kinds, some refused.
     for (std::size_t round = 0; round < 3; ++round) {
-        ASSERT_TRUE(p.a.actions->Lists().RequestLists(p.a.node->theCtrlDownList, 0).Succeeded());
+        ASSERT_TRUE(p.a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
         ASSERT_TRUE(p.driver.RunUntil(
             [&] { return p.a.node->theListReceiveList.GetSize() == round + 2 && p.Settled(); }));
     }

@@ -1,7 +1,7 @@
 // Whole nodes driven only through the hub and the page actions, as a user
 // would drive them: register, fetch lists, search, download, resume.
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
+#include "console/ConsoleWords.h"
 #include "app/TransferText.h"
 #include "net/CBaseReceiveSock.h"
 #include "platform/CodePage.h"
@@ -22,7 +22,7 @@ constexpr std::int64_t kBlock = 1000000;
 
 // The text the user is shown for an outcome.
 std::string Said(const ActionOutcome& outcome) {
-    return OutcomeText(outcome);
+    return console::OutcomeText(outcome);
 }
 
 CBaseReceiveSock* Download(CNode& node, std::size_t i) {
@@ -40,7 +40,7 @@ TEST(NodeActions, RegisterFetchSearchAndDownload) {
     EXPECT_EQ(Said(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB")), "");
     EXPECT_EQ(Said(a.actions->Nodes().AddNode("127.0.0.1", 0, "x")),
               platform::Cp932("Port0なので追加できません"));
-    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
 
     TransferDriver driver;
     const std::string keyword = CSearchActions::PrepareKeyword(platform::Cp932("　Report　"));
@@ -69,7 +69,7 @@ TEST(NodeActions, UpRequestFromAPortZeroNodeAndTwoLinesOnOneFile) {
     const std::string bytes = TestBytes(13 * kBlock + 99, 12);
     b.Share("big.bin", bytes);
     EXPECT_EQ(Said(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA")), "");
-    EXPECT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(b.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(
         driver.RunUntil([&] { return a.actions->Search().ShowMatches("big").size() == 1; }));
@@ -101,12 +101,12 @@ TEST(NodeActions, ADirectDownloadThatCannotConnectFallsBackToAnUpRequest) {
     b.Share("far.bin", bytes);
     EXPECT_EQ(Said(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA")), "");
     EXPECT_EQ(Said(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB")), "");
-    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(
         driver.RunUntil([&] { return a.actions->Search().ShowMatches("far").size() == 1; }));
     const CStringArrayData row = *a.actions->Search().ShowMatches("far")[0];
-    EXPECT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(b.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(driver.RunUntil([&] {
         const CCtrlMsgSock* fromB = a.node->theCtrlUpList.FindByHost("127.0.0.1");
         return fromB && fromB->IsOpen();
@@ -123,8 +123,12 @@ TEST(NodeActions, ADirectDownloadThatCannotConnectFallsBackToAnUpRequest) {
     const CBaseSockOpe& ope = *a.node->theFileReceiveList.GetAt(0);
     EXPECT_EQ(ope.GetFallbackReason(), kErrConnect);
     // The uploader's companion connection follows, as in every up request.
-    EXPECT_EQ(ConnectionMethodText(ope).rfind("Up (fallback) +Ctrl", 0), 0u)
-        << ConnectionMethodText(ope);
+    const TransferRow shown = a.actions->Views().Transfers(TransferList::Downloads).at(0);
+    EXPECT_EQ(ConnectionMethodText(shown).rfind("Up (fallback) +Ctrl", 0), 0u)
+        << ConnectionMethodText(shown);
+    EXPECT_EQ(shown.fallbackReason, kErrConnect);
+    EXPECT_EQ(shown.error, kErrNone);
+    EXPECT_EQ(console::MessageText(shown), platform::Cp932("接続失敗: アップ依頼で再試行"));
     EXPECT_EQ(ope.GetDataSock()->GetErrorText(), platform::Cp932("接続失敗: アップ依頼で再試行"));
 }
 
@@ -143,7 +147,8 @@ TEST(NodeActions, AFailedDirectDownloadWithoutAControlConnectionStaysFailed) {
     ASSERT_TRUE(driver.RunUntil([&] { return driver.Clock().Now() - failedAt > 3000; }));
     const CBaseSockOpe& ope = *a.node->theFileReceiveList.GetAt(0);
     EXPECT_EQ(ope.GetFallbackReason(), 0);
-    EXPECT_EQ(ConnectionMethodText(ope), " +Ctrl");
+    EXPECT_EQ(ConnectionMethodText(a.actions->Views().Transfers(TransferList::Downloads).at(0)),
+              " +Ctrl");
     EXPECT_EQ(ope.GetDataSock()->GetErrorText(), GetErrorText(kErrConnect));
 }
 
@@ -153,7 +158,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     const std::string bytes = TestBytes(6 * kBlock + 17, 13);
     b.Share("r.bin", bytes);
     EXPECT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     {
         TransferDriver driver(10);
         ASSERT_TRUE(
@@ -165,7 +170,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
         ASSERT_TRUE(driver.RunUntil(
             [&] { return Download(*a.node, 0)->GetItemInfo().GetPosition() > 2 * kBlock; }));
         EXPECT_TRUE(b.actions->Transfers()
-                        .Disconnect(b.node->theFileSendList, 0)
+                        .Disconnect(TransferList::Uploads, 0)
                         .Succeeded()); // the uploader's user ends it
         ASSERT_TRUE(driver.RunUntil(
             [&] { return Download(*a.node, 0)->GetError() == kErrPeerDisconnect; }));
@@ -177,7 +182,7 @@ TEST(NodeActions, AnInterruptedDownloadResumesAfterBothNodesRestarted) {
     b.Boot();
     a.Boot();
     ASSERT_EQ(a.node->theCtrlDownList.GetSize(), 1u) << "the registered node came back";
-    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(
         driver.RunUntil([&] { return a.actions->Search().ShowMatches("r.bin").size() == 1; }));
@@ -201,7 +206,7 @@ TEST(NodeActions, RefusalsAreShownWithTheirTexts) {
     b.Share("ok.txt", "ok");
     WriteBytes(b.Dir() / "secret.txt", "secret");
     EXPECT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    EXPECT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    EXPECT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(driver.RunUntil([&] { return a.actions->Search().ShowMatches("ok").size() == 1; }));
     CStringArrayData outside = *a.actions->Search().ShowMatches("ok")[0];

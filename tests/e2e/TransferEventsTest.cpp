@@ -84,7 +84,7 @@ TEST(TransferEvents, AListIsToldWhenTheUserAskedForItNotWhenItWasPushed) {
     // B asks A for lists: B fetches A's list and pushes its own to A. B is
     // told of A's list; A asked for nothing.
     ASSERT_TRUE(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA").Succeeded());
-    ASSERT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(b.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(RunUntil(driver, {&toldA, &toldB},
                          [&] { return LoadedLists(*a.node) == 1 && LoadedLists(*b.node) == 1; }));
     toldA.Look();
@@ -96,7 +96,7 @@ TEST(TransferEvents, AListIsToldWhenTheUserAskedForItNotWhenItWasPushed) {
 
     // A asks B in turn: told once, with B's two files.
     ASSERT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    ASSERT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(RunUntil(driver, {&toldA, &toldB}, [&] {
         return !toldA.events.empty() && LoadedLists(*a.node) == 2 && LoadedLists(*b.node) == 2;
     }));
@@ -115,7 +115,7 @@ TEST(TransferEvents, ACompletedFileIsToldOnceWithItsFolderHoweverManyLinesFetche
     b.Share("big.bin", bytes);
     Told told(*a.actions);
     ASSERT_TRUE(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA").Succeeded());
-    ASSERT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(b.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(RunUntil(driver, {&told},
                          [&] { return a.actions->Search().ShowMatches("big").size() == 1; }));
@@ -151,7 +151,7 @@ TEST(TransferEvents, ADownloadEndedIncompleteIsToldWithWhyUnlessTheUserStoppedIt
     b.Share("slow.bin", TestBytes(6 * kBlock + 5, 13));
     Told told(*a.actions);
     ASSERT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    ASSERT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(RunUntil(driver, {&told},
                          [&] { return a.actions->Search().ShowMatches("slow").size() == 1; }));
@@ -168,7 +168,7 @@ TEST(TransferEvents, ADownloadEndedIncompleteIsToldWithWhyUnlessTheUserStoppedIt
 
     // B's user stops the upload: A's download ends incomplete, and A is told
     // why.
-    ASSERT_TRUE(b.actions->Transfers().Disconnect(b.node->theFileSendList, 0).Succeeded());
+    ASSERT_TRUE(b.actions->Transfers().Disconnect(TransferList::Uploads, 0).Succeeded());
     ASSERT_TRUE(RunUntil(
         driver, {&told}, [&] { return !told.events.empty(); }, 20000))
         << "state " << Download(*a.node, 0)->GetState() << " error "
@@ -183,7 +183,7 @@ TEST(TransferEvents, ADownloadEndedIncompleteIsToldWithWhyUnlessTheUserStoppedIt
     ASSERT_TRUE(a.actions->Transfers().RebuildDown(0).Succeeded());
     ASSERT_TRUE(RunUntil(driver, {&told},
                          [&] { return Download(*a.node, 0)->GetState() == kStateTransferring; }));
-    ASSERT_TRUE(a.actions->Transfers().Disconnect(a.node->theFileReceiveList, 0).Succeeded());
+    ASSERT_TRUE(a.actions->Transfers().Disconnect(TransferList::Downloads, 0).Succeeded());
     ASSERT_TRUE(RunUntil(driver, {&told},
                          [&] { return Download(*a.node, 0)->GetState() == kStateIncomplete; }));
     told.Look();
@@ -200,12 +200,12 @@ TEST(TransferEvents, ADirectDownloadThatFallsBackToAnUpRequestIsNoFailure) {
     Told told(*a.actions);
     ASSERT_TRUE(b.actions->Nodes().AddNode("127.0.0.1", a.Port(), "nodeA").Succeeded());
     ASSERT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-    ASSERT_TRUE(a.actions->Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(a.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     TransferDriver driver;
     ASSERT_TRUE(RunUntil(driver, {&told},
                          [&] { return a.actions->Search().ShowMatches("far").size() == 1; }));
     const SearchRow row = SearchRow::Parse(*a.actions->Search().ShowMatches("far")[0]);
-    ASSERT_TRUE(b.actions->Lists().RequestLists(b.node->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(b.actions->Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(RunUntil(driver, {&told}, [&] {
         const CCtrlMsgSock* fromB = a.node->theCtrlUpList.FindByHost("127.0.0.1");
         return fromB && fromB->IsOpen();

@@ -35,7 +35,7 @@ struct Reply {
 
 class WebFixture {
 public:
-    WebFixture() : server(*node, actions, kToken, timers) {
+    WebFixture() : server(actions, kToken, timers) {
         std::string error;
         EXPECT_TRUE(server.Listen(QHostAddress::LocalHost, 0, error)) << error;
         host = "127.0.0.1:" + std::to_string(server.Port());
