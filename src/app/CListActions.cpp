@@ -5,7 +5,8 @@
 #include <algorithm>
 
 ActionOutcome CListActions::RequestLists(NodeList which, std::size_t index) {
-    CCtrlMsgSockList& list = which == NodeList::Connected ? m_node.theCtrlUpList : m_node.theCtrlDownList;
+    CCtrlMsgSockList& list =
+        which == NodeList::Connected ? m_node.theCtrlUpList : m_node.theCtrlDownList;
     if (index >= list.GetSize())
         return OutcomeCode::NoSuchEntry;
     CCtrlMsgSock* ctrl = list.GetAt(index);

@@ -1,11 +1,11 @@
 #include "app/Views.h"
 
+#include "app/CNodeListActions.h"
+#include "app/CShareActions.h"
 #include "manage/CNode.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"
 #include "net/CSendUpFileSock.h"
-#include "app/CShareActions.h"
-#include "app/CNodeListActions.h"
 #include "net/SockState.h"
 
 namespace {

@@ -102,8 +102,8 @@ struct ShareRow {
 
 // The figures of the status bar and of `status`.
 struct StatusView {
-    int port = 0;         // the port this node listens on (its setting)
-    int outsidePort = 0;  // the port the home gateway forwards, when another one
+    int port = 0;        // the port this node listens on (its setting)
+    int outsidePort = 0; // the port the home gateway forwards, when another one
     bool listening = false;
     // Running transfers each way, their rate in kB/s and the caps.
     int downloads = 0;

@@ -417,8 +417,8 @@ void CHeadlessCommands::DefineCommands() {
              std::size_t i = 0;
              if (!Index(a, 0, m_results.size(), i))
                  return;
-             m_print.Candidates(m_actions.Search().ResumeCandidates(
-                 listrow::Get(*m_results[i], listrow::kSize)));
+             m_print.Candidates(
+                 m_actions.Search().ResumeCandidates(listrow::Get(*m_results[i], listrow::kSize)));
          }},
         {"continue", "continue N K [up]",
          "download result N into unfinished file K of candidates N",

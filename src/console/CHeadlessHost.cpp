@@ -43,11 +43,11 @@ void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit
     m_commands.onQuit = std::move(onQuit);
     const ActionOutcome started = m_actions.Start(listen);
     const CSettingsActions::Values settings = m_actions.Settings().CurrentSettings();
-    m_out.Emit("started", {Out::Text("data-dir", m_actions.Views().DataFolder()),
-                           Out::Text("nickname", settings.nickname),
-                           Out::Number("port", settings.port),
-                           Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0),
-                           Out::Number("shared-files", m_actions.Views().SharedFileCount())});
+    m_out.Emit("started",
+               {Out::Text("data-dir", m_actions.Views().DataFolder()),
+                Out::Text("nickname", settings.nickname), Out::Number("port", settings.port),
+                Out::Number("listening", m_actions.Nodes().IsListening() ? 1 : 0),
+                Out::Number("shared-files", m_actions.Views().SharedFileCount())});
     m_print.Outcome(started);
     if (listen && !m_actions.Nodes().IsListening())
         m_print.Error("cannot listen on port " + std::to_string(settings.port));

@@ -4,11 +4,11 @@
 // takes commands from standard input, one per line (CHeadlessCommands), and
 // prints what happens (CHeadlessPrinter): the tables the pages show, and
 // what changed in transfers and connections once a second (CChangeReporter).
+#include "app/CNodeActions.h"
 #include "console/CChangeReporter.h"
 #include "console/CConsoleOutput.h"
 #include "console/CHeadlessCommands.h"
 #include "console/CHeadlessPrinter.h"
-#include "app/CNodeActions.h"
 
 #include <QObject>
 #include <QTimer>

@@ -51,9 +51,16 @@ bool CHeadlessPrinter::Outcome(const ActionOutcome& outcome) {
     if (outcome.Succeeded())
         return true;
     const std::string text = console::OutcomeText(outcome);
-    if (m_out.IsJson())
-        m_out.Emit(OutcomeEvent(outcome.code), {Out::Text("text", text)});
-    else if (!text.empty())
+    if (m_out.IsJson()) {
+        // The text, and what it is made of, so that another front end makes
+        // its own words: what the outcome is about, and the system's error.
+        Out::Fields fields = {Out::Text("text", text)};
+        if (!outcome.subject.empty())
+            fields.push_back(Out::Text("subject", outcome.subject));
+        if (outcome.systemError != 0)
+            fields.push_back(Out::Number("system-error", outcome.systemError));
+        m_out.Emit(OutcomeEvent(outcome.code), fields);
+    } else if (!text.empty())
         m_out.Emit("message", {Out::Text("text", text)});
     else
         m_out.Emit(OutcomeEvent(outcome.code));
@@ -66,11 +73,12 @@ void CHeadlessPrinter::Error(const std::string& utf8) {
 
 void CHeadlessPrinter::Nodes(const char* table, const std::vector<NodeRow>& rows) {
     for (const NodeRow& row : rows) {
-        m_out.Emit(table, {Out::Number("index", Count(row.index)), Out::Text("node", row.displayName),
-                           Out::Utf8("connection", row.open ? "open" : "closed"),
-                           Out::Text("message", console::ErrorText(row.error)),
-                           Out::Number("id", static_cast<std::int64_t>(row.id)),
-                           Out::Number("error", row.error)});
+        m_out.Emit(table,
+                   {Out::Number("index", Count(row.index)), Out::Text("node", row.displayName),
+                    Out::Utf8("connection", row.open ? "open" : "closed"),
+                    Out::Text("message", console::ErrorText(row.error)),
+                    Out::Number("id", static_cast<std::int64_t>(row.id)),
+                    Out::Number("error", row.error)});
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
 }
@@ -103,9 +111,9 @@ void CHeadlessPrinter::Transfers(const char* table, const std::vector<TransferRo
     for (const TransferRow& row : rows) {
         m_out.Emit(table,
                    {Out::Number("index", Count(row.index)), Out::Text("file", row.file),
-                    Out::Text("state", console::StateText(row)), Out::Number("position", row.position),
-                    Out::Number("size", row.size), Out::Number("percent", row.percent),
-                    Out::Number("rate-kbps", row.rateKBs),
+                    Out::Text("state", console::StateText(row)),
+                    Out::Number("position", row.position), Out::Number("size", row.size),
+                    Out::Number("percent", row.percent), Out::Number("rate-kbps", row.rateKBs),
                     Out::Number("seconds-left", row.secondsLeft), Out::Text("peer", row.peer),
                     Out::Text("method", ConnectionMethodText(row)),
                     Out::Text("message", console::MessageText(row)),
@@ -121,19 +129,20 @@ void CHeadlessPrinter::Results(const std::vector<CSearchActions::SearchHit>& res
     using namespace listrow;
     for (std::size_t i = offset; i < results.size() && i - offset < count; ++i) {
         const CStringArrayData& row = *results[i];
-        m_out.Emit("result",
-                   {Out::Number("index", Count(i)), Out::Text("file", Get(row, kName)),
-                    Out::Number("size", ParseInt64(Get(row, kSize))), Out::Text("path", Get(row, kPath)),
-                    Out::Text("node", Get(row, kNickname) + " ( " +
-                                          platform::JoinHostPort(Get(row, kHost),
-                                                                 ReadNumber32(Get(row, kPort))) +
-                                          " )")});
+        m_out.Emit(
+            "result",
+            {Out::Number("index", Count(i)), Out::Text("file", Get(row, kName)),
+             Out::Number("size", ParseInt64(Get(row, kSize))), Out::Text("path", Get(row, kPath)),
+             Out::Text("node",
+                       Get(row, kNickname) + " ( " +
+                           platform::JoinHostPort(Get(row, kHost), ReadNumber32(Get(row, kPort))) +
+                           " )")});
     }
     m_out.Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", Count(results.size()))});
 }
 
 void CHeadlessPrinter::Status(const StatusView& status, const std::string& portText) {
-    const CTransferActions::TransferTotals totals{status.downloads, status.downloadKBs,
+    const CTransferActions::TransferTotals totals{status.downloads,   status.downloadKBs,
                                                   status.downloadCap, status.uploads,
                                                   status.uploadKBs,   status.uploadCap};
     Out::Fields fields = {Out::Text("port", portText),
@@ -201,8 +210,10 @@ void AddMappedFields(CConsoleOutput::Fields& fields, const reach::MappingState& 
     fields.push_back(Out::Utf8("address", state.externalAddress));
     fields.push_back(Out::Number("external-port", state.externalPort));
     fields.push_back(Out::Utf8("method", reach::MethodName(state.method)));
-    if (state.mayBeUnreachable)
+    if (state.mayBeUnreachable) {
         fields.push_back(Out::Utf8("warning", kUnreachableWarning));
+        fields.push_back(Out::Number("unreachable", 1));
+    }
 }
 } // namespace
 
@@ -229,7 +240,12 @@ CConsoleOutput::Fields CHeadlessPrinter::PortMappingFields(const reach::MappingS
     Out::Fields fields = {Out::Utf8("mapping", PhaseName(state.phase))};
     if (state.phase == reach::MappingPhase::Mapped)
         AddMappedFields(fields, state);
-    else if (state.phase == reach::MappingPhase::Failed)
+    else if (state.phase == reach::MappingPhase::Failed) {
         fields.push_back(Out::Utf8("reason", state.FailureText()));
+        fields.push_back(Out::Utf8(
+            "failure", state.failure == reach::MappingFailure::Refused ? "refused" : "no-gateway"));
+        if (state.failure == reach::MappingFailure::Refused)
+            fields.push_back(Out::Utf8("detail", state.detail));
+    }
     return fields;
 }

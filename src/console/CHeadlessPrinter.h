@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 class CHeadlessPrinter {
 public:
     explicit CHeadlessPrinter(CConsoleOutput& out) : m_out(out) {}

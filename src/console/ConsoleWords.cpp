@@ -25,7 +25,7 @@ std::string ListenFailureReason(const ActionOutcome& outcome) {
     std::from_chars(outcome.subject.data(), outcome.subject.data() + outcome.subject.size(), port);
     if ((error == EACCES || error == EPERM) && port > 0 && port < 1024)
         return J("1024未満のポートは管理者の権限がないと使えません: "
-                       "設定 > サーバ > ポート番号 で1023より大きいポートを選んでください");
+                 "設定 > サーバ > ポート番号 で1023より大きいポートを選んでください");
     if (error == EADDRINUSE)
         return J("ポート") + std::to_string(port) + J("は他のプログラムが使っています");
     // The system's own words (plain ASCII in the C locale the program runs in).

@@ -162,8 +162,7 @@ void CWebListener::Sweep() {
 // ---------------------------------------------------------------------------
 
 CWebServer::CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers)
-    : m_actions(actions), m_token(std::move(token)), m_timers(timers),
-      m_listener(timers) {
+    : m_actions(actions), m_token(std::move(token)), m_timers(timers), m_listener(timers) {
     m_listener.judgeUpgrade = [this](const RequestGuard::Head& head, const QHostAddress& peer) {
         return JudgeUpgrade(head, peer);
     };

@@ -17,10 +17,10 @@
 //     of the page itself.
 // Nothing here waits: slow answers and time-outs run on timers, and a
 // search's sort runs on a worker thread while its answer waits.
+#include "app/CNodeActions.h"
 #include "console/CConsoleOutput.h"
 #include "console/CHeadlessCommands.h"
 #include "console/CHeadlessPrinter.h"
-#include "app/CNodeActions.h"
 #include "platform/EngineMailbox.h"
 #include "platform/Timer.h"
 #include "web/RequestGuard.h"

@@ -12,10 +12,10 @@
 // that another program runs on, with exit code 3. With --web the node also
 // serves its web page (CWebServer) on ADDRESS (127.0.0.1 unless given).
 #include "app/CDataFolderLock.h"
-#include "console/CHeadlessHost.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
 #include "app/RunningNode.h"
+#include "console/CHeadlessHost.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
     if (webOption.on) {
         error.clear();
         auto token = web::LoadOrMakeToken(*folder, error);
-        web = token ? std::make_unique<CWebServer>(host->Actions(), *token, webTimers)
-                    : nullptr;
+        web = token ? std::make_unique<CWebServer>(host->Actions(), *token, webTimers) : nullptr;
         if (!web || !web->Listen(webOption.address, webOption.port, error)) {
             std::fprintf(stderr, "tovrel-node: the web page cannot be served: %s\n", error.c_str());
             host->Stop();

@@ -8,6 +8,7 @@ reach 100 %, the file byte-identical; the page logs no console error.
 
 Every wait is bounded; the whole run takes well under a minute."""
 import json
+import re
 import os
 import shutil
 import socket
@@ -153,6 +154,35 @@ def main():
 
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         assert not errors, f"console errors: {errors}"
+
+        # The page makes its own words from the node's codes: no English word
+        # of the program in the Japanese page's nodes and transfers...
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=nodes]").click()
+        WebDriverWait(driver, 10).until(lambda d: "接続" in d.find_element(By.ID, "node-table").text)
+        for cell in driver.find_elements(By.CSS_SELECTOR, "#node-table td:nth-child(3), #node-table td:nth-child(4)"):
+            assert not re.search("[A-Za-z]", cell.text), f"English in the Japanese page: {cell.text!r}"
+        # ... and no Japanese text of the program in the English page, a
+        # download that cannot connect included (its node has gone).
+        b.stdin.write("quit\n")
+        b.stdin.flush()
+        b.wait(timeout=10)
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.setExtraHTTPHeaders", {"headers": {"Accept-Language": "en"}})
+        driver.get(url)
+        wait.until(lambda d: d.execute_script("return document.documentElement.lang") == "en")
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=search]").click()
+        driver.find_element(By.CSS_SELECTOR, "#search-form [name=q]").send_keys("report")
+        driver.find_element(By.CSS_SELECTOR, "#search-form button").click()
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#result-table button.download"))
+        driver.find_element(By.CSS_SELECTOR, "#result-table button.download").click()
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=transfers]").click()
+        WebDriverWait(driver, 30).until(lambda d: "Could not connect" in d.find_element(By.ID, "download-table").text)
+        assert "Complete" in driver.find_element(By.ID, "download-table").text
+        for tab in ("transfers", "nodes", "shares", "settings"):
+            driver.find_element(By.CSS_SELECTOR, f"nav button[data-tab={tab}]").click()
+            shown = driver.find_element(By.TAG_NAME, "body").text
+            japanese = re.findall("[\u3040-\u30ff\u4e00-\u9fff]+", shown)
+            assert not japanese, f"Japanese in the English page ({tab}): {japanese}"
 
         # A session that no longer holds the token shows the login again.
         driver.delete_all_cookies()

@@ -1,10 +1,10 @@
 // The headless node's parts in one process: the outcome events and texts,
 // numbers typed at the command line, and the change reporter and its row ids.
+#include "app/CRowTracker.h"
 #include "console/CChangeReporter.h"
 #include "console/CConsoleOutput.h"
 #include "console/CHeadlessCommands.h"
 #include "console/CHeadlessPrinter.h"
-#include "app/CRowTracker.h"
 #include "console/ConsoleWords.h"
 #include "net/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"

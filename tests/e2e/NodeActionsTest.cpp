@@ -1,8 +1,8 @@
 // Whole nodes driven only through the hub and the page actions, as a user
 // would drive them: register, fetch lists, search, download, resume.
 #include "app/CNodeActions.h"
-#include "console/ConsoleWords.h"
 #include "app/TransferText.h"
+#include "console/ConsoleWords.h"
 #include "net/CBaseReceiveSock.h"
 #include "platform/CodePage.h"
 #include "protocol/ErrorCodes.h"

@@ -41,6 +41,97 @@ const TEXTS = {
 };
 const LANG = document.documentElement.lang === 'en' ? 'en' : 'ja';
 const T = (key) => TEXTS[LANG][key] || key;
+
+// The page's own words for the codes the node sends with its rows and
+// outcomes (state-code, error, fallback, connection, an outcome's event, a
+// port mapping's failure), in each language. The node's text keys (state,
+// message, text) are its console's Japanese words; the page shows its own.
+const WORDS = {
+  ja: {
+    state: { preparing: '準備中', complete: '完成', incomplete: '未完成', connecting: '接続中', connected: '接続',
+      waiting: '順番待', downloading: 'ダウンロード', 'downloading-many': '多重ダウンロード', uploading: 'アップロード',
+      registered: '登録済' },
+    error: { 1000: '接続失敗', 1001: 'ソケット作成失敗', 1002: 'ファイルが開きません', 1003: 'プロトコルがおかしい',
+      1004: 'メッセージを送れません', 1005: '不正アクセスエラー', 1006: 'アップモードでの接続失敗',
+      1007: '出力フォルダへの移動失敗', 1008: 'プロトコルバージョンが違います', 1010: '回線が満杯です',
+      1011: '切断しました', 1012: '相手が切断しました', 1013: '回線速度が遅いので切断しました',
+      1014: '相手側の応答が途絶えました', 10000: '相手側のエラーで回線が切断されました', other: 'その他' },
+    fallback: ': アップ依頼で再試行',
+    connection: { open: '接続', closed: '未接続' },
+    outcome: {
+      'resume-choice-needed': (e) => `${e.subject || ''}\nレジュームしますか?`,
+      'node-port-zero': () => 'Port0なので追加できません',
+      'connected-port-zero': (e) => `${e.subject || ''}\nポート0なので追加できません`,
+      'peer-port-zero': () => 'ポート0です。アップ依頼モードを利用してください',
+      'no-control-connection': () => '制御モードで接続されていません',
+      'bad-file-name': () => '不正なファイル名なのでダウンロードできません',
+      'listen-failed': (e) => 'サーバファイル待ち失敗' + listenReason(e),
+      'restart-needed': () => 'ポート番号が変更されたので、再起動が必要です',
+      'control-character': () => '制御文字は使えません',
+      error: () => '入力が正しくありません'
+    },
+    lowPort: '1024未満のポートは管理者の権限がないと使えません: 設定 > サーバ > ポート番号 で1023より大きいポートを選んでください',
+    portInUse: (port) => `ポート${port}は他のプログラムが使っています`,
+    noGateway: '応答したゲートウェイはありません',
+    refused: (detail) => `ゲートウェイが拒否しました: ${detail}`,
+    unreachable: 'ゲートウェイの外側のアドレスにはインターネットから届かないかもしれません'
+  },
+  en: {
+    state: { preparing: 'Preparing', complete: 'Complete', incomplete: 'Incomplete', connecting: 'Connecting',
+      connected: 'Connected', waiting: 'Queued', downloading: 'Downloading',
+      'downloading-many': 'Downloading (multi-line)', uploading: 'Uploading', registered: 'Registered' },
+    error: { 1000: 'Could not connect', 1001: 'Could not create a socket', 1002: 'Cannot open the file',
+      1003: 'Protocol error', 1004: 'Cannot send a message', 1005: 'Access refused',
+      1006: 'Could not connect in upload mode', 1007: 'Could not move to the output folder',
+      1008: 'Different protocol version', 1010: 'All lines busy', 1011: 'Disconnected',
+      1012: 'The peer disconnected', 1013: 'Disconnected: too slow', 1014: 'The peer stopped answering',
+      10000: "Closed by an error on the peer's side", other: 'Other error' },
+    fallback: ': retrying by up request',
+    connection: { open: 'open', closed: 'closed' },
+    outcome: {
+      'resume-choice-needed': (e) => `${e.subject || ''}\nResume this download?`,
+      'node-port-zero': () => 'A node on port 0 cannot be added',
+      'connected-port-zero': (e) => `${e.subject || ''}\ncannot be added: it is on port 0`,
+      'peer-port-zero': () => 'That node is on port 0. Use the "ask to upload" download.',
+      'no-control-connection': () => 'Not connected in control mode',
+      'bad-file-name': () => 'Cannot download: the file name is not valid',
+      'listen-failed': (e) => 'Could not listen for connections' + listenReason(e),
+      'restart-needed': () => 'The port has changed: restart Tovrel to use it',
+      'control-character': () => 'Control characters cannot be used',
+      error: (e) => e.text
+    },
+    lowPort: 'ports below 1024 need administrator rights: choose a port above 1023 in Settings > Server > Port',
+    portInUse: (port) => `another program uses port ${port}`,
+    noGateway: 'no gateway answered',
+    refused: (detail) => `the gateway refused: ${detail}`,
+    unreachable: "the gateway's outside address may not be reachable from the internet"
+  }
+};
+const W = WORDS[LANG];
+// The system's error numbers (Linux) the page has words for.
+const EACCES = 13, EPERM = 1, EADDRINUSE = 98;
+
+function errorWords(code) {
+  if (!code) return '';
+  return W.error[code] || W.error.other;
+}
+function stateWords(e) { return W.state[e['state-code']] || W.state.preparing; }
+function messageWords(e) {
+  if (!e.error && e.fallback) return errorWords(e.fallback) + W.fallback;
+  return errorWords(e.error);
+}
+function listenReason(e) {
+  const error = e['system-error'], port = Number(e.subject) || 0;
+  if (!error) return '';
+  if ((error === EACCES || error === EPERM) && port > 0 && port < 1024) return '\n' + W.lowPort;
+  if (error === EADDRINUSE) return '\n' + W.portInUse(port);
+  return `\n(${error})`;
+}
+// The words of an outcome or a mistake the node reported; '' for none.
+function outcomeWords(e) {
+  const words = W.outcome[e.event];
+  return words ? words(e) : '';
+}
 const PAGE = 100;
 const search = { q: '', sort: '', desc: false, offset: 0, total: 0 };
 let listening = false;
@@ -60,8 +151,9 @@ function el(tag, attrs, ...children) {
 
 function showMessages(events) {
   for (const e of events) {
-    if (typeof e.text === 'string' && e.text !== '' && e.event !== 'end') {
-      const box = el('div', { class: 'message', 'data-event': e.event }, e.text);
+    const words = outcomeWords(e);
+    if (words) {
+      const box = el('div', { class: 'message', 'data-event': e.event }, words);
       $('#messages').prepend(box);
       setTimeout(() => box.remove(), 8000);
     }
@@ -93,12 +185,12 @@ function fill(table, list, cells) {
     c instanceof Node && c.tagName === 'TD' ? c : el('td', {}, c)))));
 }
 
-function stateClass(state) {
-  if (state === '完成') return 'state-complete';
-  if (state === '未完成') return 'state-incomplete';
-  if (state === '接続中' || state === '接続' || state === '順番待') return 'state-busy';
-  if (state === '転送中' || state === 'アップロード') return 'state-transferring';
-  if (state === '登録済') return 'state-registered';
+function stateClass(code) {
+  if (code === 'complete') return 'state-complete';
+  if (code === 'incomplete') return 'state-incomplete';
+  if (code === 'connecting' || code === 'connected' || code === 'waiting') return 'state-busy';
+  if (code === 'downloading' || code === 'downloading-many' || code === 'uploading') return 'state-transferring';
+  if (code === 'registered') return 'state-registered';
   return '';
 }
 
@@ -125,8 +217,8 @@ function transferTable(table, list, kind) {
     } else {
       buttons.append(el('button', { on: () => command(`start-upload ${e.index}`) }, T('start')));
     }
-    return [e.index, el('td', { class: 'name' }, e.file), el('td', { class: stateClass(e.state) }, e.state),
-      el('td', {}, bar(e.percent)), `${e['rate-kbps']}K`, timeLeft(e['seconds-left']), e.peer, e.message, buttons];
+    return [e.index, el('td', { class: 'name' }, e.file), el('td', { class: stateClass(e['state-code']) }, stateWords(e)),
+      el('td', {}, bar(e.percent)), `${e['rate-kbps']}K`, timeLeft(e['seconds-left']), e.peer, messageWords(e), buttons];
   });
 }
 
@@ -136,10 +228,10 @@ function showStatus(events) {
   $('#status-port').textContent = status.port;
   // What the home gateway forwards: the address to give to other homes.
   const mapping = status.mapping === 'mapped' ? `${status.address}:${status['external-port']} (${status.method})`
-    : status.mapping === 'failed' ? status.reason
+    : status.mapping === 'failed' ? (status.failure === 'refused' ? W.refused(status.detail || '') : W.noGateway)
       : status.mapping === 'seeking' ? T('mappingSeeking') : T('mappingOff');
   $('#status-mapping').textContent = `${T('mapping')}: ${mapping}`;
-  $('#status-mapping').title = status.warning || '';
+  $('#status-mapping').title = status.unreachable ? W.unreachable : '';
   $('#status-dl').textContent = status.download;
   $('#status-ul').textContent = status.upload;
   listening = status.listening === 1;
@@ -175,10 +267,12 @@ async function refresh() {
     ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings'].map((t) => call('/api/' + t)));
   showStatus(status);
   const nodeRows = (events) => events.filter((e) => e.event !== 'end' && e.node !== undefined);
-  fill('#node-table', nodeRows(nodes), (e) => [e.index, e.node, e.connection, e.message, nodeButtons(e, true)]);
-  fill('#connected-table', nodeRows(connected), (e) => [e.index, e.node, e.connection, e.message, nodeButtons(e, false)]);
+  const nodeCells = (e, registered) => [e.index, e.node, W.connection[e.connection] || '', errorWords(e.error),
+    nodeButtons(e, registered)];
+  fill('#node-table', nodeRows(nodes), (e) => nodeCells(e, true));
+  fill('#connected-table', nodeRows(connected), (e) => nodeCells(e, false));
   fill('#fetched-table', fetched.filter((e) => e.event !== 'end'), (e) => [e.index, e.file,
-    el('td', { class: stateClass(e.state) }, e.state), el('td', {}, bar(e.percent)), e.peer,
+    el('td', { class: stateClass(e['state-code']) }, stateWords(e)), el('td', {}, bar(e.percent)), e.peer,
     el('td', {}, el('button', { on: () => browse(e.peer) }, T('browse')))]);
   fill('#share-table', rows(shares, 'share'), (e) => [e.index, e.folder, e.files,
     el('td', {}, el('button', { on: () => command(`unshare ${e.index}`) }, T('remove')))]);
