@@ -191,3 +191,42 @@ TEST(SettingsActions, ListeningHasThePortForwardedAndThePortTextShowsAnotherOuts
     EXPECT_EQ(actions.Settings().PortText(), "Port:" + std::to_string(port));
     actions.Stop();
 }
+
+// A control character (NUL to 0x1F, DEL) in any text a user gives is refused
+// by the action and never reaches a file: a NUL would cut what HostList.txt
+// keeps, a line end would split its line.
+TEST(PageActions, TextsWithControlCharactersAreRefusedAndNeverStored) {
+    Fixture f;
+    ASSERT_TRUE(f.actions.Nodes().AddNode("10.0.0.1", 6000, "kept").Succeeded());
+    const auto hostList = [&] { return ReadBytes(f.node.Dir() / "HostList.txt"); };
+    const std::string nodesBefore = hostList();
+    const std::string nicknameBefore = f.actions.Settings().CurrentSettings().nickname;
+    const std::string bad[] = {
+        std::string("nick\0rest", 9), "line\nend", "cr\rhere", "tab\there", "esc\x1b", "del\x7f",
+        std::string(1, '\x01')};
+    for (const std::string& text : bad) {
+        const std::vector<std::function<ActionOutcome()>> calls = {
+            [&] { return f.actions.Nodes().AddNode("10.0.0.2", 6000, text); },
+            [&] { return f.actions.Nodes().AddNode(text, 6000, "nick"); },
+            [&] { return f.actions.Nodes().EditNode(0, "10.0.0.1", 6000, text); },
+            [&] { return f.actions.Search().AddKeyword(text); },
+            [&] {
+                CSettingsActions::Values values = f.actions.Settings().CurrentSettings();
+                values.nickname = text;
+                return f.actions.Settings().ApplySettings(values);
+            },
+            [&] { return CShareActions::CheckFolder("/tmp/" + text); },
+        };
+        for (const auto& call : calls)
+            EXPECT_EQ(call().code, OutcomeCode::ControlCharacter) << testing::PrintToString(text);
+        f.actions.Shares().AppendShareFolder("/tmp/" + text);
+    }
+    EXPECT_EQ(hostList(), nodesBefore);
+    EXPECT_EQ(f.node->theCtrlDownList.GetSize(), 1u);
+    EXPECT_TRUE(f.actions.Search().Keywords().empty());
+    EXPECT_EQ(f.actions.Settings().CurrentSettings().nickname, nicknameBefore);
+    EXPECT_TRUE(f.actions.Shares().SharedFolders().empty());
+    // Ordinary texts, Japanese ones in CP932 included, go through.
+    EXPECT_TRUE(
+        f.actions.Nodes().AddNode("10.0.0.3", 6000, "\x83\x65\x83\x58\x83\x67").Succeeded());
+}

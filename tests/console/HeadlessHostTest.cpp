@@ -306,3 +306,29 @@ TEST(RowTracker, NewChangedUnchangedAndGone) {
     EXPECT_EQ(rows.Sweep(), std::vector<std::uint64_t>{8});
     EXPECT_TRUE(rows.See(7, 3, 1013)->isNew) << "a row that went is forgotten";
 }
+
+// A line with a control character is refused whole (a NUL once kept the rest
+// of the line in a nickname and in HostList.txt); a tab still separates words.
+TEST(CommandLines, ControlCharactersAreRefusedAndNothingIsStored) {
+    TestNode node;
+    CNodeActions actions(*node);
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CHeadlessPrinter print(console);
+    CHeadlessCommands commands(actions, print);
+    const std::string lines[] = {std::string("add-node 127.0.0.1 6000 nick\0rest", 33),
+                                 "add-node 127.0.0.1 6000 a\rb", "set nickname bell\a",
+                                 "add-node 127.0.0.1 6000 del\x7f", "search \x1b[31mred"};
+    for (const std::string& line : lines)
+        commands.Execute(line);
+    commands.Execute("add-node\t127.0.0.1\t6000\ttabbed");
+    auto events = out.Events();
+    ASSERT_EQ(events.size(), std::size(lines) + 1);
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(events[i]["event"].toString(), "error") << i;
+        EXPECT_NE(events[i]["text"].toString().indexOf("control character"), -1) << i;
+    }
+    EXPECT_EQ(events.back()["event"].toString(), "node-added");
+    EXPECT_EQ(actions.Views().Nodes(NodeList::Registered).size(), 1u);
+    EXPECT_TRUE(actions.Search().Keywords().empty());
+}
