@@ -466,7 +466,7 @@ void CHeadlessCommands::DefineCommands() {
                  m_print.Outcome(m_actions.Transfers().StartUpload(i));
          }},
         {"clear", "clear downloads|uploads|pushed", "let go finished transfers",
-         [this, &views](Args a, Rest) {
+         [this](Args a, Rest) {
              if (a.empty())
                  return m_print.Error("usage: clear downloads|uploads|pushed");
              if (a[0] == "downloads")
