@@ -1,13 +1,16 @@
 // The web page's answers, timed over loopback in process: the status, a
 // search over 400000 fetched rows (its first page, sorted by size, then the
-// next page of the same search), and the process's memory with the page's
-// WebSocket open. Prints figures; asserts nothing.
+// next page of the same search), the process's memory with the page's
+// WebSocket open, and the processor time the node spends each second on the
+// pushes of 1000 transfer rows to that socket. Prints figures; asserts
+// nothing.
 //
 //   bench_web_page
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CBaseSockOpe.h"
 #include "net/CReceiveDownNodeSock.h"
+#include "net/CSendDownFileSock.h"
 #include "platform/Timer.h"
 #include "store/CCSVWriteHandle.h"
 #include "web/CWebServer.h"
@@ -18,6 +21,7 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,6 +63,13 @@ double Ask(std::uint16_t port, const std::string& target, std::size_t& bytes) {
     }
     bytes = static_cast<std::size_t>(answer.size());
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The processor time of this process so far (user and system), in seconds.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double Median(std::vector<double> v) {
@@ -125,6 +136,17 @@ int main(int argc, char** argv) {
     while (wait.elapsed() < 3500)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const long open = RssKb();
+    // 1000 transfer rows: the socket's pushes carry them every second.
+    for (int i = 0; i < 1000; ++i)
+        node->theFileSendList.Add(new CBaseSockOpe(nullptr, new CSendDownFileSock(*node)));
+    const int pushesBefore = pushes;
+    const double cpuStart = CpuSeconds();
+    wait.restart();
+    while (wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double cpuPerSecond =
+        (CpuSeconds() - cpuStart) / (static_cast<double>(wait.elapsed()) / 1000.0);
+    const int rowPushes = pushes - pushesBefore;
     std::printf("%-62s %10s\n", "web page", "");
     std::printf("%-62s %10.2f ms\n", "  status answer (median of 50, new connection each)",
                 Median(status));
@@ -137,6 +159,10 @@ int main(int argc, char** argv) {
                 before / 1024);
     std::printf("%-62s %10ld MB\n", "  ... with the page served, searched and its socket open",
                 open / 1024);
-    std::printf("%-62s %10d\n", "  status and transfer pushes received in 3.5 s", pushes);
+    std::printf("%-62s %10d\n", "  status and transfer pushes received in 3.5 s", pushesBefore);
+    std::printf("%-62s %10.1f ms/s\n",
+                "  processor time per second, socket open, 1000 transfer rows",
+                cpuPerSecond * 1000.0);
+    std::printf("%-62s %10d\n", "  ... pushes received in those 10 s", rowPushes);
     return 0;
 }

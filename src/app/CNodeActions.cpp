@@ -4,9 +4,36 @@
 #include "net/CReceiveDownNodeSock.h"
 #include "store/CacheFiles.h"
 
+#include <vector>
+
 CNodeActions::CNodeActions(CNode& node)
     : m_node(node), m_nodes(node), m_lists(node), m_search(node), m_transfers(node), m_shares(node),
       m_settings(node), m_events(node, m_lists), m_views(node, m_nodes, m_shares) {}
+
+int CNodeActions::WatchViews(std::function<void()> changed) {
+    const int watch = m_nextWatch++;
+    m_watches.emplace(watch, std::move(changed));
+    m_node.Hub().onTicked = [this] {
+        // A watch may end another, or itself, while they run.
+        std::vector<int> watches;
+        for (const auto& entry : m_watches)
+            watches.push_back(entry.first);
+        for (int id : watches) {
+            auto it = m_watches.find(id);
+            if (it == m_watches.end())
+                continue;
+            const std::function<void()> run = it->second; // outlives an end of its watch
+            run();
+        }
+    };
+    return watch;
+}
+
+void CNodeActions::UnwatchViews(int watch) {
+    m_watches.erase(watch);
+    if (m_watches.empty())
+        m_node.Hub().onTicked = nullptr;
+}
 
 platform::TimerFactory& CNodeActions::Timers() {
     return m_node.Timers();
@@ -14,6 +41,7 @@ platform::TimerFactory& CNodeActions::Timers() {
 
 CNodeActions::~CNodeActions() {
     SetHostEvents({});
+    m_node.Hub().onTicked = nullptr;
 }
 
 void CNodeActions::SetHostEvents(HostEvents events) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 class CNode;
@@ -78,6 +79,13 @@ public:
     };
     void SetHostEvents(HostEvents events);
 
+    // Runs `changed` after each of the engine's once-a-second passes, when
+    // the rows of the views have moved on (rates, states, rows added or
+    // gone): every front end refreshes what it shows from there, on the
+    // node's own clock. The number returned ends the watch (UnwatchViews).
+    int WatchViews(std::function<void()> changed);
+    void UnwatchViews(int watch);
+
 private:
     CNode& m_node;
     CNodeListActions m_nodes;
@@ -88,4 +96,6 @@ private:
     CSettingsActions m_settings;
     CTransferEvents m_events;
     NodeViews m_views;
+    std::map<int, std::function<void()>> m_watches;
+    int m_nextWatch = 1;
 };

@@ -11,8 +11,6 @@ using Out = CConsoleOutput;
 CHeadlessHost::CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out)
     : m_actions(actions), m_out(json, out), m_print(m_out), m_reporter(actions.Views(), m_out),
       m_commands(actions, m_print) {
-    m_watch.setInterval(1000);
-    QObject::connect(&m_watch, &QTimer::timeout, &m_context, [this] { ReportChanges(); });
     CNodeActions::HostEvents events;
     events.sizeAnswer = [this](const std::string& node, std::int32_t size) {
         m_out.Emit("size-answer", {Out::Text("node", node), Out::Number("list-size", size)});
@@ -36,6 +34,8 @@ CHeadlessHost::CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out)
 }
 
 CHeadlessHost::~CHeadlessHost() {
+    if (m_watch)
+        m_actions.UnwatchViews(m_watch);
     m_actions.SetHostEvents({});
 }
 
@@ -51,7 +51,7 @@ void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit
     m_print.Outcome(started);
     if (listen && !m_actions.Nodes().IsListening())
         m_print.Error("cannot listen on port " + std::to_string(settings.port));
-    m_watch.start();
+    m_watch = m_actions.WatchViews([this] { ReportChanges(); });
     if (inputFd >= 0) {
         m_input = std::make_unique<platform::LineReader>(inputFd);
         m_input->onLine = [this](const std::string& line) { Execute(line); };
@@ -60,7 +60,9 @@ void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit
 }
 
 void CHeadlessHost::Stop() {
-    m_watch.stop();
+    if (m_watch)
+        m_actions.UnwatchViews(m_watch);
+    m_watch = 0;
     m_input.reset();
     m_actions.Stop();
     m_out.Emit("stopped");

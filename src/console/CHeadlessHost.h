@@ -3,15 +3,14 @@
 // close-down work, the one-second and thirty-second timers run by the hub),
 // takes commands from standard input, one per line (CHeadlessCommands), and
 // prints what happens (CHeadlessPrinter): the tables the pages show, and
-// what changed in transfers and connections once a second (CChangeReporter).
+// what changed in transfers and connections after each of the engine's
+// once-a-second passes (CChangeReporter).
 #include "app/CNodeActions.h"
 #include "console/CChangeReporter.h"
 #include "console/CConsoleOutput.h"
 #include "console/CHeadlessCommands.h"
 #include "console/CHeadlessPrinter.h"
 
-#include <QObject>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -47,6 +46,5 @@ private:
     CChangeReporter m_reporter;
     CHeadlessCommands m_commands;
     std::unique_ptr<platform::LineReader> m_input;
-    QObject m_context;
-    QTimer m_watch;
+    int m_watch = 0; // the watch of the views while started
 };

@@ -82,6 +82,8 @@ void CEngineHub::Tick1s() {
     m_node.theFileSendList.ShareCap();
     m_node.theListReceiveList.Schedule();
     m_node.theListSendList.Schedule();
+    if (onTicked)
+        onTicked();
 }
 
 void CEngineHub::Tick30s() {

@@ -64,6 +64,9 @@ public:
     // No descriptor was left for a waiting connection, so accepting pauses
     // (true, once per spell); a connection was accepted again (false).
     std::function<void(bool paused)> onAcceptPaused;
+    // The once-a-second pass has run: rates, states and the lists' rows have
+    // moved on, and what the front ends show may have changed with them.
+    std::function<void()> onTicked;
 
     void OnListenAccept(CListenSock& listener) override;
     bool OnListenJudge(CListenJudge& judge, const std::string& text) override;

@@ -3,7 +3,9 @@
 // once where it is picked.
 #include "app/CNodeActions.h"
 #include "app/SearchRow.h"
+#include "manage/CEngineHub.h"
 #include "net/CConnectIPData.h"
+#include "platform/Clock.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeGateways.h"
 #include "support/NodeFixture.h"
@@ -229,4 +231,32 @@ TEST(PageActions, TextsWithControlCharactersAreRefusedAndNeverStored) {
     // Ordinary texts, Japanese ones in CP932 included, go through.
     EXPECT_TRUE(
         f.actions.Nodes().AddNode("10.0.0.3", 6000, "\x83\x65\x83\x58\x83\x67").Succeeded());
+}
+
+// The front ends refresh after each of the engine's once-a-second passes, on
+// the node's clock: a watch runs once per pass until it ends, and one watch
+// ending another (or itself) while they run harms neither.
+TEST(PageActions, WatchesOfTheViewsRunAfterEachPassUntilTheyEnd) {
+    platform::ManualClock clock;
+    Fixture f;
+    f.node->Hub().Start();
+    int first = 0;
+    int second = 0;
+    int secondWatch = 0;
+    const int firstWatch = f.actions.WatchViews([&] {
+        if (++first == 2)
+            f.actions.UnwatchViews(secondWatch);
+    });
+    secondWatch = f.actions.WatchViews([&] { ++second; });
+    for (int pass = 0; pass < 3; ++pass)
+        clock.Advance(CEngineHub::kTick1Ms);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 1) << "the second pass ended it before its turn";
+    f.actions.UnwatchViews(firstWatch);
+    clock.Advance(CEngineHub::kTick1Ms);
+    EXPECT_EQ(first, 3);
+    int self = 0;
+    self = f.actions.WatchViews([&] { f.actions.UnwatchViews(self); });
+    clock.Advance(CEngineHub::kTick1Ms);
+    clock.Advance(CEngineHub::kTick1Ms);
 }
