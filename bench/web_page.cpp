@@ -1,5 +1,5 @@
 // The web page's answers, timed over loopback in process: the status, a
-// search over 400000 fetched rows (its first page, sorted by size, then the
+// search over 428500 fetched rows (its first page, sorted by size, then the
 // next page of the same search), the process's memory with the page's
 // WebSocket open, and the processor time the node spends each second on the
 // pushes of 1000 transfer rows to that socket. Prints figures; asserts
@@ -82,18 +82,23 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     BenchNode node("web", 100000000);
-    CCSVWriteHandle rows;
-    rows.push_back({"0"});
-    for (int i = 0; i < 5000; ++i)
-        rows.push_back({"Artist " + std::to_string(i % 97) + " - Song " + std::to_string(i) +
-                            (i % 7 ? ".mp3" : " live.mp3"),
-                        std::to_string(1000 + (i * 7919) % 9000000),
-                        "/share/music/f" + std::to_string(i) + ".mp3",
-                        std::to_string(1197600000 + i), "100", "peer"});
-    const std::string text = rows.FormatRows();
-    for (int i = 0; i < 80; ++i) { // 80 lists of 5000 rows: 400000 rows
+    // A fetched list of `count` songs.
+    const auto listText = [](int count) {
+        CCSVWriteHandle rows;
+        rows.push_back({"0"});
+        for (int i = 0; i < count; ++i)
+            rows.push_back({"Artist " + std::to_string(i % 97) + " - Song " + std::to_string(i) +
+                                (i % 7 ? ".mp3" : " live.mp3"),
+                            std::to_string(1000 + (i * 7919) % 9000000),
+                            "/share/music/f" + std::to_string(i) + ".mp3",
+                            std::to_string(1197600000 + i), "100", "peer"});
+        return rows.FormatRows();
+    };
+    const std::string text = listText(5000);
+    const std::string last = listText(3500);
+    for (int i = 0; i < 86; ++i) { // 85 lists of 5000 rows and one of 3500: 428500 rows
         const std::string path = node.Folder() + "list" + std::to_string(i);
-        std::ofstream(path) << text;
+        std::ofstream(path) << (i == 85 ? last : text);
         auto* receiver = new CReceiveDownNodeSock(*node);
         receiver->SetPeerAddress("10.0.0." + std::to_string(i), 100, "peer");
         node->theListReceiveList.Add(new CBaseSockOpe(nullptr, receiver));
@@ -151,11 +156,11 @@ int main(int argc, char** argv) {
     std::printf("%-62s %10.2f ms\n", "  status answer (median of 50, new connection each)",
                 Median(status));
     std::printf("%-62s %10.1f ms\n",
-                "  search of 400000 rows, first page sorted by size (median of 7)", Median(first));
+                "  search of 428500 rows, first page sorted by size (median of 7)", Median(first));
     std::printf("%-62s %10.2f ms\n", "  the next page of the same search (median of 7)",
                 Median(next));
     std::printf("%-62s %10zu bytes\n", "  one page of 100 results", pageBytes);
-    std::printf("%-62s %10ld MB\n", "  node's memory with 400000 rows fetched, before the page",
+    std::printf("%-62s %10ld MB\n", "  node's memory with 428500 rows fetched, before the page",
                 before / 1024);
     std::printf("%-62s %10ld MB\n", "  ... with the page served, searched and its socket open",
                 open / 1024);

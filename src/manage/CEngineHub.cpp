@@ -108,39 +108,30 @@ bool CEngineHub::OnListenJudge(CListenJudge& judge, const std::string& text) {
         ctrl->HandleMessages(std::move(rest));
         return true;
     }
-    // Data connections: the judge's handle goes to a new object of the
-    // protocol's class, which joins its list by the data rule.
-    struct Data {
-        const char* protocol;
+    // Each protocol's connections join one list: its data connection as a new
+    // object of the protocol's class, by the data rule; its companion as a
+    // CFileCtrlComSock. Every data opening is tried before any companion's.
+    struct Protocol {
+        const char* name;
         CBaseSockOpeList& list;
-        std::function<CBaseSock*()> make;
-    } data[] = {
+        std::function<CBaseSock*()> makeData;
+    } protocols[] = {
         {kPrtFileDown, m_node.theFileSendList, [this] { return new CSendDownFileSock(m_node); }},
         {kPrtFileUp, m_node.theFileReceiveList, [this] { return new CReceiveUpFileSock(m_node); }},
         {kPrtListDown, m_node.theListSendList, [this] { return new CSendDownNodeSock(m_node); }},
         {kPrtListUp, m_node.theListReceiveList, [this] { return new CReceiveUpNodeSock(m_node); }},
     };
-    for (const Data& row : data) {
-        CProtocolBase opening(std::string(row.protocol) + kSufFile);
+    for (const Protocol& row : protocols) {
+        CProtocolBase opening(std::string(row.name) + kSufFile);
         if (opening.Parse(text)) {
-            AdoptData(row.make(), judge, opening, row.list, text);
+            AdoptData(row.makeData(), judge, opening, row.list, text);
             return true;
         }
     }
-    struct Companion {
-        const char* protocol;
-        CBaseSockOpeList& list;
-    } companions[] = {
-        {kPrtFileDown, m_node.theFileSendList},
-        {kPrtFileUp, m_node.theFileReceiveList},
-        {kPrtListDown, m_node.theListSendList},
-        {kPrtListUp, m_node.theListReceiveList},
-    };
-    for (const Companion& row : companions) {
-        CProtocolBase opening(std::string(row.protocol) + kSufCtrl);
+    for (const Protocol& row : protocols) {
+        CProtocolBase opening(std::string(row.name) + kSufCtrl);
         if (opening.Parse(text)) {
-            AdoptCompanion(new CFileCtrlComSock(m_node, row.protocol), judge, opening, row.list,
-                           text);
+            AdoptCompanion(new CFileCtrlComSock(m_node, row.name), judge, opening, row.list, text);
             return true;
         }
     }
