@@ -2,7 +2,9 @@
 """The web page of tovrel-node in headless Chromium, against two real nodes
 on loopback: log in with the token (a wrong one shows the login again), add
 the second node, fetch its list, search, download a file and watch its bar
-reach 100 %, the file byte-identical; the page logs no console error.
+reach 100 %, the file byte-identical; a result with a very long name and path
+keeps its download button inside a 1280-pixel window; the page logs no
+console error.
 
     tests/browser/web_page_test.py PATH-TO-tovrel-node [SCREENSHOT.png]
 
@@ -68,6 +70,12 @@ def main():
     payload = os.urandom(3 * 1024 * 1024 + 17)
     with open(os.path.join(shared, "report-2026.bin"), "wb") as f:
         f.write(payload)
+    # A file whose name and folders are far wider than any column.
+    long_dir = os.path.join(shared, *[f"folder-{i}-" + "abcdefghij" * 5 for i in range(3)])
+    os.makedirs(long_dir)
+    long_name = "longname-" + "0123456789" * 12 + ".bin"
+    with open(os.path.join(long_dir, long_name), "wb") as f:
+        f.write(b"x" * 1000)
     nodes, driver = [], None
     try:
         b_port = free_port()
@@ -151,6 +159,27 @@ def main():
         if screenshot:
             driver.save_screenshot(screenshot)
 
+        # A very long name and path: the result wraps and its download button
+        # stays inside the 1280-pixel window, with nothing to scroll sideways.
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=search]").click()
+        query.clear()
+        query.send_keys("longname")
+
+        def long_found(d):
+            d.find_element(By.CSS_SELECTOR, "#search-form button").click()
+            time.sleep(0.3)
+            return [b for b in d.find_elements(By.CSS_SELECTOR, "#result-table button.download")
+                    if long_name in b.find_element(By.XPATH, "./ancestor::tr").get_attribute("textContent")]
+        button = wait.until(long_found)[0]
+        row = button.find_element(By.XPATH, "./ancestor::tr").get_attribute("textContent")
+        assert "folder-2-" in row, "the long path is shown"
+        left, right, width, scroll = driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect();"
+            "return [r.left, r.right, window.innerWidth, document.documentElement.scrollWidth];", button)
+        assert width <= 1280, width
+        assert 0 <= left < right <= width, (left, right, width)
+        assert scroll <= width, f"the page scrolls sideways: {scroll} > {width}"
+
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         assert not errors, f"console errors: {errors}"
 
@@ -158,8 +187,9 @@ def main():
         driver.delete_all_cookies()
         driver.get(url)
         wait.until(lambda d: d.find_elements(By.ID, "token"))
-        print("web page in headless Chromium: login, add node, fetch, search, download 100 %, "
-              "byte-identical, no console error")
+        print("web page in headless Chromium: login, add node, fetch, "
+              "search, download 100 %, byte-identical, a long result inside 1280 px, no console "
+              "error")
         return 0
     finally:
         if driver:
