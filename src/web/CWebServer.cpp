@@ -384,6 +384,10 @@ CWebServer::Answer CWebServer::Route(const QHttpServerRequest& request, const st
         return Login(request, address, slow);
     if (path == "/login.css" && !post)
         return Resource("login.css", "text/css", lang);
+    // The login page's icon (the page names it, so the browser asks for no
+    // other): the same picture as /icon.svg, which stays behind the token.
+    if (path == "/login.svg" && !post)
+        return Resource("icon.svg", "image/svg+xml", lang);
     const std::string how =
         Authenticated(web::BearerToken(request.value("authorization").toStdString()),
                       web::CookieToken(request.value("cookie").toStdString()));

@@ -10,7 +10,8 @@
 //     connections (503 beyond) and closes those silent for 30 s;
 //   - Host must name the address served (or localhost), against DNS
 //     rebinding; every answer carries the page's security headers;
-//   - every route but the login page needs the token (cookie or bearer);
+//   - every route but the login page (and its style and icon) needs the
+//     token (cookie or bearer);
 //     wrong tokens are answered after a second and, after 5 in a minute
 //     from one address, refused for a minute (429);
 //   - a change (POST) needs the bearer header, or the cookie and an Origin

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The web page of tovrel-node in headless Chromium, against two real nodes
-on loopback: log in with the token (a wrong one shows the login again), add
-the second node, fetch its list, search, download a file and watch its bar
-reach 100 %, the file byte-identical; a result with a very long name and path
-keeps its download button inside a 1280-pixel window; the page logs no
-console error.
+on loopback: the login page says where the token is and logs no console
+error (its icon comes without the token); log in with the token (a wrong one
+shows the login again), add the second node, fetch its list, search, download
+a file and watch its bar reach 100 %, the file byte-identical; a result with a
+very long name and path keeps its download button inside a 1280-pixel
+window; the page logs no console error.
 
     tests/browser/web_page_test.py PATH-TO-tovrel-node [SCREENSHOT.png]
 
@@ -97,11 +98,32 @@ def main():
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         for arg in CHROMIUM_ARGS + [f"--user-data-dir={os.path.join(root, 'chromium')}"]:
             options.add_argument(arg)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         options.add_experimental_option("prefs", {"intl.accept_languages": "ja,en"})
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
                                   options=options)
         wait = WebDriverWait(driver, 20)
+
+        # The login page says where the token is, names its icon, and that
+        # icon comes without the token: nothing on the page fails.
+        driver.get(url + "login")
+        wait.until(lambda d: d.find_elements(By.ID, "token"))
+        text = driver.find_element(By.ID, "login").text
+        assert "web-token" in text and "~/.local/share/tovrel/web-token" in text, text
+        icon_answers = []
+
+        def icon_came(d):
+            for entry in d.get_log("performance"):
+                message = json.loads(entry["message"])["message"]
+                if message["method"] == "Network.responseReceived":
+                    response = message["params"]["response"]
+                    if response["url"].endswith("/login.svg"):
+                        icon_answers.append(response["status"])
+            return icon_answers
+        wait.until(icon_came)
+        assert icon_answers == [200], icon_answers
+        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+        assert not errors, f"console errors on the login page: {errors}"
 
         # No token: the login page. A wrong token: the login page again, saying so.
         driver.get(url)
@@ -187,7 +209,7 @@ def main():
         driver.delete_all_cookies()
         driver.get(url)
         wait.until(lambda d: d.find_elements(By.ID, "token"))
-        print("web page in headless Chromium: login, add node, fetch, "
+        print("web page in headless Chromium: login page without errors, login, add node, fetch, "
               "search, download 100 %, byte-identical, a long result inside 1280 px, no console "
               "error")
         return 0

@@ -130,6 +130,14 @@ void ExpectSecurityHeaders(const Reply& r) {
     EXPECT_TRUE(r.Has("Referrer-Policy: no-referrer")) << r.head;
 }
 
+// Every header the page's answers carry, and no CORS grant to any site.
+void ExpectEverySecurityHeader(const Reply& r) {
+    ExpectSecurityHeaders(r);
+    EXPECT_TRUE(r.Has("X-Frame-Options: DENY")) << r.head;
+    EXPECT_TRUE(r.Has("Cache-Control: no-store")) << r.head;
+    EXPECT_FALSE(r.Has("Access-Control-Allow-Origin")) << r.head;
+}
+
 const char* const kRoutes[] = {"/",
                                "/index.html",
                                "/app.js",
@@ -365,6 +373,39 @@ TEST(WebServer, TheLiveSocketNeedsTheSessionAndPushesStatusAndTransfers) {
         return anonymous->state() == QAbstractSocket::UnconnectedState &&
                foreign->state() == QAbstractSocket::UnconnectedState;
     }));
+}
+
+TEST(WebServer, TheLoginPageSaysWhereTheTokenIsAndItsIconNeedsNoToken) {
+    WebFixture f;
+    struct Case {
+        const char* lang;
+        std::string headers;
+        const char* folderWord;
+    };
+    const Case cases[] = {
+        {"ja", "", "データフォルダ"},
+        {"en", "Accept-Language: en-US,en;q=0.9\r\n", "data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const Reply page = f.Send(f.Get("/login", c.headers));
+        ASSERT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find(c.folderWord), std::string::npos);
+        EXPECT_NE(page.body.find("cat ~/.local/share/tovrel/web-token"), std::string::npos);
+        EXPECT_EQ(page.body.find("表示"), std::string::npos) << "the node never prints it";
+        EXPECT_EQ(page.body.find("prints"), std::string::npos) << "the node never prints it";
+        // The icon the page names is served without the token.
+        const std::string link = "<link rel=\"icon\" href=\"";
+        const std::size_t at = page.body.find(link);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + link.size();
+        const std::string icon = page.body.substr(from, page.body.find('"', from) - from);
+        const Reply served = f.Send(f.Get(icon));
+        EXPECT_EQ(served.status, 200) << icon;
+        EXPECT_TRUE(served.Has("Content-Type: image/svg+xml")) << served.head;
+        EXPECT_NE(served.body.find("<svg"), std::string::npos);
+        ExpectEverySecurityHeader(served);
+    }
 }
 
 TEST(WebToken, MadeOnceOwnerOnlyAndKeptAcrossStarts) {
