@@ -15,12 +15,29 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
 constexpr const char* kPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; "
                                 "img-src 'self'; connect-src 'self'; form-action 'self'; "
                                 "base-uri 'none'; frame-ancestors 'none'";
+
+// The headers every answer carries, whoever writes it: the server (Send),
+// the listener (RawAnswer) or the WebSocket library (the handshake's answer,
+// rewritten on its way out by CWebConnection).
+constexpr std::pair<const char*, const char*> kSecurityHeaders[] = {
+    {"Content-Security-Policy", kPolicy}, {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},   {"X-Frame-Options", "DENY"},
+    {"Cache-Control", "no-store"},
+};
+
+QByteArray SecurityHeaderLines() {
+    QByteArray lines;
+    for (const auto& [name, value] : kSecurityHeaders)
+        lines += QByteArray(name) + ": " + value + "\r\n";
+    return lines;
+}
 
 const char* Reason(int status) {
     switch (status) {
@@ -48,12 +65,72 @@ QByteArray RawAnswer(int status) {
         QByteArray("{\"event\":\"error\",\"status\":") + QByteArray::number(status) + "}";
     return "HTTP/1.1 " + QByteArray::number(status) + " " + Reason(status) +
            "\r\nContent-Type: application/json\r\nContent-Length: " +
-           QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\nContent-Security-Policy: " + kPolicy +
-           "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n"
-           "X-Frame-Options: DENY\r\nCache-Control: no-store\r\n\r\n" +
-           body;
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + SecurityHeaderLines() +
+           "\r\n" + body;
 }
+
+// The socket of one connection. Once the listener has let a WebSocket
+// handshake through, the answer to it is written by the WebSocket library
+// (the HTTP library hands the socket to its QWebSocketServer, which writes
+// the 101 itself). Neither library lets a program add headers to that
+// answer or leave out the Access-Control-Allow-Origin it writes (the
+// Origin sent back, or "*" when none was sent), and
+// QWebSocketServer::handleConnection on a socket of our own would write the
+// same answer. So the answer's head is held here, where every byte the
+// library writes passes (QIODevice::writeData), until its blank line, and
+// goes out with the Access-Control-* and Server lines left out and the page's
+// security headers added; the frames after it pass untouched. Refusals are
+// the listener's own answers (RawAnswer) and never reach the library.
+class CWebConnection : public QTcpSocket {
+public:
+    static constexpr qsizetype kMaxHandshakeAnswer = 16 * 1024;
+
+    explicit CWebConnection(QObject* parent) : QTcpSocket(parent) {}
+    void HoldHandshakeAnswer() { m_holding = true; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        if (!m_holding)
+            return QTcpSocket::writeData(data, size);
+        m_held.append(data, static_cast<qsizetype>(size));
+        const qsizetype end = m_held.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_held.size() > kMaxHandshakeAnswer)
+                abort();
+            return size;
+        }
+        m_holding = false;
+        QByteArray head;
+        const QList<QByteArray> lines = m_held.left(end).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (i == 0 || !Dropped(line.left(line.indexOf(':')).trimmed().toLower()))
+                head += line + "\r\n";
+        }
+        head += SecurityHeaderLines() + "\r\n";
+        const QByteArray out = head + m_held.mid(end + 4);
+        m_held.clear();
+        if (QTcpSocket::writeData(out.constData(), out.size()) != out.size())
+            return -1;
+        return size;
+    }
+
+private:
+    // The handshake answer's lines left out: CORS (meaningless for a
+    // WebSocket, and "*" would invite any site), the library's name, and
+    // any security header of its own (ours replace it).
+    static bool Dropped(const QByteArray& lowerName) {
+        if (lowerName.startsWith("access-control-") || lowerName == "server")
+            return true;
+        for (const auto& [name, value] : kSecurityHeaders)
+            if (lowerName == QByteArray(name).toLower())
+                return true;
+        return false;
+    }
+
+    bool m_holding = false;
+    QByteArray m_held;
+};
 
 std::string Utf8ToCp932(const QString& text) {
     return platform::Utf8ToCp932(text.toStdString()).value_or(std::string());
@@ -111,7 +188,7 @@ int CWebListener::OpenConnections() {
 }
 
 void CWebListener::incomingConnection(qintptr handle) {
-    auto* socket = new QTcpSocket(this);
+    auto* socket = new CWebConnection(this);
     if (!socket->setSocketDescriptor(handle)) {
         delete socket;
         return;
@@ -148,7 +225,12 @@ void CWebListener::Read(Connection& conn) {
         socket->readAll(); // the library reads nothing of it
         socket->write(RawAnswer(status));
         socket->disconnectFromHost();
+        return;
     }
+    // A handshake let through: its answer, written next by the WebSocket
+    // library, is held and completed on its way out.
+    if (conn.guard.Upgraded())
+        static_cast<CWebConnection*>(socket)->HoldHandshakeAnswer();
 }
 
 void CWebListener::Sweep() {
@@ -237,7 +319,12 @@ int CWebServer::JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress&
         m_failures.Failed(address, platform::timeGetTime());
     if (how != "cookie" && how != "bearer")
         return 401;
-    if (how == "cookie" && !web::SameOrigin(head.Value("origin"), head.Value("host")))
+    // A browser sends its page's Origin with every handshake, so any Origin
+    // but the page's own is another site's page, whatever it shows; a script
+    // sends none and needs the bearer. The cookie, which the browser adds by
+    // itself, counts only with the page's own Origin.
+    const std::string origin = head.Value("origin");
+    if (!web::SameOrigin(origin, head.Value("host")) && (how == "cookie" || !origin.empty()))
         return 403;
     return 0;
 }
@@ -518,11 +605,8 @@ void CWebServer::Send(QHttpServerResponder& responder, const Answer& answer) con
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
     responder.writeHeader("Content-Type", answer.type);
     responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
-    responder.writeHeader("Content-Security-Policy", kPolicy);
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
-    responder.writeHeader("X-Frame-Options", "DENY");
-    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto& [name, value] : kSecurityHeaders)
+        responder.writeHeader(name, value);
     for (const auto& [key, value] : answer.headers)
         responder.writeHeader(key, value);
     responder.writeBody(answer.body);
@@ -532,7 +616,8 @@ bool CWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     const std::string address = request.remoteAddress().toString().toStdString();
     // A WebSocket handshake reaches here only after the listener's guard let
     // it through (JudgeUpgrade); taking it without an answer hands it to the
-    // library's WebSocket server, which answers the handshake.
+    // library's WebSocket server, which answers the handshake (its answer
+    // completed on the way out by the connection's socket, CWebConnection).
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
         return request.url().path() == "/ws";
     bool slow = false;

@@ -11,11 +11,10 @@
 //   - Host must name the address served (or localhost), against DNS
 //     rebinding; every answer carries the page's security headers;
 //   - every route but the login page (and its style and icon) needs the
-//     token (cookie or bearer);
-//     wrong tokens are answered after a second and, after 5 in a minute
-//     from one address, refused for a minute (429);
+//     token (cookie or bearer); wrong tokens are answered after a second
+//     and, after 5 in a minute from one address, refused for a minute (429);
 //   - a change (POST) needs the bearer header, or the cookie and an Origin
-//     of the page itself.
+//     of the page itself; the WebSocket takes no foreign Origin at all.
 // Nothing here waits: slow answers and time-outs run on timers, and a
 // search's sort runs on a worker thread while its answer waits.
 #include "app/CConsoleOutput.h"
@@ -48,6 +47,8 @@ class QTcpSocket;
 class QWebSocket;
 
 // The listening socket and the connection limits in front of the library.
+// Its sockets also complete the answer to a WebSocket handshake that the
+// WebSocket library writes (the page's security headers, no CORS lines).
 class CWebListener : public QTcpServer {
     Q_OBJECT
 public:

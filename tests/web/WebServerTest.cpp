@@ -110,6 +110,14 @@ public:
     std::string Origin(const std::string& origin = "") const {
         return "Origin: " + (origin.empty() ? "http://" + host : origin) + "\r\n";
     }
+    // A WebSocket handshake for /ws with `headers` (the key of RFC 6455's
+    // example, so its answer's accept value is known).
+    std::string Handshake(const std::string& headers) const {
+        return "GET /ws HTTP/1.1\r\nHost: " + host +
+               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+               headers + "\r\n";
+    }
     std::string AddNode(const std::string& nick) const {
         return R"({"line":"add-node 127.0.0.1 6000 )" + nick + R"("})";
     }
@@ -373,6 +381,45 @@ TEST(WebServer, TheLiveSocketNeedsTheSessionAndPushesStatusAndTransfers) {
         return anonymous->state() == QAbstractSocket::UnconnectedState &&
                foreign->state() == QAbstractSocket::UnconnectedState;
     }));
+}
+
+TEST(WebServer, TheLiveSocketTakesNoForeignOriginAndItsAnswerCarriesTheSecurityHeaders) {
+    WebFixture f;
+    const std::string cookie = f.Cookie();
+    struct Case {
+        const char* name;
+        std::string headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"bearer, no origin (a script)", f.Bearer(), 101},
+        {"bearer, the page's origin", f.Bearer() + f.Origin(), 101},
+        {"bearer, another site's origin", f.Bearer() + f.Origin("http://evil.example"), 403},
+        {"bearer, origin null", f.Bearer() + "Origin: null\r\n", 403},
+        {"cookie, the page's origin", cookie + f.Origin(), 101},
+        {"cookie, another site's origin", cookie + f.Origin("http://evil.example"), 403},
+        {"cookie, no origin", cookie, 403},
+        {"nothing, the page's origin", f.Origin(), 401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = f.Send(f.Handshake(c.headers));
+        EXPECT_EQ(r.status, c.status) << r.head;
+        ExpectEverySecurityHeader(r);
+        if (c.status == 101) {
+            EXPECT_TRUE(r.Has("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=")) << r.head;
+            EXPECT_FALSE(r.Has("Server:")) << r.head;
+        } else {
+            EXPECT_TRUE(r.closed);
+        }
+    }
+    // "upgrade" missing from Connection: the HTTP library would take the
+    // handshake for a plain request, so it is refused before it.
+    std::string plain = f.Handshake(f.Bearer());
+    plain.replace(plain.find("Connection: Upgrade"), 19, "Connection: keep-alive");
+    const Reply refused = f.Send(plain);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(refused.closed);
 }
 
 TEST(WebServer, TheLoginPageSaysWhereTheTokenIsAndItsIconNeedsNoToken) {
