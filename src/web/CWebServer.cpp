@@ -39,6 +39,17 @@ QByteArray SecurityHeaderLines() {
     return lines;
 }
 
+// Whether a request's Connection header holds the token "close".
+bool AsksToClose(const QByteArray& connection) {
+    for (const QByteArray& token : connection.split(','))
+        if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A socket's property that says its connection ends after the answer.
+constexpr const char* kCloseAfterAnswer = "tovrel-close-after-answer";
+
 const char* Reason(int status) {
     switch (status) {
     case 400:
@@ -602,14 +613,22 @@ CWebServer::Answer CWebServer::Download(const QJsonObject& body) {
 }
 
 void CWebServer::Send(QHttpServerResponder& responder, const Answer& answer) const {
+    QTcpSocket* socket = responder.socket();
+    const bool close = socket && socket->property(kCloseAfterAnswer).toBool();
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
     responder.writeHeader("Content-Type", answer.type);
     responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
     for (const auto& [name, value] : kSecurityHeaders)
         responder.writeHeader(name, value);
+    if (close)
+        responder.writeHeader("Connection", "close");
     for (const auto& [key, value] : answer.headers)
         responder.writeHeader(key, value);
     responder.writeBody(answer.body);
+    // The connection ends once the answer is out (the socket sends what it
+    // holds before it closes).
+    if (close)
+        socket->disconnectFromHost();
 }
 
 bool CWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -620,6 +639,10 @@ bool CWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     // completed on the way out by the connection's socket, CWebConnection).
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
         return request.url().path() == "/ws";
+    // "Connection: close" ends the connection after this answer, however
+    // late it comes (Send reads the mark).
+    if (AsksToClose(request.value("connection")))
+        socket->setProperty(kCloseAfterAnswer, true);
     bool slow = false;
     Answer answer = Route(request, address, slow);
     if (request.method() == QHttpServerRequest::Method::Head)

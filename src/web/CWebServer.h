@@ -15,6 +15,7 @@
 //     and, after 5 in a minute from one address, refused for a minute (429);
 //   - a change (POST) needs the bearer header, or the cookie and an Origin
 //     of the page itself; the WebSocket takes no foreign Origin at all.
+// "Connection: close" in a request ends the connection after its answer.
 // Nothing here waits: slow answers and time-outs run on timers, and a
 // search's sort runs on a worker thread while its answer waits.
 #include "app/CConsoleOutput.h"

@@ -105,7 +105,9 @@ public:
                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\n\r\n" + body;
     }
-    std::string Bearer() const { return "Authorization: Bearer " + kToken + "\r\n"; }
+    std::string Bearer(const std::string& token = kToken) const {
+        return "Authorization: Bearer " + token + "\r\n";
+    }
     std::string Cookie() const { return "Cookie: tovrel-session=" + kToken + "\r\n"; }
     std::string Origin(const std::string& origin = "") const {
         return "Origin: " + (origin.empty() ? "http://" + host : origin) + "\r\n";
@@ -420,6 +422,47 @@ TEST(WebServer, TheLiveSocketTakesNoForeignOriginAndItsAnswerCarriesTheSecurityH
     const Reply refused = f.Send(plain);
     EXPECT_EQ(refused.status, 400);
     EXPECT_TRUE(refused.closed);
+}
+
+TEST(WebServer, ConnectionCloseEndsTheConnectionOnceTheAnswerIsOut) {
+    WebFixture f;
+    const std::string close = "Connection: close\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint32_t advanceMs;
+        int status;
+    };
+    const Case cases[] = {
+        {"an answer at once", f.Get("/api/status", f.Bearer() + close), 0, 200},
+        {"a HEAD",
+         "HEAD /api/status HTTP/1.1\r\nHost: " + f.host + "\r\n" + f.Bearer() + close + "\r\n", 0,
+         200},
+        {"a change", f.Post("/api/command", f.AddNode("c"), f.Bearer() + close), 0, 200},
+        {"a refusal", f.Get("/api/status", close), 0, 401},
+        {"a wrong token, answered a second later",
+         f.Get("/api/status", f.Bearer(std::string(32, 'f')) + close), CWebServer::kSlowAnswerMs,
+         401},
+        {"a search that waits for its sort",
+         f.Get("/api/search?q=a", f.Bearer() + "connection: Keep-Alive, CLOSE\r\n"), 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = f.Send(c.bytes, c.advanceMs);
+        EXPECT_EQ(r.status, c.status) << r.head;
+        EXPECT_TRUE(r.Has("Connection: close")) << r.head;
+        EXPECT_TRUE(r.closed) << "the node closes the connection after the answer";
+    }
+    // Without it the connection stays for the next request.
+    auto socket = f.Connect();
+    for (int i = 0; i < 2; ++i) {
+        const std::string request = f.Get("/api/status", f.Bearer());
+        socket->write(request.data(), static_cast<qint64>(request.size()));
+        const Reply r = WebFixture::Read(*socket);
+        EXPECT_EQ(r.status, 200) << i;
+        EXPECT_FALSE(r.Has("Connection: close")) << r.head;
+        EXPECT_FALSE(r.closed) << i;
+    }
 }
 
 TEST(WebServer, TheLoginPageSaysWhereTheTokenIsAndItsIconNeedsNoToken) {
