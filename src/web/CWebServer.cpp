@@ -10,11 +10,13 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -38,6 +40,10 @@ QByteArray SecurityHeaderLines() {
         lines += QByteArray(name) + ": " + value + "\r\n";
     return lines;
 }
+
+// The cookie's value after a logout, a new token or a wrong session: none,
+// and the browser forgets it at once.
+constexpr const char* kClearedCookie = "=; Max-Age=0; HttpOnly; SameSite=Strict; Path=/";
 
 // Whether a request's Connection header holds the token "close".
 bool AsksToClose(const QByteArray& connection) {
@@ -256,9 +262,9 @@ void CWebListener::Sweep() {
 // ---------------------------------------------------------------------------
 
 CWebServer::CWebServer(CNode& node, CNodeActions& actions, std::string token,
-                       platform::TimerFactory& timers)
-    : m_node(node), m_actions(actions), m_token(std::move(token)), m_timers(timers),
-      m_listener(timers) {
+                       platform::TimerFactory& timers, std::string tokenFolder)
+    : m_node(node), m_actions(actions), m_token(std::move(token)),
+      m_tokenFolder(std::move(tokenFolder)), m_timers(timers), m_listener(timers) {
     m_listener.judgeUpgrade = [this](const RequestGuard::Head& head, const QHostAddress& peer) {
         return JudgeUpgrade(head, peer);
     };
@@ -314,7 +320,7 @@ std::string CWebServer::Authenticated(const std::string& bearer, const std::stri
     if (!bearer.empty())
         return web::SameToken(bearer, m_token) ? "bearer" : "wrong";
     if (!cookie.empty())
-        return web::SameToken(cookie, m_token) ? "cookie" : "wrong";
+        return m_sessions.Valid(cookie) ? "cookie" : "wrong";
     return "none";
 }
 
@@ -338,6 +344,30 @@ int CWebServer::JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress&
     if (!web::SameOrigin(origin, head.Value("host")) && (how == "cookie" || !origin.empty()))
         return 403;
     return 0;
+}
+
+void CWebServer::EndLiveSockets() {
+    // A live socket lasts as long as what opened it: the handshake's session
+    // or bearer token, read again from the request it came with.
+    auto header = [](const QNetworkRequest& request, const QByteArray& lowerName) {
+        for (const QByteArray& name : request.rawHeaderList()) {
+            if (name.toLower() == lowerName)
+                return request.rawHeader(name).toStdString();
+        }
+        return std::string();
+    };
+    std::vector<QPointer<QWebSocket>> ended;
+    for (const auto& socket : m_sockets) {
+        const QNetworkRequest& request = socket->request();
+        const std::string how = Authenticated(web::BearerToken(header(request, "authorization")),
+                                              web::CookieToken(header(request, "cookie")));
+        if (how != "cookie" && how != "bearer")
+            ended.emplace_back(socket.get());
+    }
+    for (const QPointer<QWebSocket>& socket : ended) {
+        if (socket)
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "session ended");
+    }
 }
 
 void CWebServer::OnWebSocket() {
@@ -459,13 +489,53 @@ CWebServer::Answer CWebServer::Login(const QHttpServerRequest& request, const st
         slow = true;
         return LoginPage(lang, 401, true);
     }
+    // The cookie holds a session's random id, never the token: a session can
+    // end (logout, a new token) while the token stays, and a cookie that
+    // leaks names no more than one session.
+    std::string error;
+    const std::optional<std::string> session = m_sessions.Open(error);
+    if (!session)
+        return Json({QJsonObject{{"event", "error"}, {"text", QString::fromStdString(error)}}},
+                    500);
+    // A session the browser held before is over: a login always starts anew.
+    m_sessions.End(web::CookieToken(request.value("cookie").toStdString()));
     Answer a;
     a.status = 303;
     a.type = "text/plain";
     a.headers.emplace_back("Location", "/");
     a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + "=" +
-                                             m_token.c_str() +
+                                             session->c_str() +
                                              "; HttpOnly; SameSite=Strict; Path=/");
+    return a;
+}
+
+CWebServer::Answer CWebServer::Logout(const std::string& session) {
+    if (!session.empty() && m_sessions.End(session))
+        EndLiveSockets();
+    Answer a = Json({QJsonObject{{"event", "logged-out"}}});
+    a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + kClearedCookie);
+    return a;
+}
+
+CWebServer::Answer CWebServer::RenewToken(bool cookie) {
+    if (m_tokenFolder.empty())
+        return Json({QJsonObject{{"event", "error"}, {"text", "this node keeps no token file"}}},
+                    503);
+    std::string error;
+    const std::optional<std::string> token = web::ReplaceToken(m_tokenFolder, error);
+    if (!token)
+        return Json({QJsonObject{{"event", "error"}, {"text", QString::fromStdString(error)}}},
+                    500);
+    // The old token and everything it opened end here; the answer names the
+    // file, never the new token (as the node's output does).
+    m_token = *token;
+    m_sessions.EndAll();
+    EndLiveSockets();
+    Answer a =
+        Json({QJsonObject{{"event", "web-token"},
+                          {"token-file", QString::fromStdString(m_tokenFolder + "web-token")}}});
+    if (cookie)
+        a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + kClearedCookie);
     return a;
 }
 
@@ -486,23 +556,33 @@ CWebServer::Answer CWebServer::Route(const QHttpServerRequest& request, const st
     // other): the same picture as /icon.svg, which stays behind the token.
     if (path == "/login.svg" && !post)
         return Resource("icon.svg", "image/svg+xml", lang);
-    const std::string how =
-        Authenticated(web::BearerToken(request.value("authorization").toStdString()),
-                      web::CookieToken(request.value("cookie").toStdString()));
+    const std::string bearer = web::BearerToken(request.value("authorization").toStdString());
+    const std::string cookie = web::CookieToken(request.value("cookie").toStdString());
+    const std::string how = Authenticated(bearer, cookie);
     const bool page = path == "/" || path == "/index.html";
     if (how == "wrong") {
         m_failures.Failed(address, platform::timeGetTime());
         slow = true;
     }
     if (how != "cookie" && how != "bearer") {
-        if (page && !post)
-            return LoginPage(lang, 401, how == "wrong");
-        return Json({QJsonObject{{"event", "error"}, {"text", "token needed"}}}, 401);
+        Answer refused =
+            page && !post ? LoginPage(lang, 401, how == "wrong")
+                          : Json({QJsonObject{{"event", "error"}, {"text", "token needed"}}}, 401);
+        // A session that is over is forgotten by the browser, which then
+        // stops showing it.
+        if (how == "wrong" && bearer.empty())
+            refused.headers.emplace_back("Set-Cookie",
+                                         QByteArray(web::kCookieName.data()) + kClearedCookie);
+        return refused;
     }
     if (post && how == "cookie" &&
         !web::SameOrigin(request.value("origin").toStdString(),
                          request.value("host").toStdString()))
         return Json({QJsonObject{{"event", "error"}, {"text", "cross-site request"}}}, 403);
+    if (post && path == "/logout")
+        return Logout(how == "cookie" ? cookie : std::string());
+    if (post && path == "/api/token")
+        return RenewToken(how == "cookie");
     if (page && !post)
         return Resource("index.html", "text/html; charset=utf-8", lang);
     if (path == "/app.js" && !post)

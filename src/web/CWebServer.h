@@ -11,10 +11,15 @@
 //   - Host must name the address served (or localhost), against DNS
 //     rebinding; every answer carries the page's security headers;
 //   - every route but the login page (and its style and icon) needs the
-//     token (cookie or bearer); wrong tokens are answered after a second
-//     and, after 5 in a minute from one address, refused for a minute (429);
+//     bearer token or a session's cookie (the login opens a session: a
+//     random id, never the token); wrong tokens and sessions are answered
+//     after a second and, after 5 in a minute from one address, refused for
+//     a minute (429);
 //   - a change (POST) needs the bearer header, or the cookie and an Origin
-//     of the page itself; the WebSocket takes no foreign Origin at all.
+//     of the page itself; the WebSocket takes no foreign Origin at all;
+//   - POST /logout ends the request's session, POST /api/token makes a new
+//     token (written to the token file) and ends every session; the live
+//     sockets of a session or token that ended are closed.
 // "Connection: close" in a request ends the connection after its answer.
 // Nothing here waits: slow answers and time-outs run on timers, and a
 // search's sort runs on a worker thread while its answer waits.
@@ -83,8 +88,10 @@ class CWebServer : public QAbstractHttpServer {
 public:
     static constexpr std::uint32_t kSlowAnswerMs = 1000;
 
+    // `tokenFolder` holds the token's file ("web-token") that POST /api/token
+    // writes anew; without one the token cannot be replaced.
     CWebServer(CNode& node, CNodeActions& actions, std::string token,
-               platform::TimerFactory& timers);
+               platform::TimerFactory& timers, std::string tokenFolder = {});
     ~CWebServer() override;
 
     // Listens on `address`:`port` (0: a port the system picks); false with
@@ -116,6 +123,12 @@ private:
     Answer Api(const QHttpServerRequest& request, const std::string& path);
     Answer Login(const QHttpServerRequest& request, const std::string& address, bool& slow);
     Answer LoginPage(const std::string& lang, int status, bool failed) const;
+    // Ends the session `session` (none: a bearer call) and clears the cookie.
+    Answer Logout(const std::string& session);
+    // A new token in the token file; every session and the old token end.
+    Answer RenewToken(bool cookie);
+    // Closes the live sockets whose session or token has ended.
+    void EndLiveSockets();
     Answer Resource(const QString& name, const QByteArray& type, const std::string& lang) const;
     Answer Json(const QJsonArray& events, int status = 200) const;
     // A page of a search; the first page searches anew unless `kept` (a
@@ -136,6 +149,8 @@ private:
     CNode& m_node;
     CNodeActions& m_actions;
     std::string m_token;
+    std::string m_tokenFolder;
+    web::Sessions m_sessions;
     platform::TimerFactory& m_timers;
     CWebListener m_listener;
     std::string m_served;

@@ -5,7 +5,8 @@ error (its icon comes without the token); log in with the token (a wrong one
 shows the login again), add the second node, fetch its list, search, download
 a file and watch its bar reach 100 %, the file byte-identical; a result with a
 very long name and path keeps its download button inside a 1280-pixel
-window; the page logs no console error.
+window; the page logs no console error; the logout button ends the session
+(its cookie, a random id and not the token, is then refused).
 
     tests/browser/web_page_test.py PATH-TO-tovrel-node [SCREENSHOT.png]
 
@@ -18,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -205,13 +208,31 @@ def main():
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         assert not errors, f"console errors: {errors}"
 
+        # The cookie holds a session's id, not the token; the logout button ends
+        # that session: the browser forgets the cookie and the node refuses it.
+        cookie = driver.get_cookie("tovrel-session")
+        assert cookie and cookie["httpOnly"] and cookie["value"] != token, cookie
+        driver.find_element(By.ID, "logout").click()
+        wait.until(lambda d: d.find_elements(By.ID, "token"))
+        assert driver.get_cookie("tovrel-session") is None, "the cookie is cleared"
+        request = urllib.request.Request(url + "api/status",
+                                         headers={"Cookie": f"tovrel-session={cookie['value']}"})
+        try:
+            urllib.request.urlopen(request, timeout=10)
+            raise AssertionError("the ended session still opens the page")
+        except urllib.error.HTTPError as refused:
+            assert refused.code == 401, refused.code
+        driver.find_element(By.ID, "token").send_keys(token)
+        driver.find_element(By.ID, "enter").click()
+        wait.until(lambda d: d.find_elements(By.ID, "node-table"))
+
         # A session that no longer holds the token shows the login again.
         driver.delete_all_cookies()
         driver.get(url)
         wait.until(lambda d: d.find_elements(By.ID, "token"))
         print("web page in headless Chromium: login page without errors, login, add node, fetch, "
               "search, download 100 %, byte-identical, a long result inside 1280 px, no console "
-              "error")
+              "error, logout")
         return 0
     finally:
         if driver:
