@@ -9,17 +9,51 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace {
 
 constexpr const char* kPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; "
                                 "img-src 'self'; connect-src 'self'; form-action 'self'; "
                                 "base-uri 'none'; frame-ancestors 'none'";
+
+// The headers every answer carries, whoever writes it: the server (Send),
+// the listener (RawAnswer) or the WebSocket library (the handshake's answer,
+// rewritten on its way out by CWebConnection).
+constexpr std::pair<const char*, const char*> kSecurityHeaders[] = {
+    {"Content-Security-Policy", kPolicy}, {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},   {"X-Frame-Options", "DENY"},
+    {"Cache-Control", "no-store"},
+};
+
+QByteArray SecurityHeaderLines() {
+    QByteArray lines;
+    for (const auto& [name, value] : kSecurityHeaders)
+        lines += QByteArray(name) + ": " + value + "\r\n";
+    return lines;
+}
+
+// The cookie's value after a logout, a new token or a wrong session: none,
+// and the browser forgets it at once.
+constexpr const char* kClearedCookie = "=; Max-Age=0; HttpOnly; SameSite=Strict; Path=/";
+
+// Whether a request's Connection header holds the token "close".
+bool AsksToClose(const QByteArray& connection) {
+    for (const QByteArray& token : connection.split(','))
+        if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A socket's property that says its connection ends after the answer.
+constexpr const char* kCloseAfterAnswer = "tovrel-close-after-answer";
 
 const char* Reason(int status) {
     switch (status) {
@@ -47,12 +81,72 @@ QByteArray RawAnswer(int status) {
         QByteArray("{\"event\":\"error\",\"status\":") + QByteArray::number(status) + "}";
     return "HTTP/1.1 " + QByteArray::number(status) + " " + Reason(status) +
            "\r\nContent-Type: application/json\r\nContent-Length: " +
-           QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\nContent-Security-Policy: " + kPolicy +
-           "\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n"
-           "X-Frame-Options: DENY\r\nCache-Control: no-store\r\n\r\n" +
-           body;
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + SecurityHeaderLines() +
+           "\r\n" + body;
 }
+
+// The socket of one connection. Once the listener has let a WebSocket
+// handshake through, the answer to it is written by the WebSocket library
+// (the HTTP library hands the socket to its QWebSocketServer, which writes
+// the 101 itself). Neither library lets a program add headers to that
+// answer or leave out the Access-Control-Allow-Origin it writes (the
+// Origin sent back, or "*" when none was sent), and
+// QWebSocketServer::handleConnection on a socket of our own would write the
+// same answer. So the answer's head is held here, where every byte the
+// library writes passes (QIODevice::writeData), until its blank line, and
+// goes out with the Access-Control-* and Server lines left out and the page's
+// security headers added; the frames after it pass untouched. Refusals are
+// the listener's own answers (RawAnswer) and never reach the library.
+class CWebConnection : public QTcpSocket {
+public:
+    static constexpr qsizetype kMaxHandshakeAnswer = 16 * 1024;
+
+    explicit CWebConnection(QObject* parent) : QTcpSocket(parent) {}
+    void HoldHandshakeAnswer() { m_holding = true; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        if (!m_holding)
+            return QTcpSocket::writeData(data, size);
+        m_held.append(data, static_cast<qsizetype>(size));
+        const qsizetype end = m_held.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_held.size() > kMaxHandshakeAnswer)
+                abort();
+            return size;
+        }
+        m_holding = false;
+        QByteArray head;
+        const QList<QByteArray> lines = m_held.left(end).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (i == 0 || !Dropped(line.left(line.indexOf(':')).trimmed().toLower()))
+                head += line + "\r\n";
+        }
+        head += SecurityHeaderLines() + "\r\n";
+        const QByteArray out = head + m_held.mid(end + 4);
+        m_held.clear();
+        if (QTcpSocket::writeData(out.constData(), out.size()) != out.size())
+            return -1;
+        return size;
+    }
+
+private:
+    // The handshake answer's lines left out: CORS (meaningless for a
+    // WebSocket, and "*" would invite any site), the library's name, and
+    // any security header of its own (ours replace it).
+    static bool Dropped(const QByteArray& lowerName) {
+        if (lowerName.startsWith("access-control-") || lowerName == "server")
+            return true;
+        for (const auto& [name, value] : kSecurityHeaders)
+            if (lowerName == QByteArray(name).toLower())
+                return true;
+        return false;
+    }
+
+    bool m_holding = false;
+    QByteArray m_held;
+};
 
 std::string Utf8ToCp932(const QString& text) {
     return platform::Utf8ToCp932(text.toStdString()).value_or(std::string());
@@ -110,7 +204,7 @@ int CWebListener::OpenConnections() {
 }
 
 void CWebListener::incomingConnection(qintptr handle) {
-    auto* socket = new QTcpSocket(this);
+    auto* socket = new CWebConnection(this);
     if (!socket->setSocketDescriptor(handle)) {
         delete socket;
         return;
@@ -147,7 +241,12 @@ void CWebListener::Read(Connection& conn) {
         socket->readAll(); // the library reads nothing of it
         socket->write(RawAnswer(status));
         socket->disconnectFromHost();
+        return;
     }
+    // A handshake let through: its answer, written next by the WebSocket
+    // library, is held and completed on its way out.
+    if (conn.guard.Upgraded())
+        static_cast<CWebConnection*>(socket)->HoldHandshakeAnswer();
 }
 
 void CWebListener::Sweep() {
@@ -161,8 +260,10 @@ void CWebListener::Sweep() {
 
 // ---------------------------------------------------------------------------
 
-CWebServer::CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers)
-    : m_actions(actions), m_token(std::move(token)), m_timers(timers), m_listener(timers) {
+CWebServer::CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers,
+                       std::string tokenFolder)
+    : m_actions(actions), m_token(std::move(token)), m_tokenFolder(std::move(tokenFolder)),
+      m_timers(timers), m_listener(timers) {
     m_listener.judgeUpgrade = [this](const RequestGuard::Head& head, const QHostAddress& peer) {
         return JudgeUpgrade(head, peer);
     };
@@ -218,7 +319,7 @@ std::string CWebServer::Authenticated(const std::string& bearer, const std::stri
     if (!bearer.empty())
         return web::SameToken(bearer, m_token) ? "bearer" : "wrong";
     if (!cookie.empty())
-        return web::SameToken(cookie, m_token) ? "cookie" : "wrong";
+        return m_sessions.Valid(cookie) ? "cookie" : "wrong";
     return "none";
 }
 
@@ -234,9 +335,38 @@ int CWebServer::JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress&
         m_failures.Failed(address, platform::timeGetTime());
     if (how != "cookie" && how != "bearer")
         return 401;
-    if (how == "cookie" && !web::SameOrigin(head.Value("origin"), head.Value("host")))
+    // A browser sends its page's Origin with every handshake, so any Origin
+    // but the page's own is another site's page, whatever it shows; a script
+    // sends none and needs the bearer. The cookie, which the browser adds by
+    // itself, counts only with the page's own Origin.
+    const std::string origin = head.Value("origin");
+    if (!web::SameOrigin(origin, head.Value("host")) && (how == "cookie" || !origin.empty()))
         return 403;
     return 0;
+}
+
+void CWebServer::EndLiveSockets() {
+    // A live socket lasts as long as what opened it: the handshake's session
+    // or bearer token, read again from the request it came with.
+    auto header = [](const QNetworkRequest& request, const QByteArray& lowerName) {
+        for (const QByteArray& name : request.rawHeaderList()) {
+            if (name.toLower() == lowerName)
+                return request.rawHeader(name).toStdString();
+        }
+        return std::string();
+    };
+    std::vector<QPointer<QWebSocket>> ended;
+    for (const auto& socket : m_sockets) {
+        const QNetworkRequest& request = socket->request();
+        const std::string how = Authenticated(web::BearerToken(header(request, "authorization")),
+                                              web::CookieToken(header(request, "cookie")));
+        if (how != "cookie" && how != "bearer")
+            ended.emplace_back(socket.get());
+    }
+    for (const QPointer<QWebSocket>& socket : ended) {
+        if (socket)
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "session ended");
+    }
 }
 
 void CWebServer::OnWebSocket() {
@@ -340,13 +470,53 @@ CWebServer::Answer CWebServer::Login(const QHttpServerRequest& request, const st
         slow = true;
         return LoginPage(lang, 401, true);
     }
+    // The cookie holds a session's random id, never the token: a session can
+    // end (logout, a new token) while the token stays, and a cookie that
+    // leaks names no more than one session.
+    std::string error;
+    const std::optional<std::string> session = m_sessions.Open(error);
+    if (!session)
+        return Json({QJsonObject{{"event", "error"}, {"text", QString::fromStdString(error)}}},
+                    500);
+    // A session the browser held before is over: a login always starts anew.
+    m_sessions.End(web::CookieToken(request.value("cookie").toStdString()));
     Answer a;
     a.status = 303;
     a.type = "text/plain";
     a.headers.emplace_back("Location", "/");
     a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + "=" +
-                                             m_token.c_str() +
+                                             session->c_str() +
                                              "; HttpOnly; SameSite=Strict; Path=/");
+    return a;
+}
+
+CWebServer::Answer CWebServer::Logout(const std::string& session) {
+    if (!session.empty() && m_sessions.End(session))
+        EndLiveSockets();
+    Answer a = Json({QJsonObject{{"event", "logged-out"}}});
+    a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + kClearedCookie);
+    return a;
+}
+
+CWebServer::Answer CWebServer::RenewToken(bool cookie) {
+    if (m_tokenFolder.empty())
+        return Json({QJsonObject{{"event", "error"}, {"text", "this node keeps no token file"}}},
+                    503);
+    std::string error;
+    const std::optional<std::string> token = web::ReplaceToken(m_tokenFolder, error);
+    if (!token)
+        return Json({QJsonObject{{"event", "error"}, {"text", QString::fromStdString(error)}}},
+                    500);
+    // The old token and everything it opened end here; the answer names the
+    // file, never the new token (as the node's output does).
+    m_token = *token;
+    m_sessions.EndAll();
+    EndLiveSockets();
+    Answer a =
+        Json({QJsonObject{{"event", "web-token"},
+                          {"token-file", QString::fromStdString(m_tokenFolder + "web-token")}}});
+    if (cookie)
+        a.headers.emplace_back("Set-Cookie", QByteArray(web::kCookieName.data()) + kClearedCookie);
     return a;
 }
 
@@ -363,23 +533,37 @@ CWebServer::Answer CWebServer::Route(const QHttpServerRequest& request, const st
         return Login(request, address, slow);
     if (path == "/login.css" && !post)
         return Resource("login.css", "text/css", lang);
-    const std::string how =
-        Authenticated(web::BearerToken(request.value("authorization").toStdString()),
-                      web::CookieToken(request.value("cookie").toStdString()));
+    // The login page's icon (the page names it, so the browser asks for no
+    // other): the same picture as /icon.svg, which stays behind the token.
+    if (path == "/login.svg" && !post)
+        return Resource("icon.svg", "image/svg+xml", lang);
+    const std::string bearer = web::BearerToken(request.value("authorization").toStdString());
+    const std::string cookie = web::CookieToken(request.value("cookie").toStdString());
+    const std::string how = Authenticated(bearer, cookie);
     const bool page = path == "/" || path == "/index.html";
     if (how == "wrong") {
         m_failures.Failed(address, platform::timeGetTime());
         slow = true;
     }
     if (how != "cookie" && how != "bearer") {
-        if (page && !post)
-            return LoginPage(lang, 401, how == "wrong");
-        return Json({QJsonObject{{"event", "error"}, {"text", "token needed"}}}, 401);
+        Answer refused =
+            page && !post ? LoginPage(lang, 401, how == "wrong")
+                          : Json({QJsonObject{{"event", "error"}, {"text", "token needed"}}}, 401);
+        // A session that is over is forgotten by the browser, which then
+        // stops showing it.
+        if (how == "wrong" && bearer.empty())
+            refused.headers.emplace_back("Set-Cookie",
+                                         QByteArray(web::kCookieName.data()) + kClearedCookie);
+        return refused;
     }
     if (post && how == "cookie" &&
         !web::SameOrigin(request.value("origin").toStdString(),
                          request.value("host").toStdString()))
         return Json({QJsonObject{{"event", "error"}, {"text", "cross-site request"}}}, 403);
+    if (post && path == "/logout")
+        return Logout(how == "cookie" ? cookie : std::string());
+    if (post && path == "/api/token")
+        return RenewToken(how == "cookie");
     if (page && !post)
         return Resource("index.html", "text/html; charset=utf-8", lang);
     if (path == "/app.js" && !post)
@@ -479,26 +663,36 @@ CWebServer::Answer CWebServer::Download(const QJsonObject& body) {
 }
 
 void CWebServer::Send(QHttpServerResponder& responder, const Answer& answer) const {
+    QTcpSocket* socket = responder.socket();
+    const bool close = socket && socket->property(kCloseAfterAnswer).toBool();
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
     responder.writeHeader("Content-Type", answer.type);
     responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
-    responder.writeHeader("Content-Security-Policy", kPolicy);
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
-    responder.writeHeader("X-Frame-Options", "DENY");
-    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto& [name, value] : kSecurityHeaders)
+        responder.writeHeader(name, value);
+    if (close)
+        responder.writeHeader("Connection", "close");
     for (const auto& [key, value] : answer.headers)
         responder.writeHeader(key, value);
     responder.writeBody(answer.body);
+    // The connection ends once the answer is out (the socket sends what it
+    // holds before it closes).
+    if (close)
+        socket->disconnectFromHost();
 }
 
 bool CWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const std::string address = request.remoteAddress().toString().toStdString();
     // A WebSocket handshake reaches here only after the listener's guard let
     // it through (JudgeUpgrade); taking it without an answer hands it to the
-    // library's WebSocket server, which answers the handshake.
+    // library's WebSocket server, which answers the handshake (its answer
+    // completed on the way out by the connection's socket, CWebConnection).
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
         return request.url().path() == "/ws";
+    // "Connection: close" ends the connection after this answer, however
+    // late it comes (Send reads the mark).
+    if (AsksToClose(request.value("connection")))
+        socket->setProperty(kCloseAfterAnswer, true);
     bool slow = false;
     Answer answer = Route(request, address, slow);
     if (request.method() == QHttpServerRequest::Method::Head)

@@ -10,11 +10,17 @@
 //     connections (503 beyond) and closes those silent for 30 s;
 //   - Host must name the address served (or localhost), against DNS
 //     rebinding; every answer carries the page's security headers;
-//   - every route but the login page needs the token (cookie or bearer);
-//     wrong tokens are answered after a second and, after 5 in a minute
-//     from one address, refused for a minute (429);
+//   - every route but the login page (and its style and icon) needs the
+//     bearer token or a session's cookie (the login opens a session: a
+//     random id, never the token); wrong tokens and sessions are answered
+//     after a second and, after 5 in a minute from one address, refused for
+//     a minute (429);
 //   - a change (POST) needs the bearer header, or the cookie and an Origin
-//     of the page itself.
+//     of the page itself; the WebSocket takes no foreign Origin at all;
+//   - POST /logout ends the request's session, POST /api/token makes a new
+//     token (written to the token file) and ends every session; the live
+//     sockets of a session or token that ended are closed.
+// "Connection: close" in a request ends the connection after its answer.
 // Nothing here waits: slow answers and time-outs run on timers, and a
 // search's sort runs on a worker thread while its answer waits.
 #include "app/CNodeActions.h"
@@ -46,6 +52,8 @@ class QTcpSocket;
 class QWebSocket;
 
 // The listening socket and the connection limits in front of the library.
+// Its sockets also complete the answer to a WebSocket handshake that the
+// WebSocket library writes (the page's security headers, no CORS lines).
 class CWebListener : public QTcpServer {
     Q_OBJECT
 public:
@@ -79,7 +87,10 @@ class CWebServer : public QAbstractHttpServer {
 public:
     static constexpr std::uint32_t kSlowAnswerMs = 1000;
 
-    CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers);
+    // `tokenFolder` holds the token's file ("web-token") that POST /api/token
+    // writes anew; without one the token cannot be replaced.
+    CWebServer(CNodeActions& actions, std::string token, platform::TimerFactory& timers,
+               std::string tokenFolder = {});
     ~CWebServer() override;
 
     // Listens on `address`:`port` (0: a port the system picks); false with
@@ -111,6 +122,12 @@ private:
     Answer Api(const QHttpServerRequest& request, const std::string& path);
     Answer Login(const QHttpServerRequest& request, const std::string& address, bool& slow);
     Answer LoginPage(const std::string& lang, int status, bool failed) const;
+    // Ends the session `session` (none: a bearer call) and clears the cookie.
+    Answer Logout(const std::string& session);
+    // A new token in the token file; every session and the old token end.
+    Answer RenewToken(bool cookie);
+    // Closes the live sockets whose session or token has ended.
+    void EndLiveSockets();
     Answer Resource(const QString& name, const QByteArray& type, const std::string& lang) const;
     Answer Json(const QJsonArray& events, int status = 200) const;
     // A page of a search; the first page searches anew unless `kept` (a
@@ -136,6 +153,8 @@ private:
     CHeadlessPrinter m_print{m_out};
     CHeadlessCommands m_commands{m_actions, m_print};
     std::string m_token;
+    std::string m_tokenFolder;
+    web::Sessions m_sessions;
     platform::TimerFactory& m_timers;
     CWebListener m_listener;
     std::string m_served;

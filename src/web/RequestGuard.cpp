@@ -40,6 +40,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Whether a comma-separated header value holds `token` (any case).
+bool HasToken(std::string_view list, std::string_view token) {
+    while (true) {
+        const std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        if (EqualsNoCase(item, token))
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        list.remove_prefix(comma + 1);
+    }
+}
+
 } // namespace
 
 std::string RequestGuard::Head::Value(std::string_view lowerName) const {
@@ -205,6 +222,11 @@ RequestGuard::Status RequestGuard::EndHead() {
         if (Status s = onHead(m_head))
             return Refuse(s);
     }
+    // A WebSocket handshake without "upgrade" in Connection is no upgrade to
+    // the HTTP library, which would read it as a plain request while the
+    // bytes after it passed here unchecked.
+    if (m_head.IsUpgrade() && !HasToken(m_head.Value("connection"), "upgrade"))
+        return Refuse(400);
     m_headBytes = 0;
     if (m_head.IsUpgrade()) {
         m_state = State::Passthrough;

@@ -8,9 +8,10 @@
 // HEAD and POST; an origin-form target of URI characters; HTTP/1.0 or 1.1;
 // CRLF line ends; header names of token characters, values of visible
 // characters, blanks and tabs; a Host header; one Content-Length of digits
-// and no Transfer-Encoding. The whole head may hold kMaxHead bytes, a body
-// kMaxBody bytes. After a WebSocket upgrade the bytes are frames, not HTTP,
-// and pass unchecked.
+// and no Transfer-Encoding; an Upgrade header only for a WebSocket handshake,
+// with "upgrade" in Connection. The whole head may hold kMaxHead bytes, a
+// body kMaxBody bytes. After a WebSocket upgrade the bytes are frames, not
+// HTTP, and pass unchecked.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

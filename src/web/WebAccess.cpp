@@ -37,6 +37,36 @@ std::string Lower(std::string_view text) {
 
 } // namespace
 
+std::optional<std::string> RandomHex128(std::string& error) {
+    unsigned char bytes[16];
+    const int random = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (random < 0) {
+        error = "no random source: " + std::string(std::strerror(errno));
+        return std::nullopt;
+    }
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::read(random, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error =
+                "no random source: " + std::string(n < 0 ? std::strerror(errno) : "it ended early");
+            ::close(random);
+            return std::nullopt;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(random);
+    std::string text;
+    for (unsigned char b : bytes) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
 std::optional<std::string> LoadOrMakeToken(const std::string& folder, std::string& error) {
     const std::string path = folder + "web-token";
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -53,32 +83,47 @@ std::optional<std::string> LoadOrMakeToken(const std::string& folder, std::strin
         error = path + " holds no token; delete it to make a new one";
         return std::nullopt;
     }
-    unsigned char bytes[16];
-    const int random = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (random < 0 || ::read(random, bytes, sizeof bytes) != static_cast<ssize_t>(sizeof bytes)) {
-        if (random >= 0)
-            ::close(random);
-        error = "no random source: " + std::string(std::strerror(errno));
+    std::optional<std::string> token = RandomHex128(error);
+    if (!token)
         return std::nullopt;
-    }
-    ::close(random);
-    std::string token;
-    for (unsigned char b : bytes) {
-        static constexpr char kDigits[] = "0123456789abcdef";
-        token += kDigits[b >> 4];
-        token += kDigits[b & 15];
-    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot make " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    const std::string line = token + "\n";
+    const std::string line = *token + "\n";
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(fd);
     if (!written) {
         ::unlink(path.c_str());
         error = "cannot write " + path;
+        return std::nullopt;
+    }
+    return token;
+}
+
+std::optional<std::string> ReplaceToken(const std::string& folder, std::string& error) {
+    std::optional<std::string> token = RandomHex128(error);
+    if (!token)
+        return std::nullopt;
+    const std::string path = folder + "web-token";
+    const std::string fresh = path + ".new";
+    // A file left by an attempt that stopped half way is no one's: made anew,
+    // owner-only from its first byte.
+    ::unlink(fresh.c_str());
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot make " + fresh + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::string line = *token + "\n";
+    const bool written =
+        ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(fresh.c_str());
         return std::nullopt;
     }
     return token;
@@ -153,6 +198,32 @@ std::string PageLanguage(std::string_view acceptLanguage) {
     const std::string first =
         Lower(Trim(acceptLanguage.substr(0, acceptLanguage.find_first_of(",;"))));
     return first == "en" || first.rfind("en-", 0) == 0 ? "en" : "ja";
+}
+
+std::optional<std::string> Sessions::Open(std::string& error) {
+    std::optional<std::string> id = RandomHex128(error);
+    if (!id)
+        return std::nullopt;
+    m_ids.push_back(*id);
+    while (m_ids.size() > kMaxSessions)
+        m_ids.pop_front();
+    return id;
+}
+
+bool Sessions::Valid(std::string_view id) const {
+    bool found = false;
+    for (const std::string& kept : m_ids)
+        found |= SameToken(id, kept);
+    return found;
+}
+
+bool Sessions::End(std::string_view id) {
+    const auto it = std::find_if(m_ids.begin(), m_ids.end(),
+                                 [id](const std::string& kept) { return SameToken(id, kept); });
+    if (it == m_ids.end())
+        return false;
+    m_ids.erase(it);
+    return true;
 }
 
 void FailureLimiter::Forget(std::uint32_t now) {

@@ -1,9 +1,12 @@
 #pragma once
 // Who may use the web page: the node's access token (made once, kept in the
-// data folder as "web-token", readable by its owner only), how a request
-// shows it (the session cookie or an Authorization: Bearer header), the
-// Host and Origin a request must name, the refusal of an address that
-// guessed wrong too often, and the page's language.
+// data folder as "web-token", readable by its owner only, replaced on
+// request), the sessions a login opens (a random id in the cookie, never the
+// token), how a request shows either (the session cookie or an
+// Authorization: Bearer header), the Host and Origin a request must name,
+// the refusal of an address that guessed wrong too often, and the page's
+// language.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,10 +18,20 @@ namespace web {
 
 inline constexpr std::string_view kCookieName = "tovrel-session";
 
+// 128 bits from the system's random source as 32 hexadecimal digits; nullopt
+// with `error` when the source cannot be read.
+std::optional<std::string> RandomHex128(std::string& error);
+
 // The token of the data folder `folder` (ending in "/"), made there when
 // missing: 32 hexadecimal digits from the system's random source, the file
 // mode 0600. nullopt with `error` when it cannot be read or made.
 std::optional<std::string> LoadOrMakeToken(const std::string& folder, std::string& error);
+
+// A new token for `folder`, written over its "web-token" (mode 0600, the old
+// file replaced whole by a rename, so a reader sees the old token or the
+// new one). nullopt with `error` when it cannot be made or written; the old
+// file is then left as it was.
+std::optional<std::string> ReplaceToken(const std::string& folder, std::string& error);
 
 // Compares without stopping at the first difference.
 bool SameToken(std::string_view given, std::string_view token);
@@ -35,6 +48,26 @@ bool SameOrigin(std::string_view origin, std::string_view host);
 
 // "ja" unless the first language the browser lists is English.
 std::string PageLanguage(std::string_view acceptLanguage);
+
+// The sessions the login opened: each a random 128-bit id (RandomHex128),
+// kept in memory only, at most kMaxSessions (a new one drops the oldest).
+class Sessions {
+public:
+    static constexpr std::size_t kMaxSessions = 32;
+
+    // A new session's id; nullopt with `error` when the random source fails.
+    std::optional<std::string> Open(std::string& error);
+    // Whether `id` is an open session; every id kept is compared in full,
+    // without stopping at the first difference.
+    bool Valid(std::string_view id) const;
+    // Ends the session `id`; false when none was open under it.
+    bool End(std::string_view id);
+    void EndAll() { m_ids.clear(); }
+    std::size_t Count() const { return m_ids.size(); }
+
+private:
+    std::deque<std::string> m_ids; // oldest first
+};
 
 // Wrong tokens per address: after kMaxFailures within kWindowMs, the address
 // is refused until kWindowMs have passed since the last of them. Times are the

@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     if (webOption.on) {
         error.clear();
         auto token = web::LoadOrMakeToken(*folder, error);
-        web = token ? std::make_unique<CWebServer>(host->Actions(), *token, webTimers) : nullptr;
+        web = token ? std::make_unique<CWebServer>(host->Actions(), *token, webTimers, *folder)
+                    : nullptr;
         if (!web || !web->Listen(webOption.address, webOption.port, error)) {
             std::fprintf(stderr, "tovrel-node: the web page cannot be served: %s\n", error.c_str());
             host->Stop();

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """The web page of tovrel-node in headless Chromium, against two real nodes
-on loopback: log in with the token (a wrong one shows the login again), add
-the second node, fetch its list, search, download a file and watch its bar
-reach 100 %, the file byte-identical; the page logs no console error.
+on loopback: the login page says where the token is and logs no console
+error (its icon comes without the token); log in with the token (a wrong one
+shows the login again), add the second node, fetch its list, search, download
+a file and watch its bar reach 100 %, the file byte-identical; a result with a
+very long name and path keeps its download button inside a 1280-pixel
+window; the page logs no console error; the logout button ends the session
+(its cookie, a random id and not the token, is then refused).
 
     tests/browser/web_page_test.py PATH-TO-tovrel-node [SCREENSHOT.png]
 
@@ -16,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -69,6 +75,12 @@ def main():
     payload = os.urandom(3 * 1024 * 1024 + 17)
     with open(os.path.join(shared, "report-2026.bin"), "wb") as f:
         f.write(payload)
+    # A file whose name and folders are far wider than any column.
+    long_dir = os.path.join(shared, *[f"folder-{i}-" + "abcdefghij" * 5 for i in range(3)])
+    os.makedirs(long_dir)
+    long_name = "longname-" + "0123456789" * 12 + ".bin"
+    with open(os.path.join(long_dir, long_name), "wb") as f:
+        f.write(b"x" * 1000)
     nodes, driver = [], None
     try:
         b_port = free_port()
@@ -90,11 +102,32 @@ def main():
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         for arg in CHROMIUM_ARGS + [f"--user-data-dir={os.path.join(root, 'chromium')}"]:
             options.add_argument(arg)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         options.add_experimental_option("prefs", {"intl.accept_languages": "ja,en"})
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
                                   options=options)
         wait = WebDriverWait(driver, 20)
+
+        # The login page says where the token is, names its icon, and that
+        # icon comes without the token: nothing on the page fails.
+        driver.get(url + "login")
+        wait.until(lambda d: d.find_elements(By.ID, "token"))
+        text = driver.find_element(By.ID, "login").text
+        assert "web-token" in text and "~/.local/share/tovrel/web-token" in text, text
+        icon_answers = []
+
+        def icon_came(d):
+            for entry in d.get_log("performance"):
+                message = json.loads(entry["message"])["message"]
+                if message["method"] == "Network.responseReceived":
+                    response = message["params"]["response"]
+                    if response["url"].endswith("/login.svg"):
+                        icon_answers.append(response["status"])
+            return icon_answers
+        wait.until(icon_came)
+        assert icon_answers == [200], icon_answers
+        errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+        assert not errors, f"console errors on the login page: {errors}"
 
         # No token: the login page. A wrong token: the login page again, saying so.
         driver.get(url)
@@ -152,8 +185,47 @@ def main():
         if screenshot:
             driver.save_screenshot(screenshot)
 
+        # A very long name and path: the result wraps and its download button
+        # stays inside the 1280-pixel window, with nothing to scroll sideways.
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=search]").click()
+        query.clear()
+        query.send_keys("longname")
+
+        def long_found(d):
+            d.find_element(By.CSS_SELECTOR, "#search-form button").click()
+            time.sleep(0.3)
+            return [b for b in d.find_elements(By.CSS_SELECTOR, "#result-table button.download")
+                    if long_name in b.find_element(By.XPATH, "./ancestor::tr").get_attribute("textContent")]
+        button = wait.until(long_found)[0]
+        row = button.find_element(By.XPATH, "./ancestor::tr").get_attribute("textContent")
+        assert "folder-2-" in row, "the long path is shown"
+        left, right, width, scroll = driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect();"
+            "return [r.left, r.right, window.innerWidth, document.documentElement.scrollWidth];", button)
+        assert width <= 1280, width
+        assert 0 <= left < right <= width, (left, right, width)
+        assert scroll <= width, f"the page scrolls sideways: {scroll} > {width}"
+
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         assert not errors, f"console errors: {errors}"
+
+        # The cookie holds a session's id, not the token; the logout button ends
+        # that session: the browser forgets the cookie and the node refuses it.
+        cookie = driver.get_cookie("tovrel-session")
+        assert cookie and cookie["httpOnly"] and cookie["value"] != token, cookie
+        driver.find_element(By.ID, "logout").click()
+        wait.until(lambda d: d.find_elements(By.ID, "token"))
+        assert driver.get_cookie("tovrel-session") is None, "the cookie is cleared"
+        request = urllib.request.Request(url + "api/status",
+                                         headers={"Cookie": f"tovrel-session={cookie['value']}"})
+        try:
+            urllib.request.urlopen(request, timeout=10)
+            raise AssertionError("the ended session still opens the page")
+        except urllib.error.HTTPError as refused:
+            assert refused.code == 401, refused.code
+        driver.find_element(By.ID, "token").send_keys(token)
+        driver.find_element(By.ID, "enter").click()
+        wait.until(lambda d: d.find_elements(By.ID, "node-table"))
 
         # The page makes its own words from the node's codes: no English word
         # of the program in the Japanese page's nodes and transfers...
@@ -188,8 +260,9 @@ def main():
         driver.delete_all_cookies()
         driver.get(url)
         wait.until(lambda d: d.find_elements(By.ID, "token"))
-        print("web page in headless Chromium: login, add node, fetch, search, download 100 %, "
-              "byte-identical, no console error")
+        print("web page in headless Chromium: login page without errors, login, add node, fetch, "
+              "search, download 100 %, byte-identical, a long result inside 1280 px, no console "
+              "error, logout")
         return 0
     finally:
         if driver:

@@ -14,12 +14,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -35,7 +38,8 @@ struct Reply {
 
 class WebFixture {
 public:
-    WebFixture() : server(actions, kToken, timers) {
+    WebFixture() : server(actions, kToken, timers, tokenDir.Path()) {
+        WriteBytes(tokenDir / "web-token", kToken + "\n");
         std::string error;
         EXPECT_TRUE(server.Listen(QHostAddress::LocalHost, 0, error)) << error;
         host = "127.0.0.1:" + std::to_string(server.Port());
@@ -105,10 +109,45 @@ public:
                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\n\r\n" + body;
     }
-    std::string Bearer() const { return "Authorization: Bearer " + kToken + "\r\n"; }
-    std::string Cookie() const { return "Cookie: tovrel-session=" + kToken + "\r\n"; }
+    std::string Bearer(const std::string& token = kToken) const {
+        return "Authorization: Bearer " + token + "\r\n";
+    }
+    // The login form with `token`, from the page's own origin.
+    std::string LoginForm(const std::string& token = kToken) const {
+        const std::string form = "token=" + token;
+        return "POST /login HTTP/1.1\r\nHost: " + host + "\r\n" + Origin() +
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(form.size()) + "\r\n\r\n" + form;
+    }
+    // A new session's id, from a login with the token (empty when none came).
+    std::string Login() {
+        const Reply login = Send(LoginForm());
+        const std::string set = "Set-Cookie: tovrel-session=";
+        const std::size_t at = login.head.find(set);
+        if (login.status != 303 || at == std::string::npos)
+            return {};
+        const std::size_t from = at + set.size();
+        return login.head.substr(from, login.head.find(';', from) - from);
+    }
+    // The cookie of the fixture's session (opened at the first call).
+    std::string Cookie() {
+        if (session.empty())
+            session = Login();
+        return CookieOf(session);
+    }
+    static std::string CookieOf(const std::string& id) {
+        return "Cookie: tovrel-session=" + id + "\r\n";
+    }
     std::string Origin(const std::string& origin = "") const {
         return "Origin: " + (origin.empty() ? "http://" + host : origin) + "\r\n";
+    }
+    // A WebSocket handshake for /ws with `headers` (the key of RFC 6455's
+    // example, so its answer's accept value is known).
+    std::string Handshake(const std::string& headers) const {
+        return "GET /ws HTTP/1.1\r\nHost: " + host +
+               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+               headers + "\r\n";
     }
     std::string AddNode(const std::string& nick) const {
         return R"({"line":"add-node 127.0.0.1 6000 )" + nick + R"("})";
@@ -119,8 +158,10 @@ public:
     platform::ManualTimers timers;
     TestNode node;
     CNodeActions actions{*node};
+    TempFolder tokenDir;
     CWebServer server;
     std::string host;
+    std::string session;
 };
 
 void ExpectSecurityHeaders(const Reply& r) {
@@ -128,6 +169,28 @@ void ExpectSecurityHeaders(const Reply& r) {
     EXPECT_TRUE(r.Has("frame-ancestors 'none'")) << r.head;
     EXPECT_TRUE(r.Has("X-Content-Type-Options: nosniff")) << r.head;
     EXPECT_TRUE(r.Has("Referrer-Policy: no-referrer")) << r.head;
+}
+
+// Every header the page's answers carry, and no CORS grant to any site.
+void ExpectEverySecurityHeader(const Reply& r) {
+    ExpectSecurityHeaders(r);
+    EXPECT_TRUE(r.Has("X-Frame-Options: DENY")) << r.head;
+    EXPECT_TRUE(r.Has("Cache-Control: no-store")) << r.head;
+    EXPECT_FALSE(r.Has("Access-Control-Allow-Origin")) << r.head;
+}
+
+// A live socket opened with `cookie` (a session's id, or none) and `origin`,
+// with an Authorization header when `bearer` is not empty.
+std::unique_ptr<QWebSocket> OpenLive(const WebFixture& f, const std::string& cookie,
+                                     const std::string& bearer, const QString& origin) {
+    auto socket = std::make_unique<QWebSocket>(origin);
+    QNetworkRequest request(QUrl(QString::fromStdString("ws://" + f.host + "/ws")));
+    if (!cookie.empty())
+        request.setRawHeader("Cookie", QByteArray::fromStdString("tovrel-session=" + cookie));
+    if (!bearer.empty())
+        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + bearer));
+    socket->open(request);
+    return socket;
 }
 
 const char* const kRoutes[] = {"/",
@@ -203,7 +266,14 @@ TEST(WebServer, ALoginSetsAStrictHttpOnlyCookieAndTheLanguageFollowsTheBrowser) 
                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                std::to_string(form.size()) + "\r\n\r\n" + form);
     EXPECT_EQ(login.status, 303);
-    EXPECT_TRUE(login.Has("Set-Cookie: tovrel-session=" + kToken + "; HttpOnly; SameSite=Strict"));
+    // The cookie holds a session's random id, never the token.
+    const std::string set = "Set-Cookie: tovrel-session=";
+    const std::size_t at = login.head.find(set);
+    ASSERT_NE(at, std::string::npos) << login.head;
+    const std::string id = login.head.substr(at + set.size(), 32);
+    EXPECT_TRUE(login.Has(set + id + "; HttpOnly; SameSite=Strict")) << login.head;
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_NE(id, kToken);
     EXPECT_TRUE(login.Has("Location: /"));
     const Reply crossSite = f.Send(
         "POST /login HTTP/1.1\r\nHost: " + f.host + "\r\n" + f.Origin("http://evil.example") +
@@ -337,11 +407,12 @@ TEST(WebServer, SilentConnectionsCloseAfterThirtySecondsAndTheSixtyFifthIsRefuse
 TEST(WebServer, TheLiveSocketNeedsTheSessionAndPushesStatusAndTransfers) {
     WebFixture f;
     const QUrl url(QString::fromStdString("ws://" + f.host + "/ws"));
+    const std::string session = f.Login();
     auto open = [&](bool cookie, const QString& origin) {
         auto socket = std::make_unique<QWebSocket>(origin);
         QNetworkRequest request(url);
         if (cookie)
-            request.setRawHeader("Cookie", QByteArray::fromStdString("tovrel-session=" + kToken));
+            request.setRawHeader("Cookie", QByteArray::fromStdString("tovrel-session=" + session));
         socket->open(request);
         return socket;
     };
@@ -367,6 +438,207 @@ TEST(WebServer, TheLiveSocketNeedsTheSessionAndPushesStatusAndTransfers) {
     }));
 }
 
+TEST(WebServer, TheLiveSocketTakesNoForeignOriginAndItsAnswerCarriesTheSecurityHeaders) {
+    WebFixture f;
+    const std::string cookie = f.Cookie();
+    struct Case {
+        const char* name;
+        std::string headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"bearer, no origin (a script)", f.Bearer(), 101},
+        {"bearer, the page's origin", f.Bearer() + f.Origin(), 101},
+        {"bearer, another site's origin", f.Bearer() + f.Origin("http://evil.example"), 403},
+        {"bearer, origin null", f.Bearer() + "Origin: null\r\n", 403},
+        {"cookie, the page's origin", cookie + f.Origin(), 101},
+        {"cookie, another site's origin", cookie + f.Origin("http://evil.example"), 403},
+        {"cookie, no origin", cookie, 403},
+        {"nothing, the page's origin", f.Origin(), 401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = f.Send(f.Handshake(c.headers));
+        EXPECT_EQ(r.status, c.status) << r.head;
+        ExpectEverySecurityHeader(r);
+        if (c.status == 101) {
+            EXPECT_TRUE(r.Has("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=")) << r.head;
+            EXPECT_FALSE(r.Has("Server:")) << r.head;
+        } else {
+            EXPECT_TRUE(r.closed);
+        }
+    }
+    // "upgrade" missing from Connection: the HTTP library would take the
+    // handshake for a plain request, so it is refused before it.
+    std::string plain = f.Handshake(f.Bearer());
+    plain.replace(plain.find("Connection: Upgrade"), 19, "Connection: keep-alive");
+    const Reply refused = f.Send(plain);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(refused.closed);
+}
+
+TEST(WebServer, ConnectionCloseEndsTheConnectionOnceTheAnswerIsOut) {
+    WebFixture f;
+    const std::string close = "Connection: close\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint32_t advanceMs;
+        int status;
+    };
+    const Case cases[] = {
+        {"an answer at once", f.Get("/api/status", f.Bearer() + close), 0, 200},
+        {"a HEAD",
+         "HEAD /api/status HTTP/1.1\r\nHost: " + f.host + "\r\n" + f.Bearer() + close + "\r\n", 0,
+         200},
+        {"a change", f.Post("/api/command", f.AddNode("c"), f.Bearer() + close), 0, 200},
+        {"a refusal", f.Get("/api/status", close), 0, 401},
+        {"a wrong token, answered a second later",
+         f.Get("/api/status", f.Bearer(std::string(32, 'f')) + close), CWebServer::kSlowAnswerMs,
+         401},
+        {"a search that waits for its sort",
+         f.Get("/api/search?q=a", f.Bearer() + "connection: Keep-Alive, CLOSE\r\n"), 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = f.Send(c.bytes, c.advanceMs);
+        EXPECT_EQ(r.status, c.status) << r.head;
+        EXPECT_TRUE(r.Has("Connection: close")) << r.head;
+        EXPECT_TRUE(r.closed) << "the node closes the connection after the answer";
+    }
+    // Without it the connection stays for the next request.
+    auto socket = f.Connect();
+    for (int i = 0; i < 2; ++i) {
+        const std::string request = f.Get("/api/status", f.Bearer());
+        socket->write(request.data(), static_cast<qint64>(request.size()));
+        const Reply r = WebFixture::Read(*socket);
+        EXPECT_EQ(r.status, 200) << i;
+        EXPECT_FALSE(r.Has("Connection: close")) << r.head;
+        EXPECT_FALSE(r.closed) << i;
+    }
+}
+
+TEST(WebServer, TheLoginPageSaysWhereTheTokenIsAndItsIconNeedsNoToken) {
+    WebFixture f;
+    struct Case {
+        const char* lang;
+        std::string headers;
+        const char* folderWord;
+    };
+    const Case cases[] = {
+        {"ja", "", "データフォルダ"},
+        {"en", "Accept-Language: en-US,en;q=0.9\r\n", "data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const Reply page = f.Send(f.Get("/login", c.headers));
+        ASSERT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find(c.folderWord), std::string::npos);
+        EXPECT_NE(page.body.find("cat ~/.local/share/tovrel/web-token"), std::string::npos);
+        EXPECT_EQ(page.body.find("表示"), std::string::npos) << "the node never prints it";
+        EXPECT_EQ(page.body.find("prints"), std::string::npos) << "the node never prints it";
+        // The icon the page names is served without the token.
+        const std::string link = "<link rel=\"icon\" href=\"";
+        const std::size_t at = page.body.find(link);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + link.size();
+        const std::string icon = page.body.substr(from, page.body.find('"', from) - from);
+        const Reply served = f.Send(f.Get(icon));
+        EXPECT_EQ(served.status, 200) << icon;
+        EXPECT_TRUE(served.Has("Content-Type: image/svg+xml")) << served.head;
+        EXPECT_NE(served.body.find("<svg"), std::string::npos);
+        ExpectEverySecurityHeader(served);
+    }
+}
+
+TEST(WebServer, ALogoutEndsItsSessionAndANewTokenEndsEverySessionAndTheOldToken) {
+    WebFixture f;
+    const std::string first = f.Login();
+    const std::string second = f.Login();
+    ASSERT_EQ(first.size(), 32u);
+    ASSERT_EQ(second.size(), 32u);
+    EXPECT_NE(first, second);
+    const std::string firstCookie = WebFixture::CookieOf(first);
+    const std::string secondCookie = WebFixture::CookieOf(second);
+    const QString page = QString::fromStdString("http://" + f.host);
+    auto firstLive = OpenLive(f, first, "", page);
+    auto secondLive = OpenLive(f, second, "", page);
+    auto scriptLive = OpenLive(f, "", kToken, QString());
+    ASSERT_TRUE(WaitUntil([&] {
+        return firstLive->state() == QAbstractSocket::ConnectedState &&
+               secondLive->state() == QAbstractSocket::ConnectedState &&
+               scriptLive->state() == QAbstractSocket::ConnectedState;
+    }));
+
+    // A logout needs the page's own origin, as every change made with the cookie.
+    EXPECT_EQ(f.Send(f.Post("/logout", "", firstCookie + f.Origin("http://evil.example"))).status,
+              403);
+    EXPECT_EQ(f.Send(f.Post("/logout", "", firstCookie)).status, 403);
+    EXPECT_EQ(f.Send(f.Get("/api/status", firstCookie)).status, 200);
+    const Reply logout = f.Send(f.Post("/logout", "", firstCookie + f.Origin()));
+    EXPECT_EQ(logout.status, 200);
+    EXPECT_TRUE(logout.Has("Set-Cookie: tovrel-session=; Max-Age=0; HttpOnly; SameSite=Strict"))
+        << logout.head;
+    const Reply ended = f.Send(f.Get("/api/status", firstCookie), CWebServer::kSlowAnswerMs);
+    EXPECT_EQ(ended.status, 401);
+    EXPECT_TRUE(ended.Has("Set-Cookie: tovrel-session=; Max-Age=0")) << "the browser forgets it";
+    EXPECT_TRUE(WaitUntil([&] { return firstLive->state() == QAbstractSocket::UnconnectedState; }))
+        << "its live socket is closed";
+    EXPECT_EQ(f.Send(f.Get("/api/status", secondCookie)).status, 200) << "the other goes on";
+    EXPECT_EQ(secondLive->state(), QAbstractSocket::ConnectedState);
+
+    // A new token: not from another site, then with the bearer.
+    const std::string file = f.tokenDir / "web-token";
+    EXPECT_EQ(
+        f.Send(f.Post("/api/token", "", secondCookie + f.Origin("http://evil.example"))).status,
+        403);
+    EXPECT_EQ(ReadBytes(file), kToken + "\n");
+    const Reply renewed = f.Send(f.Post("/api/token", "", f.Bearer()));
+    EXPECT_EQ(renewed.status, 200) << renewed.body;
+    EXPECT_NE(renewed.body.find(file), std::string::npos) << "the answer names the file";
+    const std::string token = ReadBytes(file).substr(0, 32);
+    EXPECT_EQ(ReadBytes(file), token + "\n");
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_NE(token, kToken);
+    EXPECT_EQ(renewed.body.find(token), std::string::npos) << "never the token itself";
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(f.Send(f.Get("/api/status", secondCookie), CWebServer::kSlowAnswerMs).status, 401);
+    EXPECT_EQ(f.Send(f.Get("/api/status", f.Bearer()), CWebServer::kSlowAnswerMs).status, 401)
+        << "the old token";
+    EXPECT_EQ(f.Send(f.Get("/api/status", f.Bearer(token))).status, 200);
+    EXPECT_TRUE(WaitUntil([&] {
+        return secondLive->state() == QAbstractSocket::UnconnectedState &&
+               scriptLive->state() == QAbstractSocket::UnconnectedState;
+    })) << "the live sockets of the old token and its sessions are closed";
+
+    // The page's own session may ask for a new token too; its cookie is cleared.
+    const Reply login = f.Send(f.LoginForm(token));
+    ASSERT_EQ(login.status, 303);
+    const std::size_t at = login.head.find("tovrel-session=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string third = WebFixture::CookieOf(login.head.substr(at + 15, 32));
+    const Reply again = f.Send(f.Post("/api/token", "", third + f.Origin()));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(again.Has("Set-Cookie: tovrel-session=; Max-Age=0")) << again.head;
+    EXPECT_NE(ReadBytes(file).substr(0, 32), token);
+}
+
+TEST(WebServer, AWrongSessionCountsAsAWrongToken) {
+    WebFixture f;
+    for (int i = 0; i < web::FailureLimiter::kMaxFailures; ++i) {
+        SCOPED_TRACE(i);
+        // A value that looks like a session id, and one that does not.
+        const std::string id = i % 2 ? std::string(32, static_cast<char>('a' + i)) : "x";
+        const Reply r =
+            f.Send(f.Get("/api/status", WebFixture::CookieOf(id)), CWebServer::kSlowAnswerMs);
+        EXPECT_EQ(r.status, 401);
+    }
+    EXPECT_EQ(f.Send(f.Get("/api/status", f.Bearer())).status, 429);
+}
+
 TEST(WebToken, MadeOnceOwnerOnlyAndKeptAcrossStarts) {
     TempFolder dir;
     std::string error;
@@ -382,4 +654,55 @@ TEST(WebToken, MadeOnceOwnerOnlyAndKeptAcrossStarts) {
     WriteBytes(other / "web-token", "short\n");
     EXPECT_FALSE(web::LoadOrMakeToken(other.Path(), error));
     EXPECT_NE(error.find("web-token"), std::string::npos);
+}
+
+TEST(WebToken, ANewTokenReplacesTheFileWholeAndOwnerOnly) {
+    TempFolder dir;
+    std::string error;
+    const auto first = web::LoadOrMakeToken(dir.Path(), error);
+    ASSERT_TRUE(first) << error;
+    ::chmod((dir / "web-token").c_str(), 0644); // a mode someone loosened
+    WriteBytes(dir / "web-token.new", "left by a stop half way");
+    ::chmod((dir / "web-token.new").c_str(), 0666);
+    const auto second = web::ReplaceToken(dir.Path(), error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ReadBytes(dir / "web-token"), *second + "\n");
+    EXPECT_EQ(web::LoadOrMakeToken(dir.Path(), error), second);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "web-token").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(::stat((dir / "web-token.new").c_str(), &info), 0) << "nothing left beside it";
+
+    error.clear();
+    EXPECT_FALSE(web::ReplaceToken(dir / "missing/", error));
+    EXPECT_NE(error.find("web-token"), std::string::npos) << error;
+}
+
+TEST(WebToken, SessionsAreRandomBoundedAndEndOneByOneOrAll) {
+    web::Sessions sessions;
+    std::vector<std::string> ids;
+    std::string error;
+    for (std::size_t i = 0; i <= web::Sessions::kMaxSessions; ++i) {
+        const auto id = sessions.Open(error);
+        ASSERT_TRUE(id) << error;
+        EXPECT_EQ(id->size(), 32u);
+        EXPECT_EQ(id->find_first_not_of("0123456789abcdef"), std::string::npos) << *id;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), *id), 0) << "never the same twice";
+        ids.push_back(*id);
+    }
+    EXPECT_EQ(sessions.Count(), web::Sessions::kMaxSessions);
+    EXPECT_FALSE(sessions.Valid(ids.front())) << "the oldest was dropped";
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_TRUE(sessions.Valid(ids[i])) << i;
+    EXPECT_FALSE(sessions.Valid(""));
+    EXPECT_FALSE(sessions.Valid(ids[1].substr(0, 31)));
+    EXPECT_FALSE(sessions.Valid(ids[1] + "0"));
+    EXPECT_TRUE(sessions.End(ids[1]));
+    EXPECT_FALSE(sessions.End(ids[1]));
+    EXPECT_FALSE(sessions.Valid(ids[1]));
+    EXPECT_TRUE(sessions.Valid(ids[2]));
+    sessions.EndAll();
+    for (const std::string& id : ids)
+        EXPECT_FALSE(sessions.Valid(id));
 }

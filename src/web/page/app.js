@@ -5,6 +5,7 @@
 
 const TEXTS = {
   ja: {
+    logout: 'ログアウト',
     tabNodes: 'ノード', tabSearch: '検索', tabTransfers: '転送', tabShares: '共有', tabSettings: '設定',
     registered: '登録ノード', connected: '接続ノード', fetched: '取得リスト', host: 'ホスト', port: 'ポート',
     nickname: 'ニックネーム', add: '追加', node: 'ノード', connection: '接続', message: 'メッセージ',
@@ -22,6 +23,7 @@ const TEXTS = {
     mappingOff: 'なし', mappingSeeking: '問い合わせ中'
   },
   en: {
+    logout: 'Log out',
     tabNodes: 'Nodes', tabSearch: 'Search', tabTransfers: 'Transfers', tabShares: 'Shares', tabSettings: 'Settings',
     registered: 'Registered nodes', connected: 'Connected nodes', fetched: 'Fetched lists', host: 'host', port: 'port',
     nickname: 'Nickname', add: 'Add', node: 'Node', connection: 'Connection', message: 'Message',
@@ -316,6 +318,13 @@ async function download(index, mode) {
   showMessages(events);
 }
 
+// Ends this browser's session on the node (the node clears the cookie), then
+// shows the login page.
+async function logout() {
+  await fetch('/logout', { method: 'POST', credentials: 'same-origin' }).catch(() => {});
+  window.location.assign('/login');
+}
+
 function showTab(name) {
   for (const s of document.querySelectorAll('main section')) s.classList.toggle('active', s.id === name);
   for (const b of document.querySelectorAll('nav button')) b.classList.toggle('active', b.dataset.tab === name);
@@ -335,6 +344,7 @@ function start() {
   for (const node of document.querySelectorAll('[data-t]')) node.textContent = T(node.dataset.t);
   for (const node of document.querySelectorAll('[data-ph]')) node.placeholder = T(node.dataset.ph);
   for (const b of document.querySelectorAll('nav button')) b.addEventListener('click', () => showTab(b.dataset.tab));
+  $('#logout').addEventListener('click', logout);
   $('#add-node').addEventListener('submit', (ev) => {
     ev.preventDefault();
     const f = ev.target.elements;
