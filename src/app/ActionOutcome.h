@@ -19,6 +19,8 @@ enum class OutcomeCode {
     RestartNeeded,       // settings saved; the new port needs a restart
     NoSuchEntry,         // no row at that index, or not one this action works on
     ControlCharacter,    // a text holds a control character (NUL to 0x1F, DEL): not taken
+    BadLink,             // an invitation link that cannot be used (subject: which part)
+    NotListed,           // the file a link names is not in its node's list (subject: its path)
 };
 
 struct [[nodiscard]] ActionOutcome {

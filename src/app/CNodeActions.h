@@ -15,6 +15,7 @@
 #include "app/CShareActions.h"
 #include "app/CTransferActions.h"
 #include "app/CTransferEvents.h"
+#include "app/LinkActions.h"
 #include "app/Views.h"
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CNode;
 namespace platform {
@@ -45,6 +47,22 @@ public:
     // The close-down work: registered nodes, listen toggle and keywords
     // saved, the gateway's port mapping removed.
     void Stop();
+    // Whether Start found a new data folder (no Setting.ini yet). Such a
+    // node takes a free port above 1023, and an installed program's node the
+    // desktop's download folder as its output folder; both are written at
+    // once. An existing Setting.ini is never changed by this.
+    bool IsNewDataFolder() const { return m_newDataFolder; }
+    // The output folder a new data folder gets: for the per-user data folder
+    // of an installed program, the desktop's download folder (the user's
+    // XDG download directory, else ~/Downloads) plus "Tovrel"; anywhere else
+    // (a build tree, an unpacked copy, --data-dir) the folder's own Output.
+    static std::string NewOutputFolder(const std::string& dataFolder);
+    // A port above 1023 that no program listens on now (TCP, IPv4 and IPv6),
+    // or 0 when none was found.
+    static int FreePort();
+    // What the node lacks now, for a new user (the headless node's hints,
+    // the web page's first-run card).
+    std::vector<NodeHint> Hints() const;
 
     CNodeListActions& Nodes() { return m_nodes; }
     const CNodeListActions& Nodes() const { return m_nodes; }
@@ -58,6 +76,8 @@ public:
     const CShareActions& Shares() const { return m_shares; }
     CSettingsActions& Settings() { return m_settings; }
     const CSettingsActions& Settings() const { return m_settings; }
+    LinkActions& Links() { return m_links; }
+    const LinkActions& Links() const { return m_links; }
     // What happened to downloads and asked-for lists since the last look.
     CTransferEvents& Events() { return m_events; }
     // What the front ends show: the rows of every list, the status.
@@ -95,7 +115,10 @@ private:
     CShareActions m_shares;
     CSettingsActions m_settings;
     CTransferEvents m_events;
+    LinkActions m_links;
     NodeViews m_views;
+    HostEvents m_hostEvents;
+    bool m_newDataFolder = false;
     std::map<int, std::function<void()>> m_watches;
     int m_nextWatch = 1;
 };

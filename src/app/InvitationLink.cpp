@@ -58,6 +58,30 @@ std::string EncodeText(const std::string& cp932) {
 
 } // namespace
 
+const char* LinkErrorCode(LinkError error) {
+    switch (error) {
+    case LinkError::TooLong:
+        return "too-long";
+    case LinkError::Scheme:
+        return "scheme";
+    case LinkError::Malformed:
+        return "malformed";
+    case LinkError::Host:
+        return "host";
+    case LinkError::Port:
+        return "port";
+    case LinkError::Nickname:
+        return "nickname";
+    case LinkError::Path:
+        return "path";
+    case LinkError::Size:
+        return "size";
+    case LinkError::None:
+        break;
+    }
+    return "";
+}
+
 std::optional<InvitationLink> InvitationLink::Parse(std::string_view text, LinkError& error) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);

@@ -31,6 +31,10 @@ enum class LinkError {
     Size,      // not a whole number of bytes
 };
 
+// The part a LinkError names, as a code: "too-long", "scheme", "malformed",
+// "host", "port", "nickname", "path", "size" ("" for None).
+const char* LinkErrorCode(LinkError error);
+
 struct InvitationLink {
     static constexpr std::size_t kMaxLength = 1024;
     static constexpr std::string_view kScheme = "tovrel";

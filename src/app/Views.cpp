@@ -7,6 +7,8 @@
 #include "net/CReceiveUpNodeSock.h"
 #include "net/CSendUpFileSock.h"
 #include "net/SockState.h"
+#include "store/ListRow.h"
+#include "store/TextUtil.h"
 
 namespace {
 
@@ -158,6 +160,17 @@ std::vector<ShareRow> NodeViews::Shares() const {
 std::int64_t NodeViews::SharedFileCount() const {
     // The list's first row is its header.
     return static_cast<std::int64_t>(m_node.theSharedFileList.size()) - 1;
+}
+
+std::vector<SharedFileRow> NodeViews::SharedFiles() const {
+    const CCSVServerFileList& list = m_node.theSharedFileList;
+    std::vector<SharedFileRow> rows;
+    rows.reserve(list.size());
+    for (std::size_t i = 1; i < list.size(); ++i) // the first row is the header
+        rows.push_back({i - 1, listrow::Get(list[i], listrow::kName),
+                        ParseInt64(listrow::Get(list[i], listrow::kSize)),
+                        listrow::Get(list[i], listrow::kPath)});
+    return rows;
 }
 
 int NodeViews::SkippedShareNames() const {

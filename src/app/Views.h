@@ -95,9 +95,24 @@ struct NodeRow {
     ErrorCode error = kErrNone;
 };
 
+// One file of this node's own list.
+struct SharedFileRow {
+    std::size_t index = 0;
+    std::string name;
+    std::int64_t size = 0;
+    std::string path;
+};
+
 struct ShareRow {
     std::string folder;
     int files = 0; // as the last reading of the folders counted
+};
+
+// What a node lacks to be reached and to be of use, as a new user sees it.
+enum class NodeHint {
+    NoNickname,     // other nodes see only its address
+    NoSharedFolder, // other nodes find nothing on it
+    NotListening,   // other nodes cannot connect to it (a port-0 node never can)
 };
 
 // The figures of the status bar and of `status`.
@@ -132,6 +147,7 @@ public:
     std::vector<ShareRow> Shares() const;
     // The files this node's list offers.
     std::int64_t SharedFileCount() const;
+    std::vector<SharedFileRow> SharedFiles() const;
     // Files of the shared folders left out because their names cannot travel.
     int SkippedShareNames() const;
     StatusView Status() const;

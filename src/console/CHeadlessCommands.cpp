@@ -219,6 +219,27 @@ void CHeadlessCommands::Continue(Args args) {
                            {Out::Text("file", row.name), Out::Text("cache", path)});
 }
 
+void CHeadlessCommands::AddLink(const std::string& text) {
+    LinkError error = LinkError::None;
+    const auto link = InvitationLink::Parse(text, error);
+    if (!link) {
+        m_print.Outcome({OutcomeCode::BadLink, LinkErrorCode(error)});
+        return;
+    }
+    if (link->hasFile) {
+        if (m_print.Outcome(m_actions.Links().Fetch(*link, CSearchActions::CacheChoice::Ask)))
+            m_print.Out().Emit("link-fetching",
+                               {Out::Text("host", link->host), Out::Number("port", link->port),
+                                Out::Text("path", link->path), Out::Number("size", link->size)});
+        return;
+    }
+    std::size_t index = 0;
+    if (m_print.Outcome(m_actions.Links().Register(*link, index)))
+        m_print.Out().Emit("node-added",
+                           {Out::Text("host", link->host), Out::Number("port", link->port),
+                            Out::Number("index", static_cast<std::int64_t>(index))});
+}
+
 void CHeadlessCommands::Set(Args args, Rest rest) {
     if (args.empty())
         return m_print.Error("usage: set KEY VALUE");
@@ -504,6 +525,40 @@ void CHeadlessCommands::DefineCommands() {
          [this](Args, Rest) {
              m_actions.Shares().RebuildShare();
              Execute("shares");
+         }},
+        {"files", "files", "this node's own shared files",
+         [this, &views](Args, Rest) {
+             for (const SharedFileRow& row : views.SharedFiles())
+                 m_print.Out().Emit("file",
+                                    {Out::Number("index", static_cast<std::int64_t>(row.index)),
+                                     Out::Text("file", row.name), Out::Number("size", row.size),
+                                     Out::Text("path", row.path)});
+             m_print.Out().Emit("end", {Out::Utf8("table", "file")});
+         }},
+        // Invitation links.
+        {"link", "link [N]", "this node's invitation link, or that of its shared file N (files)",
+         [this, &views](Args a, Rest) {
+             std::optional<LinkActions::OwnLink> own;
+             if (a.empty()) {
+                 own = m_actions.Links().NodeLink();
+             } else {
+                 std::size_t i = 0;
+                 if (!Index(a, 0, views.SharedFiles().size(), i))
+                     return;
+                 own = m_actions.Links().FileLink(i);
+             }
+             if (!own)
+                 return m_print.Error("no link: a port-0 node cannot be reached by other nodes");
+             m_print.Link(*own);
+         }},
+        {"add-link", "add-link URL",
+         "register the node an invitation link names; a file link downloads its file once the "
+         "node's list arrived",
+         [this](Args, Rest rest) { AddLink(rest); }},
+        {"hints", "hints", "what this node still lacks to be reached and useful",
+         [this](Args, Rest) {
+             m_print.Hints(m_actions.Hints());
+             m_print.Out().Emit("end", {Out::Utf8("table", "hint")});
          }},
         // Settings.
         {"settings", "settings", "the settings",

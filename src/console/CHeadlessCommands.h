@@ -59,6 +59,7 @@ private:
     void Download(Args args);
     void Continue(Args args);
     void Set(Args args, Rest rest);
+    void AddLink(const std::string& text);
 
     CNodeActions& m_actions;
     CHeadlessPrinter& m_print;

@@ -1,6 +1,7 @@
 #include "console/CHeadlessHost.h"
 
 #include "platform/LineReader.h"
+#include "store/FileUtil.h"
 
 namespace {
 
@@ -31,9 +32,17 @@ CHeadlessHost::CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out)
         m_print.PortMappingChanged(before, now);
     };
     m_actions.SetHostEvents(std::move(events));
+    m_actions.Links().onFileLinkDone = [this](const InvitationLink& link,
+                                              const ActionOutcome& outcome) {
+        if (m_print.Outcome(outcome))
+            m_out.Emit("download-registered",
+                       {Out::Text("file", GetPathFileName(link.path)), Out::Utf8("mode", "down"),
+                        Out::Utf8("from", "link")});
+    };
 }
 
 CHeadlessHost::~CHeadlessHost() {
+    m_actions.Links().onFileLinkDone = nullptr;
     if (m_watch)
         m_actions.UnwatchViews(m_watch);
     m_actions.SetHostEvents({});
@@ -51,6 +60,7 @@ void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit
     m_print.Outcome(started);
     if (listen && !m_actions.Nodes().IsListening())
         m_print.Error("cannot listen on port " + std::to_string(settings.port));
+    m_print.Hints(m_actions.Hints());
     m_watch = m_actions.WatchViews([this] { ReportChanges(); });
     if (inputFd >= 0) {
         m_input = std::make_unique<platform::LineReader>(inputFd);

@@ -43,6 +43,10 @@ const char* CHeadlessPrinter::OutcomeEvent(OutcomeCode code) {
         return "no-such-entry";
     case OutcomeCode::ControlCharacter:
         return "control-character";
+    case OutcomeCode::BadLink:
+        return "bad-link";
+    case OutcomeCode::NotListed:
+        return "not-listed";
     }
     return "message";
 }
@@ -152,6 +156,46 @@ void CHeadlessPrinter::Status(const StatusView& status, const std::string& portT
     const Out::Fields mapping = PortMappingFields(status.mapping);
     fields.insert(fields.end(), mapping.begin(), mapping.end());
     m_out.Emit("status", fields);
+}
+
+void CHeadlessPrinter::Link(const LinkActions::OwnLink& own) {
+    Out::Fields fields = {Out::Utf8("url", own.link.Text())};
+    switch (own.reach) {
+    case LinkActions::Reach::Internet:
+        fields.push_back(Out::Utf8("reach", "internet"));
+        break;
+    case LinkActions::Reach::LocalNetwork:
+        fields.push_back(Out::Utf8("reach", "local-network"));
+        fields.push_back(Out::Utf8("warning", "only machines of this network can use this link"));
+        break;
+    case LinkActions::Reach::ThisMachine:
+        fields.push_back(Out::Utf8("reach", "this-machine"));
+        fields.push_back(Out::Utf8("warning", "only this machine can use this link"));
+        break;
+    }
+    m_out.Emit("link", fields);
+}
+
+void CHeadlessPrinter::Hints(const std::vector<NodeHint>& hints) {
+    for (const NodeHint hint : hints) {
+        switch (hint) {
+        case NodeHint::NoNickname:
+            m_out.Emit("hint", {Out::Utf8("what", "no-nickname"),
+                                Out::Utf8("text", "no nickname: other nodes see only an address "
+                                                  "(set nickname NAME)")});
+            break;
+        case NodeHint::NoSharedFolder:
+            m_out.Emit("hint", {Out::Utf8("what", "no-shared-folder"),
+                                Out::Utf8("text", "no shared folder: other nodes find nothing here "
+                                                  "(share FOLDER)")});
+            break;
+        case NodeHint::NotListening:
+            m_out.Emit("hint", {Out::Utf8("what", "not-listening"),
+                                Out::Utf8("text", "not listening: other nodes cannot connect "
+                                                  "(listen on)")});
+            break;
+        }
+    }
 }
 
 void CHeadlessPrinter::Keywords(const std::vector<std::string>& keywords) {

@@ -43,6 +43,11 @@ public:
     void Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates);
     void Shares(const std::vector<ShareRow>& shares, int skippedNames);
     void Settings(const CSettingsActions::Values& s);
+    // An invitation link: its text, how far it reaches, and a warning when
+    // only the local network (or this machine) can use it.
+    void Link(const LinkActions::OwnLink& own);
+    // One "hint" line for each thing the node lacks.
+    void Hints(const std::vector<NodeHint>& hints);
     // What became of the gateway's port mapping: port-mapped (external
     // address, port, method), port-mapping-failed (reason) or port-unmapped.
     void PortMappingChanged(const reach::MappingState& before, const reach::MappingState& now);

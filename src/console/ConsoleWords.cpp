@@ -62,6 +62,10 @@ std::string OutcomeText(const ActionOutcome& outcome) {
         return J("ポート番号が変更されたので、再起動が必要です");
     case OutcomeCode::ControlCharacter:
         return J("制御文字は使えません");
+    case OutcomeCode::BadLink:
+        return J("リンクが正しくありません: ") + outcome.subject;
+    case OutcomeCode::NotListed:
+        return outcome.subject + J("\nこのファイルはノードのリストにありません");
     }
     return {};
 }

@@ -42,11 +42,19 @@ TEST(NodeProcess, StartsOnAnEmptyFolderAndStopsCleanlyOnSigterm) {
     ASSERT_TRUE(stopped.finished);
     EXPECT_EQ(stopped.exitCode, 0);
     EXPECT_FALSE(PathExists(folder + "/UpList"));
-    EXPECT_EQ(ReadBytes(folder + "/Setting.ini"),
-              "[SET_SERVER]\r\nFILE_PORT=100\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED="
-              "5000000\r\nINTICNT=0\r\n"
-              "[SET_CLIENT]\r\nFOLDER=" +
-                  folder + "/Output\r\nLINENUM=5\r\nLINESPEED=5000000\r\n");
+    // A new data folder takes a free port above 1023 (one only root may use
+    // would leave a new user unreachable); the rest are the defaults.
+    const std::string settings = ReadBytes(folder + "/Setting.ini");
+    const std::size_t at = settings.find("FILE_PORT=");
+    ASSERT_NE(at, std::string::npos) << settings;
+    const int port = std::stoi(settings.substr(at + 10));
+    EXPECT_GT(port, 1023);
+    EXPECT_LT(port, 32768) << "below the range of outgoing connections";
+    EXPECT_EQ(settings, "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(port) +
+                            "\r\nLINENUM=5\r\nPORT0=0\r\nNICKNAME=\r\nLINESPEED="
+                            "5000000\r\nINTICNT=0\r\n"
+                            "[SET_CLIENT]\r\nFOLDER=" +
+                            folder + "/Output\r\nLINENUM=5\r\nLINESPEED=5000000\r\n");
 }
 
 TEST(NodeProcess, SigintStopsItToo) {
