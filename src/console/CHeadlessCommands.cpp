@@ -555,6 +555,21 @@ void CHeadlessCommands::DefineCommands() {
          "register the node an invitation link names; a file link downloads its file once the "
          "node's list arrived",
          [this](Args, Rest rest) { AddLink(rest); }},
+        {"show-link", "show-link URL", "what an invitation link names, without acting on it",
+         [this](Args, Rest rest) {
+             LinkError error = LinkError::None;
+             const auto link = InvitationLink::Parse(rest, error);
+             if (!link)
+                 return (void)m_print.Outcome({OutcomeCode::BadLink, LinkErrorCode(error)});
+             Out::Fields fields = {Out::Text("host", link->host), Out::Number("port", link->port),
+                                   Out::Text("nickname", link->nickname)};
+             if (link->hasFile) {
+                 fields.push_back(Out::Text("path", link->path));
+                 fields.push_back(Out::Text("file", GetPathFileName(link->path)));
+                 fields.push_back(Out::Number("size", link->size));
+             }
+             m_print.Out().Emit("link-info", fields);
+         }},
         {"hints", "hints", "what this node still lacks to be reached and useful",
          [this](Args, Rest) {
              m_print.Hints(m_actions.Hints());
