@@ -1,7 +1,6 @@
 #include "pages/CTabDlgFileDown.h"
 
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
 #include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "net/CBaseSock.h"
@@ -9,6 +8,7 @@
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 #include "ui/UrlOpener.h"
+#include "ui/Words.h"
 
 #include <QAbstractButton>
 
@@ -35,7 +35,8 @@ void CTabDlgFileDown::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileReceiveList);
+    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileReceiveList,
+                              TransferList::Downloads);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
     m_timer1->Start(CEngineHub::kTick1Ms, true);
@@ -62,7 +63,7 @@ void CTabDlgFileDown::OnCommand(int id) {
         ActionOutcome outcome;
         switch (id) {
         case kIdDisconnect:
-            outcome = actions.Transfers().Disconnect(Node().theFileReceiveList, at);
+            outcome = actions.Transfers().Disconnect(TransferList::Downloads, at);
             break;
         case kIdConnect:
             outcome = actions.Transfers().ConnectDownload(at);

@@ -26,7 +26,8 @@ void CTabDlgFileUp::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileSendList);
+    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileSendList,
+                              TransferList::Uploads);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
     m_timer1->Start(CEngineHub::kTick1Ms, true);
@@ -48,7 +49,7 @@ void CTabDlgFileUp::OnCommand(int id) {
             continue;
         const auto at = static_cast<std::size_t>(index);
         if (id == kIdDisconnect)
-            ShowOutcome(Actions().Transfers().Disconnect(Node().theFileSendList, at),
+            ShowOutcome(Actions().Transfers().Disconnect(TransferList::Uploads, at),
                         QMessageBox::Information);
         else if (id == kIdStartSend)
             ShowOutcome(Actions().Transfers().StartUpload(at), QMessageBox::Information);

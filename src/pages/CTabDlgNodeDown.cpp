@@ -25,7 +25,8 @@ void CTabDlgNodeDown::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theListReceiveList);
+    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theListReceiveList,
+                              TransferList::FetchedLists);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
     m_timer1->Start(CEngineHub::kTick1Ms, true);

@@ -22,13 +22,13 @@ QAction* FindCommand(const QMenu& menu, int id) {
 }
 
 void AttachProgressList(CUIListCtrlFileProg& list, const std::string& name, CNode& node,
-                        CNodeActions& actions, CBaseSockOpeList& engine) {
+                        CNodeActions& actions, CBaseSockOpeList& engine, TransferList kind) {
     list.SetListName(name);
     list.SetProgramFolder(node.ProgramFolder());
     list.SetActions(&actions);
     list.SetTimers(node.Timers());
     list.SetUp();
-    list.BindList(&engine);
+    list.BindList(&engine, kind);
 }
 
 } // namespace pages

@@ -1,6 +1,8 @@
 #pragma once
 // What the transfer pages share: their menus of numbered commands and the
 // set-up of their progress list.
+#include "app/Views.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -23,6 +25,6 @@ QAction* FindCommand(const QMenu& menu, int id);
 // Names the list (its Setting.ini section), sets it up on the node's clock
 // and actions, and binds the engine list.
 void AttachProgressList(CUIListCtrlFileProg& list, const std::string& name, CNode& node,
-                        CNodeActions& actions, CBaseSockOpeList& engine);
+                        CNodeActions& actions, CBaseSockOpeList& engine, TransferList kind);
 
 } // namespace pages

@@ -131,8 +131,9 @@ CBaseSock* CUIListCtrlFileProg::GetSocket(int index) const {
     return ope ? ope->GetDataSock() : nullptr;
 }
 
-void CUIListCtrlFileProg::BindList(CBaseSockOpeList* list) {
+void CUIListCtrlFileProg::BindList(CBaseSockOpeList* list, TransferList kind) {
     m_list = list;
+    m_kind = kind;
     m_positions.clear();
     DeleteAllItems();
     RefreshRows();
@@ -266,7 +267,7 @@ void CUIListCtrlFileProg::ClearDone() {
     if (!m_list)
         return;
     if (m_actions)
-        m_actions->Transfers().ClearDone(*m_list);
+        m_actions->Transfers().ClearDone(m_kind);
     RemoveLetGoRows();
 }
 
@@ -295,8 +296,12 @@ QString CUIListCtrlFileProg::GetCellText(ItemData item, int column) const {
         return socket->IsOpen() ? QString::number(socket->GetRate()) : QString();
     case kColumnTimeLeft:
         return QString::fromStdString(TimeLeftText(socket->GetSecondsLeft()));
-    case kColumnMethod:
-        return QString::fromStdString(ConnectionMethodText(*ope));
+    case kColumnMethod: {
+        TransferRow row;
+        return m_actions && m_actions->Views().FindTransfer(m_kind, ope->GetId(), row)
+                   ? QString::fromStdString(ConnectionMethodText(row))
+                   : QString();
+    }
     case kColumnMessage:
         return ui::ErrorText(socket->GetErrorText());
     default:

@@ -10,6 +10,7 @@
 // whose operation the list has deleted shows nothing and goes at the next
 // refresh, and a rebuilt download (new connections, same operation) keeps its
 // row and its selection.
+#include "app/Views.h"
 #include "platform/CTimeMmanager.h"
 #include "ui/CUIListCommon.h"
 
@@ -69,8 +70,9 @@ public:
     CBaseSockOpe* GetEntry(int index) const;
     // The transfer connection of row `index`'s operation, or null.
     virtual CBaseSock* GetSocket(int index) const;
-    // Remembers the engine list, drops every row, refreshes.
-    virtual void BindList(CBaseSockOpeList* list);
+    // Remembers the engine list and which list it is, drops every row,
+    // refreshes.
+    virtual void BindList(CBaseSockOpeList* list, TransferList kind = TransferList::Downloads);
     CBaseSockOpeList* BoundList() const { return m_list; }
     // The page actions that let finished transfers go (ClearDone).
     void SetActions(CNodeActions* actions) { m_actions = actions; }
@@ -141,6 +143,7 @@ private:
     void IndexList() const;
 
     CBaseSockOpeList* m_list = nullptr;
+    TransferList m_kind = TransferList::Downloads;
     CNodeActions* m_actions = nullptr;
     // Column 0 of each row.
     std::unordered_map<ItemData, QString> m_names;

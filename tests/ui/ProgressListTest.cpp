@@ -61,7 +61,7 @@ struct Fixture {
         list.SetActions(&actions);
         list.SetUp();
     }
-    // Puts `ope` into the engine list.
+    // Puts `ope` into the node's download list.
     void Add(CBaseSockOpe* ope) { engine.Add(ope); }
     std::vector<QString> Names() const {
         std::vector<QString> names;
@@ -72,7 +72,7 @@ struct Fixture {
 
     TestNode node{"me"};
     CNodeActions actions{*node};
-    CBaseSockOpeList engine;
+    CBaseSockOpeList& engine = node->theFileReceiveList;
     CUIListCtrlFileDownProg list;
 };
 
@@ -128,12 +128,19 @@ TEST(ProgressList, TimeLeftAndConnectionMethodTexts) {
         {new CSendUpNodeSock(*node), true, false, "Up +Ctrl"},
         {new CReceiveUpNodeSock(*node), true, true, "Up +Ctrl +Open"},
     };
+    // Each operation as the views show it, in the download list.
+    CNodeActions actions(*node);
     for (const Case& c : cases) {
-        CBaseSockOpe ope(c.ctrl ? new CFileCtrlComSock(*node, "PRT_FILEDOWN") : nullptr, c.data);
+        auto* ope = new CBaseSockOpe(c.ctrl ? new CFileCtrlComSock(*node, "PRT_FILEDOWN") : nullptr,
+                                     c.data);
+        node->theFileReceiveList.Add(ope);
         if (c.open) {
-            ASSERT_TRUE(ope.GetCtrlSock()->OpenStream(1));
+            ASSERT_TRUE(ope->GetCtrlSock()->OpenStream(1));
         }
-        EXPECT_EQ(ConnectionMethodText(ope), c.text);
+        TransferRow row;
+        ASSERT_TRUE(actions.Views().FindTransfer(TransferList::Downloads, ope->GetId(), row))
+            << c.text;
+        EXPECT_EQ(ConnectionMethodText(row), c.text);
     }
 }
 
@@ -341,7 +348,7 @@ TEST(ProgressList, TheDownListPrunesIdleFetchesOfOneHostAndClearsTheSelected) {
     list.SetActions(&actions);
     list.SetUp();
     CReceiveFileSockList& engine = node->theListReceiveList;
-    list.BindList(&engine);
+    list.BindList(&engine, TransferList::FetchedLists);
     ExpectDefaultsOrWider(list, {55, 90, 45, 60, 120, 75, 35, 45, 60, 70});
     EXPECT_EQ(list.Model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ファイル数"));
 

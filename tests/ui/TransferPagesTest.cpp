@@ -76,7 +76,7 @@ struct TwoNodes {
         ShareFolder(*b, b.Dir() / "share");
         a.Resolver().Add("nodeb.test", "127.0.0.1");
         EXPECT_TRUE(actionsA.Nodes().AddNode("nodeb.test", portB, "nodeB").Succeeded());
-        EXPECT_TRUE(actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded());
+        EXPECT_TRUE(actionsA.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     }
     bool FetchLists() {
         return driver.RunUntil([&] { return actionsA.Search().ShowMatches("report").size() == 1; });
@@ -414,7 +414,7 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
     WriteBytes(b.Dir() / "share/up.bin", bytes);
     ShareFolder(*b, b.Dir() / "share");
     ASSERT_TRUE(actionsB.Nodes().AddNode("127.0.0.1", portA, "nodeA").Succeeded());
-    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsB.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(
         driver.RunUntil([&] { return actionsA.Search().ShowMatches("up.bin").size() == 1; }));
     EXPECT_EQ(a->theCtrlDownList.GetSize(), 0u);
