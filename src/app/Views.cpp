@@ -1,11 +1,12 @@
 #include "app/Views.h"
 
+#include "app/CNodeListActions.h"
+#include "app/CShareActions.h"
 #include "manage/CNode.h"
+#include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"
 #include "net/CSendUpFileSock.h"
-#include "app/CShareActions.h"
-#include "app/CNodeListActions.h"
 #include "net/SockState.h"
 
 namespace {
@@ -86,6 +87,9 @@ bool RowOf(const CBaseSockOpe& ope, std::size_t index, bool sending, TransferRow
     }
     row.error = CodeOf(data->GetError());
     row.cachePath = data->IsFileReceiver() ? item.GetPath() : std::string();
+    if (const auto* lister = dynamic_cast<const CReceiveDownNodeSock*>(data);
+        lister && lister->GetReceived())
+        row.listRows = static_cast<int>(lister->GetNodeList().size());
     return true;
 }
 

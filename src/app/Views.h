@@ -78,6 +78,8 @@ struct TransferRow {
     ErrorCode fallbackReason = kErrNone;
     // The download's cache file (downloads only).
     std::string cachePath;
+    // A fetched list: the rows it brought so far.
+    int listRows = 0;
 
     bool Finished() const {
         return state == TransferState::Complete || state == TransferState::Incomplete;
@@ -102,8 +104,8 @@ struct ShareRow {
 
 // The figures of the status bar and of `status`.
 struct StatusView {
-    int port = 0;         // the port this node listens on (its setting)
-    int outsidePort = 0;  // the port the home gateway forwards, when another one
+    int port = 0;        // the port this node listens on (its setting)
+    int outsidePort = 0; // the port the home gateway forwards, when another one
     bool listening = false;
     // Running transfers each way, their rate in kB/s and the caps.
     int downloads = 0;

@@ -1,7 +1,7 @@
 #include "pages/CTabDlgCtrlDown.h"
+#include "pages/ProgressPage.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "ui/CGetHost.h"
 #include "ui/MessageSeam.h"
@@ -18,8 +18,8 @@ CTabDlgCtrlDown::CTabDlgCtrlDown(CNode& node, CNodeActions& actions, QWidget* ow
     QAction* getList = m_menu.addAction(tr("リスト取得"));
     getList->setData(kIdGetList);
     connect(getList, &QAction::triggered, this, &CTabDlgCtrlDown::OnGetList);
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgCtrlDown::OnInitDialog() {

@@ -1,7 +1,7 @@
 #include "pages/CTabDlgCtrlUp.h"
+#include "pages/ProgressPage.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
@@ -36,8 +36,8 @@ CTabDlgCtrlUp::CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner)
         action->setData(item.id);
         connect(action, &QAction::triggered, this, item.command);
     }
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgCtrlUp::OnInitDialog() {

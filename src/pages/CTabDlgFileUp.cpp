@@ -1,7 +1,6 @@
 #include "pages/CTabDlgFileUp.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "pages/ProgressPage.h"
 
@@ -26,12 +25,11 @@ void CTabDlgFileUp::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileSendList,
-                              TransferList::Uploads);
+    pages::AttachProgressList(m_list, kListName, Actions(), TransferList::Uploads);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgFileUp::OnTimer() {
