@@ -728,6 +728,10 @@ cannot be added: it is on port 0</translation>
         <source>ポート番号が変更されたので、再起動が必要です</source>
         <translation>The port has changed: restart Tovrel to use it</translation>
     </message>
+    <message>
+        <source>制御文字は使えません</source>
+        <translation>Control characters cannot be used</translation>
+    </message>
 </context>
 <context>
     <name>ProgressList</name>
@@ -813,6 +817,13 @@ cannot be added: it is on port 0</translation>
     <message>
         <source>アップロード</source>
         <translation>Uploading</translation>
+    </message>
+</context>
+<context>
+    <name>TransferMessage</name>
+    <message>
+        <source>: アップ依頼で再試行</source>
+        <translation>: retrying by up request</translation>
     </message>
 </context>
 </TS>

@@ -36,3 +36,21 @@ void CListActions::ClearDoneLists(const std::vector<std::size_t>& selected) {
     }
     list.RemoveLetGo();
 }
+
+void CListActions::LetGoOlderIdleFetches() {
+    CReceiveFileSockList& list = m_node.theListReceiveList;
+    for (std::size_t i = 0; i + 1 < list.GetSize(); ++i) {
+        CBaseSock* data = list.GetAt(i)->GetDataSock();
+        if (!data || data->IsOpen() || data->GetState() == kStateDead)
+            continue;
+        const std::string host = data->GetPeer().GetHost();
+        for (std::size_t later = i + 1; later < list.GetSize(); ++later) {
+            const CBaseSock* other = list.GetAt(later)->GetDataSock();
+            if (other && !other->IsOpen() && other->GetState() != kStateDead &&
+                other->GetPeer().GetHost() == host) {
+                data->SetState(kStateDead);
+                break;
+            }
+        }
+    }
+}

@@ -27,6 +27,9 @@ public:
     // The down-list page: the rows named and those incomplete are let go, and
     // leave the list at once.
     void ClearDoneLists(const std::vector<std::size_t>& selected);
+    // Of two fetches from one host that are not open, the older one is let
+    // go: the later holds the same node's list as it is now.
+    void LetGoOlderIdleFetches();
 
 private:
     CNode& m_node;

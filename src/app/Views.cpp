@@ -3,6 +3,7 @@
 #include "app/CNodeListActions.h"
 #include "app/CShareActions.h"
 #include "manage/CNode.h"
+#include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"
 #include "net/CSendUpFileSock.h"
@@ -88,6 +89,9 @@ bool RowOf(const CBaseSockOpe& ope, std::size_t index, bool sending, TransferRow
     }
     row.error = CodeOf(data->GetError());
     row.cachePath = data->IsFileReceiver() ? item.GetPath() : std::string();
+    if (const auto* lister = dynamic_cast<const CReceiveDownNodeSock*>(data);
+        lister && lister->GetReceived())
+        row.listRows = static_cast<int>(lister->GetNodeList().size());
     return true;
 }
 

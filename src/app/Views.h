@@ -78,6 +78,8 @@ struct TransferRow {
     ErrorCode fallbackReason = kErrNone;
     // The download's cache file (downloads only).
     std::string cachePath;
+    // A fetched list: the rows it brought so far.
+    int listRows = 0;
 
     bool Finished() const {
         return state == TransferState::Complete || state == TransferState::Incomplete;

@@ -1,7 +1,6 @@
 #include "pages/CTabBaseDialog.h"
 
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
 #include "manage/CNode.h"
 #include "store/LanguageSetting.h"
 #include "ui/CListCtrlBase.h"
@@ -10,6 +9,7 @@
 #include "ui/CUIListCtrlMode.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
+#include "ui/Words.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -146,9 +146,9 @@ void CTabBaseDialog::OnSettingsCommand() {
 }
 
 void CTabBaseDialog::ShowOutcome(const ActionOutcome& outcome, QMessageBox::Icon icon) {
-    const std::string text = OutcomeText(outcome);
-    if (!text.empty())
-        ui::ShowMessage(this, ui::FromCp932(text), icon);
+    const QString text = ui::OutcomeWords(outcome);
+    if (!text.isEmpty())
+        ui::ShowMessage(this, text, icon);
 }
 
 void CTabBaseDialog::resizeEvent(QResizeEvent* event) {

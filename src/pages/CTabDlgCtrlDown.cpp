@@ -1,12 +1,12 @@
 #include "pages/CTabDlgCtrlDown.h"
+#include "pages/ProgressPage.h"
 
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "ui/CGetHost.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
+#include "ui/Words.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,8 +18,8 @@ CTabDlgCtrlDown::CTabDlgCtrlDown(CNode& node, CNodeActions& actions, QWidget* ow
     QAction* getList = m_menu.addAction(tr("リスト取得"));
     getList->setData(kIdGetList);
     connect(getList, &QAction::triggered, this, &CTabDlgCtrlDown::OnGetList);
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgCtrlDown::OnInitDialog() {
@@ -62,9 +62,8 @@ void CTabDlgCtrlDown::OnAddNode() {
     CGetHost dialog(this);
     if (!RunNodeDialog(dialog))
         return;
-    const CConnectIPData node = dialog.GetNode();
     const ActionOutcome outcome =
-        Actions().Nodes().AddNode(node.GetHost(), node.GetPort(), node.GetNickname());
+        Actions().Nodes().AddNode(dialog.Host(), dialog.Port(), dialog.Nickname());
     ShowOutcome(outcome);
     if (outcome.Succeeded())
         m_list.Tick();
@@ -85,7 +84,8 @@ void CTabDlgCtrlDown::OnEditNode() {
         return;
     const CListModel::ItemData key = CUIListCtrlMode::KeyOf(socket);
     CGetHost dialog(this);
-    dialog.SetNode(socket->GetPeer());
+    const CConnectIPData peer = socket->GetPeer();
+    dialog.SetNode(peer.GetHost(), peer.GetPort(), peer.GetNickname());
     if (!RunNodeDialog(dialog))
         return;
     // The list went on refreshing while the dialog was open: the node is
@@ -95,15 +95,19 @@ void CTabDlgCtrlDown::OnEditNode() {
     if (index < 0)
         return;
     // No port check: an open connection stays open to its old address.
-    if (Actions().Nodes().EditNode(static_cast<std::size_t>(index), dialog.GetNode()).Succeeded())
+    const ActionOutcome outcome = Actions().Nodes().EditNode(
+        static_cast<std::size_t>(index), dialog.Host(), dialog.Port(), dialog.Nickname());
+    if (outcome.Succeeded())
         m_list.RenameRow(row);
+    else
+        ShowOutcome(outcome);
 }
 
 void CTabDlgCtrlDown::OnGetList() {
     for (int row : m_list.GetSelectedIndices()) {
         const int index = m_list.EngineIndex(row);
         if (index >= 0)
-            (void)Actions().Lists().RequestLists(Node().theCtrlDownList,
+            (void)Actions().Lists().RequestLists(NodeList::Registered,
                                                  static_cast<std::size_t>(index));
     }
 }

@@ -1,11 +1,11 @@
 #include "pages/CTabDlgCtrlUp.h"
+#include "pages/ProgressPage.h"
 
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
+#include "ui/Words.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,8 +36,8 @@ CTabDlgCtrlUp::CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner)
         action->setData(item.id);
         connect(action, &QAction::triggered, this, item.command);
     }
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgCtrlUp::OnInitDialog() {
@@ -131,7 +131,7 @@ void CTabDlgCtrlUp::OnGetList() {
     for (CListModel::ItemData key : SelectedKeys()) {
         const int index = m_list.EngineIndex(m_list.FindItemByData(key));
         if (index >= 0)
-            (void)Actions().Lists().RequestLists(Node().theCtrlUpList,
+            (void)Actions().Lists().RequestLists(NodeList::Connected,
                                                  static_cast<std::size_t>(index));
     }
 }

@@ -1,14 +1,12 @@
 #include "pages/CTabDlgFileDown.h"
 
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
-#include "net/CBaseSock.h"
 #include "pages/ProgressPage.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 #include "ui/UrlOpener.h"
+#include "ui/Words.h"
 
 #include <QAbstractButton>
 
@@ -35,11 +33,11 @@ void CTabDlgFileDown::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileReceiveList);
+    pages::AttachProgressList(m_list, kListName, Actions(), TransferList::Downloads);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgFileDown::OnTimer() {
@@ -62,7 +60,7 @@ void CTabDlgFileDown::OnCommand(int id) {
         ActionOutcome outcome;
         switch (id) {
         case kIdDisconnect:
-            outcome = actions.Transfers().Disconnect(Node().theFileReceiveList, at);
+            outcome = actions.Transfers().Disconnect(TransferList::Downloads, at);
             break;
         case kIdConnect:
             outcome = actions.Transfers().ConnectDownload(at);
@@ -82,9 +80,9 @@ void CTabDlgFileDown::OnCommand(int id) {
 }
 
 void CTabDlgFileDown::OnOpenRow(int row) {
-    CBaseSock* socket = m_list.GetSocket(row);
-    if (!socket || socket->GetState() != kStateComplete)
+    const TransferRow* transfer = m_list.GetRow(row);
+    if (!transfer || transfer->state != TransferState::Complete)
         return;
-    const QString folder = ui::FromCp932(Node().theIniFileData.Client().GetFolder());
+    const QString folder = ui::FromCp932(Actions().Views().OutputFolder());
     ui::OpenUrl(QUrl::fromLocalFile(folder));
 }

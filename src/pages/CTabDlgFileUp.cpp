@@ -1,7 +1,6 @@
 #include "pages/CTabDlgFileUp.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "pages/ProgressPage.h"
 
@@ -26,11 +25,11 @@ void CTabDlgFileUp::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theFileSendList);
+    pages::AttachProgressList(m_list, kListName, Actions(), TransferList::Uploads);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgFileUp::OnTimer() {
@@ -48,7 +47,7 @@ void CTabDlgFileUp::OnCommand(int id) {
             continue;
         const auto at = static_cast<std::size_t>(index);
         if (id == kIdDisconnect)
-            ShowOutcome(Actions().Transfers().Disconnect(Node().theFileSendList, at),
+            ShowOutcome(Actions().Transfers().Disconnect(TransferList::Uploads, at),
                         QMessageBox::Information);
         else if (id == kIdStartSend)
             ShowOutcome(Actions().Transfers().StartUpload(at), QMessageBox::Information);

@@ -1,7 +1,6 @@
 #include "pages/CTabDlgNodeDown.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CEngineHub.h"
 #include "manage/CNode.h"
 #include "pages/ProgressPage.h"
 #include "ui/CBaseFormView.h"
@@ -25,11 +24,11 @@ void CTabDlgNodeDown::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, [this] { OnCommand(kIdButton1); });
     Button(kIdButton2)->hide();
     Button(kIdButton3)->hide();
-    pages::AttachProgressList(m_list, kListName, Node(), Actions(), Node().theListReceiveList);
+    pages::AttachProgressList(m_list, kListName, Actions(), TransferList::FetchedLists);
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);
-    m_timer1->Start(CEngineHub::kTick1Ms, true);
-    m_timer2->Start(CEngineHub::kTick2Ms, true);
+    m_timer1->Start(pages::kTick1Ms, true);
+    m_timer2->Start(pages::kTick2Ms, true);
 }
 
 void CTabDlgNodeDown::OnTimer() {

@@ -1,11 +1,11 @@
 #include "pages/CTabDlgSearchChild.h"
 
 #include "app/CNodeActions.h"
-#include "console/OutcomeText.h"
 #include "manage/CNode.h"
 #include "ui/CResumeFileDlg.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
+#include "ui/Words.h"
 
 #include <QAbstractButton>
 
@@ -108,7 +108,7 @@ void CTabDlgSearchChild::Download(Way way, bool resume) {
         ActionOutcome outcome = start(CSearchActions::CacheChoice::Ask);
         if (outcome.code == OutcomeCode::ResumeChoiceNeeded) {
             const QMessageBox::StandardButton answer =
-                ui::ShowMessage(this, ui::FromCp932(OutcomeText(outcome)), QMessageBox::Question,
+                ui::ShowMessage(this, ui::OutcomeWords(outcome), QMessageBox::Question,
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (answer == QMessageBox::Yes)
                 outcome = start(CSearchActions::CacheChoice::Resume);

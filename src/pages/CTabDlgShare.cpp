@@ -84,7 +84,7 @@ void CTabDlgShare::ShowRebuilt() {
     m_list.DeleteAllItems();
     m_list.AddRows(rows);
     SetStatusText(QString());
-    ShowSkipped(Node().theSharedFileList.GetSkippedNameCount());
+    ShowSkipped(Actions().Views().SkippedShareNames());
 }
 
 void CTabDlgShare::ShowSkipped(int count) {
@@ -120,8 +120,9 @@ std::vector<std::string> CTabDlgShare::ListedFolders() const {
     std::vector<std::string> folders;
     for (int i = 0; i < m_list.GetItemCount(); ++i) {
         const CStringArrayData* row = m_list.GetTableRow(static_cast<int>(m_list.ItemDataAt(i)));
+        // A row of this list holds its folder alone.
         if (row && !row->empty())
-            folders.push_back((*row)[0]);
+            folders.push_back(row->front());
     }
     return folders;
 }

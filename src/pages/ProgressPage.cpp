@@ -1,6 +1,6 @@
 #include "pages/ProgressPage.h"
 
-#include "manage/CNode.h"
+#include "app/CNodeActions.h"
 #include "ui/CUIListCtrlFileProg.h"
 
 namespace pages {
@@ -21,14 +21,14 @@ QAction* FindCommand(const QMenu& menu, int id) {
     return nullptr;
 }
 
-void AttachProgressList(CUIListCtrlFileProg& list, const std::string& name, CNode& node,
-                        CNodeActions& actions, CBaseSockOpeList& engine) {
+void AttachProgressList(CUIListCtrlFileProg& list, const std::string& name, CNodeActions& actions,
+                        TransferList kind) {
     list.SetListName(name);
-    list.SetProgramFolder(node.ProgramFolder());
+    list.SetProgramFolder(actions.Views().DataFolder());
     list.SetActions(&actions);
-    list.SetTimers(node.Timers());
+    list.SetTimers(actions.Timers());
     list.SetUp();
-    list.BindList(&engine);
+    list.BindList(kind);
 }
 
 } // namespace pages

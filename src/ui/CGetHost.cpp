@@ -63,20 +63,22 @@ int CGetHost::ParsePort(const std::string& text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-CConnectIPData CGetHost::GetNode() const {
-    CConnectIPData node;
+std::string CGetHost::Host() const {
     std::string host;
     std::string portText;
-    const bool hasPort = platform::SplitHostPort(m_hostText, host, portText);
-    node.SetHost(host);
-    node.SetPort(hasPort ? ParsePort(portText) : -1);
-    node.SetNickname(m_nicknameText);
-    return node;
+    platform::SplitHostPort(m_hostText, host, portText);
+    return host;
 }
 
-void CGetHost::SetNode(const CConnectIPData& node) {
-    m_nicknameText = node.GetNickname();
-    m_hostText = platform::JoinHostPort(node.GetHost(), node.GetPort());
+int CGetHost::Port() const {
+    std::string host;
+    std::string portText;
+    return platform::SplitHostPort(m_hostText, host, portText) ? ParsePort(portText) : -1;
+}
+
+void CGetHost::SetNode(const std::string& host, int port, const std::string& nickname) {
+    m_nicknameText = nickname;
+    m_hostText = platform::JoinHostPort(host, port);
     m_hostEdit->setText(ui::FromCp932(m_hostText));
     m_nicknameEdit->setText(ui::FromCp932(m_nicknameText));
 }

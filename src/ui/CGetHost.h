@@ -1,6 +1,5 @@
 #pragma once
 // The node dialog: host name and port ("host:port") and nickname of a node.
-#include "net/CConnectIPData.h"
 #include "ui/CBaseDialog.h"
 
 #include <string>
@@ -23,10 +22,12 @@ public:
     // "[address]:port"; the port is the number after that ":" (leading blanks
     // and a sign allowed, digits up to the first other character, 0 without
     // digits), -1 when there is no ":".
-    virtual CConnectIPData GetNode() const;
-    // Nickname field := the node's nickname; host field := "host:port"
-    // ("[address]:port" for an IPv6 address).
-    virtual void SetNode(const CConnectIPData& node);
+    std::string Host() const;
+    int Port() const;
+    const std::string& Nickname() const { return m_nicknameText; }
+    // Nickname field := `nickname`; host field := "host:port"
+    // ("[address]:port" for an IPv6 address). Engine strings (CP932).
+    virtual void SetNode(const std::string& host, int port, const std::string& nickname);
 
     // The fields as engine strings (what OK or closing last read).
     const std::string& HostText() const { return m_hostText; }

@@ -1,7 +1,5 @@
 #include "ui/CUIListCtrlFileDownProg.h"
 
-#include "net/CBaseSock.h"
-
 #include <QAction>
 #include <QMenu>
 
@@ -10,18 +8,19 @@ bool CUIListCtrlFileDownProg::PrepareContextMenu() {
     const int row = GetNextSelected(-1);
     if (!menu || row < 0)
         return false;
-    CBaseSock* socket = GetSocket(row);
-    if (!socket)
+    // The state as it is now, not as the last refresh saw it.
+    TransferRow transfer;
+    if (!CurrentRow(row, transfer))
         return false;
-    const int state = socket->GetState();
-    if (state == kStateComplete)
+    const TransferState state = transfer.state;
+    if (state == TransferState::Complete)
         return false;
     // Position -> greyed out.
     bool grey[4] = {false, true, true, true};
-    if (state == kStateIncomplete) {
+    if (state == TransferState::Incomplete) {
         grey[0] = grey[1] = true;
         grey[2] = grey[3] = false;
-    } else if (state == kStatePeerSet || state == kStateRegistered) {
+    } else if (state == TransferState::Registered || state == TransferState::Preparing) {
         grey[0] = grey[1] = false;
         grey[2] = grey[3] = true;
     }

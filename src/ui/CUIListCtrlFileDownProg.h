@@ -5,8 +5,8 @@
 // The page's menu holds, in this order: disconnect, connect, reconnect in
 // down mode, reconnect in up mode. For a complete download nothing is shown;
 // for an incomplete one only the two reconnect items are active; a download
-// that waits to be registered or is registered (states 10, 11) cannot be
-// reconnected; any other state leaves only disconnect.
+// not started yet or registered cannot be reconnected; any other state leaves
+// only disconnect.
 #include "ui/CUIListCtrlFileProg.h"
 
 class CUIListCtrlFileDownProg : public CUIListCtrlFileProg {

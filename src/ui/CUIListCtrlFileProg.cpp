@@ -2,18 +2,17 @@
 
 #include "app/CNodeActions.h"
 #include "app/TransferText.h"
-#include "net/CBaseSockOpeList.h"
-#include "net/CReceiveDownNodeSock.h"
-#include "net/SockState.h"
 #include "platform/Timer.h"
 #include "store/CStringArrayData.h"
 #include "store/TextUtil.h"
 #include "ui/CProgressDelegate.h"
-#include "ui/Language.h"
 #include "ui/UiHelpers.h"
+#include "ui/Words.h"
 
 #include <QCoreApplication>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,79 +32,62 @@ CUIListCtrlFileProg::CUIListCtrlFileProg(QWidget* parent) : CUIListCommon(parent
 
 CUIListCtrlFileProg::~CUIListCtrlFileProg() = default;
 
-CListModel::ItemData CUIListCtrlFileProg::KeyOf(const CBaseSockOpe* ope) {
-    return static_cast<ItemData>(ope->GetId());
+CListModel::ItemData CUIListCtrlFileProg::KeyOf(std::uint64_t operationId) {
+    return static_cast<ItemData>(operationId);
 }
 
-QColor CUIListCtrlFileProg::TaskColor(int state, const QColor& fallback) {
+QColor CUIListCtrlFileProg::TaskColor(TransferState state, const QColor& fallback) {
     switch (state) {
-    case kStateComplete:
+    case TransferState::Complete:
         return kCompleteColor;
-    case kStateIncomplete:
+    case TransferState::Incomplete:
         return kIncompleteColor;
-    case kStateConnecting:
-    case kStateConnected:
-    case kStateWaiting:
+    case TransferState::Connecting:
+    case TransferState::Connected:
+    case TransferState::Waiting:
         return kBusyColor;
-    case kStateTransferring:
+    case TransferState::Transferring:
         return kTransferringColor;
-    case kStateRegistered:
+    case TransferState::Registered:
         return kRegisteredColor;
-    default:
-        return fallback;
+    case TransferState::Preparing:
+        break;
     }
+    return fallback;
 }
 
-ui::ListInk CUIListCtrlFileProg::TaskInk(int state) {
+ui::ListInk CUIListCtrlFileProg::TaskInk(TransferState state) {
     switch (state) {
-    case kStateComplete:
+    case TransferState::Complete:
         return ui::ListInk::Complete;
-    case kStateIncomplete:
+    case TransferState::Incomplete:
         return ui::ListInk::Incomplete;
-    case kStateConnecting:
-    case kStateConnected:
-    case kStateWaiting:
+    case TransferState::Connecting:
+    case TransferState::Connected:
+    case TransferState::Waiting:
         return ui::ListInk::Busy;
-    case kStateTransferring:
+    case TransferState::Transferring:
         return ui::ListInk::Transferring;
-    case kStateRegistered:
+    case TransferState::Registered:
         return ui::ListInk::Registered;
-    default:
-        return ui::ListInk::Text;
+    case TransferState::Preparing:
+        break;
     }
+    return ui::ListInk::Text;
 }
 
-void CUIListCtrlFileProg::IndexList() const {
-    m_positions.clear();
-    if (!m_list)
-        return;
-    m_positions.reserve(m_list->GetSize());
-    for (std::size_t i = 0; i < m_list->GetSize(); ++i)
-        m_positions.emplace(KeyOf(m_list->GetAt(i)), i);
-}
-
-CBaseSockOpe* CUIListCtrlFileProg::Find(ItemData key) const {
-    if (!m_list)
-        return nullptr;
-    // The remembered position is checked against the list as it is now, so
-    // an entry the list has deleted is never followed.
-    auto at = [&]() -> CBaseSockOpe* {
-        auto it = m_positions.find(key);
-        if (it == m_positions.end() || it->second >= m_list->GetSize())
-            return nullptr;
-        CBaseSockOpe* ope = m_list->GetAt(it->second);
-        return KeyOf(ope) == key ? ope : nullptr;
-    };
-    if (CBaseSockOpe* ope = at())
-        return ope;
-    IndexList();
-    return at();
+const TransferRow* CUIListCtrlFileProg::Find(ItemData key) const {
+    auto it = m_rows.find(key);
+    return it == m_rows.end() ? nullptr : &it->second;
 }
 
 int CUIListCtrlFileProg::ListIndexOf(ItemData key) const {
-    if (!Find(key))
+    // Asked of the node as it is now: an action between two refreshes may
+    // have moved the transfer in its list.
+    TransferRow row;
+    if (!m_actions || !m_bound || !m_actions->Views().FindTransfer(m_kind, key, row))
         return -1;
-    return static_cast<int>(m_positions.at(key));
+    return static_cast<int>(row.index);
 }
 
 std::vector<CListModel::ItemData> CUIListCtrlFileProg::SelectedKeys() const {
@@ -115,38 +97,49 @@ std::vector<CListModel::ItemData> CUIListCtrlFileProg::SelectedKeys() const {
     return keys;
 }
 
-CBaseSock* CUIListCtrlFileProg::SocketOf(ItemData key) const {
-    CBaseSockOpe* ope = Find(key);
-    return ope ? ope->GetDataSock() : nullptr;
+bool CUIListCtrlFileProg::CurrentRow(int index, TransferRow& row) const {
+    if (index < 0 || index >= GetItemCount() || !m_actions || !m_bound)
+        return false;
+    return m_actions->Views().FindTransfer(m_kind, GetItemData(index), row);
 }
 
-CBaseSockOpe* CUIListCtrlFileProg::GetEntry(int index) const {
+int CUIListCtrlFileProg::StateRank(TransferState state) {
+    switch (state) {
+    case TransferState::Complete:
+        return 0;
+    case TransferState::Incomplete:
+        return 1;
+    case TransferState::Connecting:
+        return 2;
+    case TransferState::Connected:
+        return 3;
+    case TransferState::Waiting:
+        return 4;
+    case TransferState::Transferring:
+        return 5;
+    case TransferState::Preparing:
+        return 6;
+    case TransferState::Registered:
+        return 7;
+    }
+    return 6;
+}
+
+const TransferRow* CUIListCtrlFileProg::GetRow(int index) const {
     if (index < 0 || index >= GetItemCount())
         return nullptr;
     return Find(GetItemData(index));
 }
 
-CBaseSock* CUIListCtrlFileProg::GetSocket(int index) const {
-    CBaseSockOpe* ope = GetEntry(index);
-    return ope ? ope->GetDataSock() : nullptr;
-}
-
-void CUIListCtrlFileProg::BindList(CBaseSockOpeList* list) {
-    m_list = list;
-    m_positions.clear();
+void CUIListCtrlFileProg::BindList(TransferList kind) {
+    m_kind = kind;
+    m_bound = true;
     DeleteAllItems();
     RefreshRows();
 }
 
-QString CUIListCtrlFileProg::RowName(const CBaseSock& socket) const {
-    return ui::FromCp932(socket.GetItemName());
-}
-
-int CUIListCtrlFileProg::AddRow(CBaseSockOpe* ope) {
-    if (!ope || !ope->GetDataSock())
-        return -1;
-    m_names[KeyOf(ope)] = RowName(*ope->GetDataSock());
-    return AppendItem(KeyOf(ope));
+QString CUIListCtrlFileProg::RowName(const TransferRow& row) const {
+    return ui::FromCp932(row.file);
 }
 
 std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlFileProg::Columns() const {
@@ -196,62 +189,57 @@ void CUIListCtrlFileProg::OnTimer() {
     if (!m_interval.IntervalPassed())
         return;
     m_interval.Reset();
-    if (!m_list)
-        return;
-    m_list->Schedule();
     RefreshRows();
 }
 
-void CUIListCtrlFileProg::RemoveLetGoRows() {
+void CUIListCtrlFileProg::RefreshRows() {
+    if (!m_actions || !m_bound)
+        return;
+    std::unordered_map<ItemData, TransferRow> now;
+    for (TransferRow& row : m_actions->Views().Transfers(m_kind)) {
+        const ItemData key = KeyOf(row.operationId);
+        now.emplace(key, std::move(row));
+    }
+
+    // Rows of transfers let go leave.
     std::vector<int> gone;
     for (int row = 0; row < GetItemCount(); ++row) {
-        CBaseSock* socket = GetSocket(row);
-        if (!socket || socket->GetState() == kStateDead)
+        if (!now.count(GetItemData(row)))
             gone.push_back(row);
     }
     RemoveItems(gone);
-}
 
-void CUIListCtrlFileProg::RefreshRows() {
-    if (!m_list)
-        return;
-    RemoveLetGoRows();
+    // The rows that stay take the transfer as it is now; a file name can
+    // come late (an up-mode download learns it from its peer).
+    for (int row = 0; row < GetItemCount(); ++row) {
+        const ItemData key = GetItemData(row);
+        TransferRow& fresh = now.at(key);
+        if (NameFollows())
+            m_names[key] = RowName(fresh);
+        m_rows[key] = std::move(fresh);
+        now.erase(key);
+    }
 
+    // New transfers join in the list's order; one whose file is not named
+    // yet joins on a later tick.
+    std::vector<TransferRow> joining;
+    for (auto& [key, row] : now) {
+        if (!row.file.empty())
+            joining.push_back(std::move(row));
+    }
+    std::sort(joining.begin(), joining.end(),
+              [](const TransferRow& a, const TransferRow& b) { return a.index < b.index; });
     std::vector<ItemData> added;
-    for (CBaseSockOpe* ope : *m_list) {
-        CBaseSock* socket = ope->GetDataSock();
-        if (!socket || socket->GetState() == kStateDead || FindItemByData(KeyOf(ope)) >= 0)
-            continue;
-        // An operation whose file is not named yet joins on a later tick.
-        if (socket->GetItemName().empty())
-            continue;
-        m_names[KeyOf(ope)] = RowName(*socket);
-        added.push_back(KeyOf(ope));
+    for (TransferRow& row : joining) {
+        const ItemData key = KeyOf(row.operationId);
+        m_names[key] = RowName(row);
+        m_rows[key] = std::move(row);
+        added.push_back(key);
     }
     AppendItems(added);
 
-    // The change marks say a connection has news; the first one found is
-    // enough to look at every row (the others keep their marks).
-    bool changed = !added.empty();
-    for (int row = 0; row < GetItemCount() && !changed; ++row) {
-        CBaseSock* socket = GetSocket(row);
-        changed = socket && socket->TakeChanged();
-    }
-    // A file name can come late (an up-mode download learns it from its
-    // peer); fetched lists keep the name they were added with.
-    for (int row = 0; row < GetItemCount(); ++row) {
-        CBaseSock* socket = GetSocket(row);
-        if (!socket)
-            continue;
-        if (dynamic_cast<CReceiveDownNodeSock*>(socket))
-            break;
-        const QString name = ui::FromCp932(socket->GetItemName());
-        QString& shown = m_names[GetItemData(row)];
-        if (shown != name)
-            shown = name;
-    }
     // Only the rows whose cells changed are signalled.
-    changed = CListCtrlBase::RefreshRows() > 0 || changed;
+    const bool changed = CListCtrlBase::RefreshRows() > 0 || !added.empty();
     if (!changed)
         return;
     for (int row = 0; row + 1 < GetItemCount(); ++row) {
@@ -263,11 +251,10 @@ void CUIListCtrlFileProg::RefreshRows() {
 }
 
 void CUIListCtrlFileProg::ClearDone() {
-    if (!m_list)
+    if (!m_actions || !m_bound)
         return;
-    if (m_actions)
-        m_actions->Transfers().ClearDone(*m_list);
-    RemoveLetGoRows();
+    m_actions->Transfers().ClearDone(m_kind);
+    RefreshRows();
 }
 
 QString CUIListCtrlFileProg::GetCellText(ItemData item, int column) const {
@@ -275,30 +262,30 @@ QString CUIListCtrlFileProg::GetCellText(ItemData item, int column) const {
         auto it = m_names.find(item);
         return it == m_names.end() ? QString() : it->second;
     }
-    CBaseSockOpe* ope = Find(item);
-    CBaseSock* socket = ope ? ope->GetDataSock() : nullptr;
-    if (!socket)
+    const TransferRow* row = Find(item);
+    if (!row)
         return {};
-    const CItemSockInfo& info = socket->GetItemInfo();
     switch (column) {
     case kColumnTask:
-        return ui::StateText(socket->GetStateText());
+        return ui::StateWords(*row);
     case kColumnHost:
-        return ui::FromCp932(socket->GetDisplayName());
+        return ui::FromCp932(row->peer);
     case kColumnSize:
-        return QString::fromStdString(FormatInt64(info.GetSize()));
+        return QString::fromStdString(FormatInt64(row->size));
     case kColumnDone:
-        return QString::fromStdString(FormatInt64(info.GetPosition()));
+        return QString::fromStdString(FormatInt64(row->position));
     case kColumnPercent:
-        return QString::number(info.GetPercent());
+        return QString::number(row->percent);
     case kColumnRate:
-        return socket->IsOpen() ? QString::number(socket->GetRate()) : QString();
+        // A rate is measured while bytes move.
+        return row->state == TransferState::Transferring ? QString::number(row->rateKBs)
+                                                         : QString();
     case kColumnTimeLeft:
-        return QString::fromStdString(TimeLeftText(socket->GetSecondsLeft()));
+        return QString::fromStdString(TimeLeftText(row->secondsLeft));
     case kColumnMethod:
-        return QString::fromStdString(ConnectionMethodText(*ope));
+        return QString::fromStdString(ConnectionMethodText(*row));
     case kColumnMessage:
-        return ui::ErrorText(socket->GetErrorText());
+        return ui::MessageWords(*row);
     default:
         return {};
     }
@@ -308,8 +295,7 @@ QStringList CUIListCtrlFileProg::ColumnTexts(int column) const {
     QStringList texts;
     switch (column) {
     case kColumnTask:
-        for (const std::string& state : EveryStateText())
-            texts.append(ui::StateText(state));
+        texts = ui::EveryStateWords();
         break;
     case kColumnPercent:
         texts.append(QStringLiteral("100"));
@@ -319,7 +305,7 @@ QStringList CUIListCtrlFileProg::ColumnTexts(int column) const {
         break;
     case kColumnMethod:
         // The longest of ConnectionMethodText.
-        texts.append(QStringLiteral("Up +Ctrl +Open"));
+        texts.append(QStringLiteral("Up (fallback) +Ctrl +Open"));
         break;
     default:
         break;
@@ -336,51 +322,49 @@ void CUIListCtrlFileProg::GetCellColors(int row, int column, QColor& text, QColo
     if (column == kColumnName) {
         text = InkColour(kNameColor, ui::ListInk::Name);
     } else if (column == kColumnTask) {
-        if (CBaseSock* socket = GetSocket(row)) {
-            const int state = socket->GetState();
-            text = InkColour(TaskColor(state, kTextColor), TaskInk(state));
-        }
+        if (const TransferRow* transfer = GetRow(row))
+            text = InkColour(TaskColor(transfer->state, kTextColor), TaskInk(transfer->state));
     }
 }
 
-int CUIListCtrlFileProg::CompareColumn(const CBaseSock& a, const CBaseSock& b) const {
-    const CItemSockInfo& ia = a.GetItemInfo();
-    const CItemSockInfo& ib = b.GetItemInfo();
+int CUIListCtrlFileProg::CompareColumn(const TransferRow& a, const TransferRow& b) const {
     switch (SortColumn()) {
     case kColumnName:
-        return CompareNoCase(a.GetItemName(), b.GetItemName());
+        return CompareNoCase(a.file, b.file);
     case kColumnTask:
-        return CompareNoCase(a.GetStateText(), b.GetStateText());
+        return ui::StateWords(a).compare(ui::StateWords(b), Qt::CaseInsensitive);
     case kColumnHost:
-        return CompareNoCase(a.GetDisplayName(), b.GetDisplayName());
+        return CompareNoCase(a.peer, b.peer);
     case kColumnSize:
-        return ThreeWay(ia.GetSize(), ib.GetSize());
+        return ThreeWay(a.size, b.size);
     case kColumnDone:
-        return ThreeWay(ia.GetPosition(), ib.GetPosition());
+        return ThreeWay(a.position, b.position);
     case kColumnPercent:
-        return ia.GetPercent() - ib.GetPercent();
+        return a.percent - b.percent;
     case kColumnRate:
-        return a.GetRate() - b.GetRate();
+        return a.rateKBs - b.rateKBs;
     case kColumnTimeLeft:
-        return a.GetSecondsLeft() - b.GetSecondsLeft();
+        return a.secondsLeft - b.secondsLeft;
     default:
         return 0;
     }
 }
 
 int CUIListCtrlFileProg::CompareItems(ItemData a, ItemData b) const {
-    CBaseSock* sa = SocketOf(a);
-    CBaseSock* sb = SocketOf(b);
-    if (!sa || !sb)
+    const TransferRow* ra = Find(a);
+    const TransferRow* rb = Find(b);
+    if (!ra || !rb)
         return 0;
     // Grouped by state whatever the direction.
-    if (sa->GetState() != sb->GetState())
-        return sa->GetState() - sb->GetState();
-    const int order = CompareColumn(*sa, *sb);
+    if (ra->state != rb->state)
+        return ThreeWay(StateRank(ra->state), StateRank(rb->state));
+    const int order = CompareColumn(*ra, *rb);
     return SortDescending() ? -order : order;
 }
 
 void CUIListCtrlFileProg::OnItemsRemoved(const std::vector<ItemData>& removed) {
-    for (ItemData key : removed)
+    for (ItemData key : removed) {
         m_names.erase(key);
+        m_rows.erase(key);
+    }
 }

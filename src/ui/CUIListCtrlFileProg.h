@@ -1,15 +1,16 @@
 #pragma once
 // The progress list of file transfers (downloads or uploads, and the pushes
-// of this node's list): one row per operation of a bound transfer list with
-// its file, state, peer, sizes, percentage, rate, time left, connection
-// method and message. Once a second it runs the bound list's scheduler and
-// refreshes the rows; rows stay grouped by state in either sort direction.
+// of this node's list): one row per transfer of one of the node's transfer
+// lists with its file, state, peer, sizes, percentage, rate, time left,
+// connection method and message. Once a second it reads the list's rows from
+// the views and refreshes; rows stay grouped by state in either sort
+// direction.
 //
-// A row holds the id of its operation (CBaseSockOpe::GetId), never a pointer
-// that is followed: the operation is looked up in the bound list, so a row
-// whose operation the list has deleted shows nothing and goes at the next
-// refresh, and a rebuilt download (new connections, same operation) keeps its
-// row and its selection.
+// A row is keyed by its transfer's operation id (TransferRow::operationId)
+// and holds the row as the views last gave it: a transfer the list has let go
+// leaves at the next refresh, and a rebuilt download (new connections, same
+// operation) keeps its row and its selection.
+#include "app/Views.h"
 #include "platform/CTimeMmanager.h"
 #include "ui/CUIListCommon.h"
 
@@ -17,9 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-class CBaseSock;
-class CBaseSockOpe;
-class CBaseSockOpeList;
 class CNodeActions;
 namespace platform {
 class Timer;
@@ -56,50 +54,52 @@ public:
     explicit CUIListCtrlFileProg(QWidget* parent = nullptr);
     ~CUIListCtrlFileProg() override;
 
-    // The row key of an operation: its stable id.
-    static ItemData KeyOf(const CBaseSockOpe* ope);
+    // The row key of a transfer: its operation's id.
+    static ItemData KeyOf(std::uint64_t operationId);
     // The text colour of the task cell for a state; `fallback` for states
     // without a colour of their own.
-    static QColor TaskColor(int state, const QColor& fallback);
+    static QColor TaskColor(TransferState state, const QColor& fallback);
     // What the task cell's colour means for a state.
-    static ui::ListInk TaskInk(int state);
+    static ui::ListInk TaskInk(TransferState state);
 
-    // The operation of row `index`, or null when the bound list no longer
-    // holds it.
-    CBaseSockOpe* GetEntry(int index) const;
-    // The transfer connection of row `index`'s operation, or null.
-    virtual CBaseSock* GetSocket(int index) const;
-    // Remembers the engine list, drops every row, refreshes.
-    virtual void BindList(CBaseSockOpeList* list);
-    CBaseSockOpeList* BoundList() const { return m_list; }
-    // The page actions that let finished transfers go (ClearDone).
+    // The transfer of row `index` as the last refresh read it, or null.
+    const TransferRow* GetRow(int index) const;
+    // The transfer of row `index` as the node holds it now; false when the
+    // row or its transfer is gone.
+    bool CurrentRow(int index, TransferRow& row) const;
+    // Where a state's rows go in the list: finished ones first, then those
+    // on their way, those moving, those not started and those registered.
+    static int StateRank(TransferState state);
+    // The page actions that read the rows and act on them (ClearDone).
     void SetActions(CNodeActions* actions) { m_actions = actions; }
+    // Shows the transfer list `kind` of the actions' node: drops every row,
+    // refreshes.
+    virtual void BindList(TransferList kind);
+    bool IsBound() const { return m_bound; }
+    TransferList BoundList() const { return m_kind; }
     // The timers of the refresh (the node's, so they follow its clock);
     // without them, real-time timers. Before SetUp.
     void SetTimers(platform::TimerFactory& timers) { m_timerFactory = &timers; }
     // Lets go every finished transfer (complete or incomplete) and removes
     // its row.
     virtual void ClearDone();
-    // One refresh: rows of operations let go (state -1) leave, new named
-    // operations join, the rows that changed are redrawn and the order is
-    // restored when a change broke it.
+    // One refresh: rows of transfers let go leave, new named transfers join,
+    // the rows that changed are redrawn and the order is restored when a
+    // change broke it.
     virtual void RefreshRows();
-    // Appends a row for `ope`: its name in column 0, the rest asked for on
-    // display. -1 without a transfer connection.
-    virtual int AddRow(CBaseSockOpe* ope);
 
     // Dark look with white text, the ten columns (widths from Setting.ini
     // under the list's name, read only), the once-a-second refresh.
     void SetUp() override;
     // The refresh timer's tick: when more than a second has passed since the
-    // last refresh, the bound list's scheduler runs, then RefreshRows.
+    // last refresh, RefreshRows.
     void OnTimer();
     // The refresh timer, when set up.
     platform::Timer* RefreshTimer() const { return m_timer.get(); }
-    // The operation behind a row key, or null.
-    CBaseSockOpe* Find(ItemData key) const;
-    // The position in the bound list of the operation behind a row key, or
-    // -1 when the list no longer holds it.
+    // The transfer behind a row key as the last refresh read it, or null.
+    const TransferRow* Find(ItemData key) const;
+    // The place in the node's list now of the transfer behind a row key (the
+    // argument of the actions), or -1 when the list no longer holds it.
     int ListIndexOf(ItemData key) const;
     // The keys of the selected rows, in row order.
     std::vector<ItemData> SelectedKeys() const;
@@ -122,29 +122,24 @@ protected:
         int width;
     };
     virtual std::vector<ColumnDef> Columns() const;
-    // The text column 0 gets when a row is added.
-    virtual QString RowName(const CBaseSock& socket) const;
-    // The comparison of two connections in the same state by the sort
-    // column, before the direction is applied.
-    virtual int CompareColumn(const CBaseSock& a, const CBaseSock& b) const;
-    // The connection behind a row key, or null.
-    CBaseSock* SocketOf(ItemData key) const;
+    // The text of column 0.
+    virtual QString RowName(const TransferRow& row) const;
+    // Whether column 0 follows the transfer (a file name can come late) or
+    // keeps the text the row was added with.
+    virtual bool NameFollows() const { return true; }
+    // The comparison of two transfers in the same state by the sort column,
+    // before the direction is applied.
+    virtual int CompareColumn(const TransferRow& a, const TransferRow& b) const;
     CNodeActions* Actions() const { return m_actions; }
-    // Removes every row whose operation is gone or whose connection is in
-    // state -1.
-    void RemoveLetGoRows();
     void OnItemsRemoved(const std::vector<ItemData>& removed) override;
 
 private:
-    // Operation id -> its position in the bound list, rebuilt when a lookup
-    // finds it stale.
-    void IndexList() const;
-
-    CBaseSockOpeList* m_list = nullptr;
     CNodeActions* m_actions = nullptr;
-    // Column 0 of each row.
+    TransferList m_kind = TransferList::Downloads;
+    bool m_bound = false;
+    // The transfer of each row, and column 0 of it.
+    std::unordered_map<ItemData, TransferRow> m_rows;
     std::unordered_map<ItemData, QString> m_names;
-    mutable std::unordered_map<ItemData, std::size_t> m_positions;
     CTimeMmanager m_interval;
     platform::TimerFactory* m_timerFactory = nullptr;
     std::unique_ptr<platform::TimerFactory> m_ownTimers;

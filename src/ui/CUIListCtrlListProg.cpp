@@ -1,22 +1,8 @@
 #include "ui/CUIListCtrlListProg.h"
 
 #include "app/CNodeActions.h"
-#include "net/CBaseSockOpeList.h"
-#include "net/CReceiveDownNodeSock.h"
 #include "store/CStringArrayData.h"
 #include "ui/UiHelpers.h"
-
-namespace {
-
-// Rows fetched so far by a list-receiving connection; 0 for any other.
-int FetchedRows(const CBaseSock& socket) {
-    auto* receiver = dynamic_cast<const CReceiveDownNodeSock*>(&socket);
-    if (!receiver || !receiver->GetReceived())
-        return 0;
-    return static_cast<int>(receiver->GetNodeList().size());
-}
-
-} // namespace
 
 std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlListProg::Columns() const {
     const Qt::Alignment left = Qt::AlignLeft;
@@ -33,44 +19,32 @@ std::vector<CUIListCtrlFileProg::ColumnDef> CUIListCtrlListProg::Columns() const
             {QT_TRANSLATE_NOOP("ProgressList", "Msg"), left, 70}};
 }
 
-QString CUIListCtrlListProg::RowName(const CBaseSock& socket) const {
-    return ui::FromCp932(socket.GetDisplayName());
+QString CUIListCtrlListProg::RowName(const TransferRow& row) const {
+    return ui::FromCp932(row.peer);
 }
 
 void CUIListCtrlListProg::PruneDuplicates() {
-    const int rows = GetItemCount();
-    for (int row = 0; row + 1 < rows; ++row) {
-        CBaseSock* socket = GetSocket(row);
-        if (!socket || socket->IsOpen())
-            continue;
-        const std::string host = socket->GetPeer().GetHost();
-        for (int later = row + 1; later < rows; ++later) {
-            CBaseSock* other = GetSocket(later);
-            if (other && !other->IsOpen() && other->GetPeer().GetHost() == host) {
-                socket->SetState(kStateDead);
-                break;
-            }
-        }
-    }
+    if (Actions())
+        Actions()->Lists().LetGoOlderIdleFetches();
 }
 
 void CUIListCtrlListProg::RefreshRows() {
-    PruneDuplicates();
+    // Fetches are pruned once they have been shown.
+    if (GetItemCount() > 0)
+        PruneDuplicates();
     CUIListCtrlFileProg::RefreshRows();
 }
 
 void CUIListCtrlListProg::ClearDone() {
-    CBaseSockOpeList* list = BoundList();
-    if (!list)
+    if (!Actions() || !IsBound())
         return;
     std::vector<std::size_t> selected;
     for (ItemData key : SelectedKeys()) {
         if (const int index = ListIndexOf(key); index >= 0)
             selected.push_back(static_cast<std::size_t>(index));
     }
-    if (Actions())
-        Actions()->Lists().ClearDoneLists(selected);
-    RemoveLetGoRows();
+    Actions()->Lists().ClearDoneLists(selected);
+    CUIListCtrlFileProg::RefreshRows();
 }
 
 QString CUIListCtrlListProg::GetCellText(ItemData item, int column) const {
@@ -80,20 +54,20 @@ QString CUIListCtrlListProg::GetCellText(ItemData item, int column) const {
     case kColumnTask:
         return CUIListCtrlFileProg::GetCellText(item, CUIListCtrlFileProg::kColumnTask);
     case kColumnFiles: {
-        CBaseSock* socket = SocketOf(item);
-        return socket ? QString::number(FetchedRows(*socket)) : QString();
+        const TransferRow* row = Find(item);
+        return row ? QString::number(row->listRows) : QString();
     }
     default:
         return CUIListCtrlFileProg::GetCellText(item, column);
     }
 }
 
-int CUIListCtrlListProg::CompareColumn(const CBaseSock& a, const CBaseSock& b) const {
+int CUIListCtrlListProg::CompareColumn(const TransferRow& a, const TransferRow& b) const {
     switch (SortColumn()) {
     case kColumnHost:
-        return CompareNoCase(a.GetDisplayName(), b.GetDisplayName());
+        return CompareNoCase(a.peer, b.peer);
     case kColumnFiles:
-        return FetchedRows(a) - FetchedRows(b);
+        return a.listRows - b.listRows;
     default:
         return CUIListCtrlFileProg::CompareColumn(a, b);
     }

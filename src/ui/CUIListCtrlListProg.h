@@ -25,14 +25,17 @@ public:
     // First the older of two idle fetches from one host is let go, then the
     // refresh of the file lists.
     void RefreshRows() override;
-    // Lets go (state -1) every row that is not open and has a later row
-    // that is not open either from the same host.
+    // Lets go every fetch that is not open and has a later one that is not
+    // open either from the same host.
     void PruneDuplicates();
 
     QString GetCellText(ItemData item, int column) const override;
 
 protected:
     std::vector<ColumnDef> Columns() const override;
-    QString RowName(const CBaseSock& socket) const override;
-    int CompareColumn(const CBaseSock& a, const CBaseSock& b) const override;
+    // The node the list came from.
+    QString RowName(const TransferRow& row) const override;
+    // A fetched list keeps the name it was added with.
+    bool NameFollows() const override { return false; }
+    int CompareColumn(const TransferRow& a, const TransferRow& b) const override;
 };

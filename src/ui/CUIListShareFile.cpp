@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "store/CStringArrayData.h"
+#include "store/ListRow.h"
 #include "ui/FilterFold.h"
 #include "ui/UiHelpers.h"
 
@@ -126,15 +127,16 @@ QString CUIListShareFile::GetCellText(ItemData item, int column) const {
         return {};
     switch (column) {
     case kColumnName:
-        return ui::FromCp932((*row)[0]);
+        return ui::FromCp932(listrow::Get(*row, listrow::kName));
     case kColumnSize:
-        return ui::FromCp932((*row)[1]);
+        return ui::FromCp932(listrow::Get(*row, listrow::kSize));
     case kColumnHost:
         return QStringLiteral("%1 ( %2:%3 )")
-            .arg(ui::FromCp932((*row)[5]), ui::FromCp932((*row)[6]))
-            .arg(LeadingInt((*row)[4]));
+            .arg(ui::FromCp932(listrow::Get(*row, listrow::kNickname)),
+                 ui::FromCp932(listrow::Get(*row, listrow::kHost)))
+            .arg(LeadingInt(listrow::Get(*row, listrow::kPort)));
     case kColumnTime:
-        return FormatListedTime((*row)[3]);
+        return FormatListedTime(listrow::Get(*row, listrow::kTime));
     default:
         return {};
     }
@@ -146,14 +148,15 @@ void CUIListShareFile::AppendFilterKey(ItemData item, std::string& out) const {
         return;
     // The texts of the name and host cells, without making them: a filter
     // over hundreds of thousands of rows makes every key at once.
-    ui::AppendFoldedCp932((*row)[0], out);
+    ui::AppendFoldedCp932(listrow::Get(*row, listrow::kName), out);
     out.push_back('\n');
-    ui::AppendFoldedCp932((*row)[5], out);
+    ui::AppendFoldedCp932(listrow::Get(*row, listrow::kNickname), out);
     out += " ( ";
-    ui::AppendFoldedCp932((*row)[6], out);
+    ui::AppendFoldedCp932(listrow::Get(*row, listrow::kHost), out);
     char port[16];
     port[0] = ':';
-    const auto [end, error] = std::to_chars(port + 1, port + sizeof port, LeadingInt((*row)[4]));
+    const auto [end, error] =
+        std::to_chars(port + 1, port + sizeof port, LeadingInt(listrow::Get(*row, listrow::kPort)));
     out.append(port, error == std::errc() ? end : port + 1);
     out += " )\n";
 }

@@ -8,6 +8,7 @@
 // Cells are made only for the rows the view shows. Column widths come from
 // Setting.ini (LIST_SHARE_FILE) and are written back when the list goes.
 #include "app/CNodeActions.h"
+#include "store/ListRow.h"
 #include "ui/CListCtrlEx.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     static constexpr int kColumnHost = 2;
     static constexpr int kColumnTime = 3;
     // Fields a row needs to be shown.
-    static constexpr std::size_t kFields = 7;
+    static constexpr std::size_t kFields = listrow::kFieldCount;
     static inline const QColor kSizeColor{255, 128, 0};
     static inline const QColor kHostColor{255, 255, 0};
 

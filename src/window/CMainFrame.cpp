@@ -1,6 +1,6 @@
 #include "window/CMainFrame.h"
 
-#include "console/OutcomeText.h"
+#include "ui/Words.h"
 
 #include "app/ProgramVersion.h"
 #include "manage/CNode.h"
@@ -122,9 +122,9 @@ void CMainFrame::Start() {
     m_started = true;
     // A port that cannot be listened on is said at once; the node goes on
     // without listening.
-    const std::string said = OutcomeText(m_actions.Start());
-    if (!said.empty())
-        ui::ShowMessage(this, ScreenText(said), QMessageBox::Warning);
+    const QString said = ui::OutcomeWords(m_actions.Start());
+    if (!said.isEmpty())
+        ui::ShowMessage(this, said, QMessageBox::Warning);
 }
 
 void CMainFrame::Stop() {

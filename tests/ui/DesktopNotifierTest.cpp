@@ -243,7 +243,7 @@ protected:
     // A registers B and asks for its lists through the window's actions.
     void AskForLists() {
         ASSERT_TRUE(frame->Actions().Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
-        ASSERT_TRUE(frame->Actions().Lists().RequestLists(a.node->theCtrlDownList, 0).Succeeded());
+        ASSERT_TRUE(frame->Actions().Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     }
     bool ListLoaded() {
         for (CBaseSockOpe* ope : a.node->theListReceiveList) {
@@ -315,7 +315,7 @@ TEST_F(WindowNotificationsTest, ADownloadTheSharingNodeStoppedIsToldWithWhy) {
         return Download(0) && Download(0)->GetItemInfo().GetPosition() > 1000000 &&
                b.node->theFileSendList.GetSize() == 1;
     }));
-    ASSERT_TRUE(b.actions->Transfers().Disconnect(b.node->theFileSendList, 0).Succeeded());
+    ASSERT_TRUE(b.actions->Transfers().Disconnect(TransferList::Uploads, 0).Succeeded());
     ASSERT_TRUE(driver.RunUntil([&] { return service.shown.size() == 2; }));
     EXPECT_EQ(service.shown[1].summary, QStringLiteral("ダウンロードが失敗しました"));
     EXPECT_EQ(service.shown[1].body,

@@ -77,10 +77,9 @@ TEST(NodeDialog, TypedHostAndPortBecomeTheNode) {
         QTest::keyClicks(dialog.NicknameEdit(), QStringLiteral("nick"));
         QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
         ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.typedHost;
-        CConnectIPData node = dialog.GetNode();
-        EXPECT_EQ(node.GetHost(), c.host) << c.typedHost;
-        EXPECT_EQ(node.GetPort(), c.port) << c.typedHost;
-        EXPECT_EQ(node.GetNickname(), "nick") << c.typedHost;
+        EXPECT_EQ(dialog.Host(), c.host) << c.typedHost;
+        EXPECT_EQ(dialog.Port(), c.port) << c.typedHost;
+        EXPECT_EQ(dialog.Nickname(), "nick") << c.typedHost;
     }
 }
 
@@ -102,19 +101,14 @@ TEST(NodeDialog, JapaneseNicknameFromAnInputMethodTravelsAsCp932) {
     compose(dialog.NicknameEdit(), QStringLiteral("たろう"), QStringLiteral("太郎"));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
-    CConnectIPData node = dialog.GetNode();
-    EXPECT_EQ(node.GetHost(), platform::Cp932("ノード"));
-    EXPECT_EQ(node.GetPort(), 100);
-    EXPECT_EQ(node.GetNickname(), platform::Cp932("太郎"));
+    EXPECT_EQ(dialog.Host(), platform::Cp932("ノード"));
+    EXPECT_EQ(dialog.Port(), 100);
+    EXPECT_EQ(dialog.Nickname(), platform::Cp932("太郎"));
 }
 
 TEST(NodeDialog, SetNodeFillsBothFieldsAndCancelKeepsThem) {
-    CConnectIPData node;
-    node.SetHost("10.0.0.5");
-    node.SetPort(2345);
-    node.SetNickname(platform::Cp932("花子"));
     CGetHost dialog;
-    dialog.SetNode(node);
+    dialog.SetNode("10.0.0.5", 2345, platform::Cp932("花子"));
     dialog.open();
     EXPECT_EQ(dialog.HostEdit()->text(), QStringLiteral("10.0.0.5:2345"));
     EXPECT_EQ(dialog.NicknameEdit()->text(), QStringLiteral("花子"));
@@ -123,18 +117,15 @@ TEST(NodeDialog, SetNodeFillsBothFieldsAndCancelKeepsThem) {
     EXPECT_EQ(dialog.HostEdit()->text(), QStringLiteral("10.0.0.5:23459"));
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.GetNode().GetPort(), 2345) << "Cancel reads nothing";
+    EXPECT_EQ(dialog.Port(), 2345) << "Cancel reads nothing";
 }
 
 TEST(NodeDialog, AnIPv6NodeIsShownInBrackets) {
-    CConnectIPData node;
-    node.SetHost("2001:db8::7");
-    node.SetPort(16030);
     CGetHost dialog;
-    dialog.SetNode(node);
+    dialog.SetNode("2001:db8::7", 16030, "");
     EXPECT_EQ(dialog.HostEdit()->text(), QStringLiteral("[2001:db8::7]:16030"));
-    EXPECT_EQ(dialog.GetNode().GetHost(), "2001:db8::7");
-    EXPECT_EQ(dialog.GetNode().GetPort(), 16030);
+    EXPECT_EQ(dialog.Host(), "2001:db8::7");
+    EXPECT_EQ(dialog.Port(), 16030);
 }
 
 TEST(NodeDialog, ACharacterWithoutCp932FormIsRefusedAndNothingIsLost) {
@@ -151,7 +142,7 @@ TEST(NodeDialog, ACharacterWithoutCp932FormIsRefusedAndNothingIsLost) {
     dialog.NicknameEdit()->setText(QStringLiteral("nick"));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.GetNode().GetNickname(), "nick");
+    EXPECT_EQ(dialog.Nickname(), "nick");
 }
 
 TEST(NodeDialog, TheCloseBoxEndsWithCancelAfterReadingTheFields) {

@@ -2,7 +2,6 @@
 // own texts, every text of the window and its dialogs in both languages, and
 // lists whose columns fit their headers and states the first time they show.
 #include "ui/Language.h"
-#include "console/OutcomeText.h"
 #include "manage/CNode.h"
 #include "net/SockState.h"
 #include "pages/CTabBaseDialog.h"
@@ -24,6 +23,7 @@
 #include "ui/CUIListCtrlMode.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
+#include "ui/Words.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
 
@@ -215,13 +215,14 @@ struct Window {
             OutcomeCode::ConnectedPortZero,   OutcomeCode::PeerPortZero,
             OutcomeCode::NoControlConnection, OutcomeCode::BadFileName,
             OutcomeCode::ListenFailed,        OutcomeCode::RestartNeeded,
+            OutcomeCode::ControlCharacter,
         };
         for (OutcomeCode code : codes) {
             for (int error : {0, EACCES, EADDRINUSE}) {
                 ActionOutcome outcome{code};
                 outcome.subject = "100";
                 outcome.systemError = error;
-                texts.push_back({QStringLiteral("outcome"), ui::FromCp932(OutcomeText(outcome))});
+                texts.push_back({QStringLiteral("outcome"), ui::OutcomeWords(outcome)});
             }
         }
         return texts;

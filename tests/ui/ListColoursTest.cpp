@@ -89,13 +89,14 @@ TEST(ListColours, EveryTextIsReadableOnTheListsBackgroundInEveryLook) {
         };
         std::vector<Ink> inks;
         // Every state of a transfer's task cell.
-        for (int state : {kStateDead, kStatePreparing, kStateComplete, kStateIncomplete,
-                          kStateConnecting, kStateConnected, kStateWaiting, kStateTransferring,
-                          kStatePeerSet, kStateRegistered}) {
+        for (TransferState state :
+             {TransferState::Preparing, TransferState::Complete, TransferState::Incomplete,
+              TransferState::Connecting, TransferState::Connected, TransferState::Waiting,
+              TransferState::Transferring, TransferState::Registered}) {
             const QColor colour = progress.InkColour(
                 CUIListCtrlFileProg::TaskColor(state, CUIListCtrlFileProg::kTextColor),
                 CUIListCtrlFileProg::TaskInk(state));
-            inks.push_back({"state " + std::to_string(state), colour});
+            inks.push_back({"state " + std::to_string(static_cast<int>(state)), colour});
         }
         inks.push_back({"progress text",
                         progress.InkColour(CUIListCtrlFileProg::kTextColor, ui::ListInk::Text)});

@@ -238,7 +238,7 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
     EXPECT_EQ(Cell(registered, 0, 0), name);
     EXPECT_EQ(Cell(registered, 0, 1), QString()) << "not connected yet";
 
-    ASSERT_TRUE(actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsA.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     // The pages' refresh, ticked here rather than waited for.
     ASSERT_TRUE(WaitUntil([&] {
         registered.Tick();
@@ -252,7 +252,8 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
     EXPECT_TRUE(Cell(connected, 0, 0).contains(QStringLiteral("127.0.0.1")));
 
     // A bad index is refused and shows nothing new.
-    EXPECT_EQ(actionsA.Lists().RequestLists(a->theCtrlDownList, 5).code, OutcomeCode::NoSuchEntry);
+    EXPECT_EQ(actionsA.Lists().RequestLists(NodeList::Registered, 5).code,
+              OutcomeCode::NoSuchEntry);
     registered.Tick();
     EXPECT_EQ(registered.GetItemCount(), 1);
 }
@@ -677,7 +678,7 @@ TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {
     CUIListCtrlMode& list = up.page->List();
     ASSERT_TRUE(b->theCtrlDownList.AddNode("127.0.0.1", portA, "a")->Refresh());
     ASSERT_TRUE(actionsC.Nodes().AddNode("127.0.0.1", portA, "a").Succeeded());
-    ASSERT_TRUE(actionsC.Lists().RequestLists(c->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsC.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(WaitUntil([&] {
         list.Tick();
         return list.GetItemCount() == 2 && ByNickname(a->theCtrlUpList, "nodeB") &&

@@ -61,7 +61,7 @@ struct Fixture {
         list.SetActions(&actions);
         list.SetUp();
     }
-    // Puts `ope` into the engine list.
+    // Puts `ope` into the node's download list.
     void Add(CBaseSockOpe* ope) { engine.Add(ope); }
     std::vector<QString> Names() const {
         std::vector<QString> names;
@@ -72,7 +72,7 @@ struct Fixture {
 
     TestNode node{"me"};
     CNodeActions actions{*node};
-    CBaseSockOpeList engine;
+    CBaseSockOpeList& engine = node->theFileReceiveList;
     CUIListCtrlFileDownProg list;
 };
 
@@ -80,7 +80,7 @@ struct Fixture {
 
 TEST(ProgressList, ColumnsAndTextsOfARow) {
     Fixture f;
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     const char* headers[] = {"ファイル名", "タスク", "ホスト",   "サイズ",   "完了サイズ",
                              "%",          "kB/s",   "残り時間", "接続方法", "Msg"};
     ASSERT_EQ(f.list.GetColumnCount(), 10);
@@ -128,18 +128,25 @@ TEST(ProgressList, TimeLeftAndConnectionMethodTexts) {
         {new CSendUpNodeSock(*node), true, false, "Up +Ctrl"},
         {new CReceiveUpNodeSock(*node), true, true, "Up +Ctrl +Open"},
     };
+    // Each operation as the views show it, in the download list.
+    CNodeActions actions(*node);
     for (const Case& c : cases) {
-        CBaseSockOpe ope(c.ctrl ? new CFileCtrlComSock(*node, "PRT_FILEDOWN") : nullptr, c.data);
+        auto* ope = new CBaseSockOpe(c.ctrl ? new CFileCtrlComSock(*node, "PRT_FILEDOWN") : nullptr,
+                                     c.data);
+        node->theFileReceiveList.Add(ope);
         if (c.open) {
-            ASSERT_TRUE(ope.GetCtrlSock()->OpenStream(1));
+            ASSERT_TRUE(ope->GetCtrlSock()->OpenStream(1));
         }
-        EXPECT_EQ(ConnectionMethodText(ope), c.text);
+        TransferRow row;
+        ASSERT_TRUE(actions.Views().FindTransfer(TransferList::Downloads, ope->GetId(), row))
+            << c.text;
+        EXPECT_EQ(ConnectionMethodText(row), c.text);
     }
 }
 
 TEST(ProgressList, TaskColoursFollowTheState) {
     Fixture f;
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     struct Case {
         int state;
         const char* text;
@@ -162,7 +169,7 @@ TEST(ProgressList, TaskColoursFollowTheState) {
         f.list.RefreshRows();
         ope->GetDataSock()->SetState(c.state);
         f.list.RefreshRows();
-        const int row = f.list.FindItemByData(CUIListCtrlFileProg::KeyOf(ope));
+        const int row = f.list.FindItemByData(CUIListCtrlFileProg::KeyOf(ope->GetId()));
         ASSERT_GE(row, 0);
         EXPECT_EQ(Cell(f.list, row, 1), QString::fromUtf8(c.text)) << c.state;
         EXPECT_EQ(TextColor(f.list, row, 1), c.colour) << c.state;
@@ -175,7 +182,7 @@ TEST(ProgressList, TaskColoursFollowTheState) {
 
 TEST(ProgressList, SortingKeepsRowsGroupedByStateInBothDirections) {
     Fixture f;
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     f.Add(Download(*f.node, "b.bin", kStateTransferring, 10, 1));
     f.Add(Download(*f.node, "a.bin", kStateComplete, 30, 3));
     f.Add(Download(*f.node, "C.bin", kStateTransferring, 20, 2));
@@ -207,7 +214,7 @@ TEST(ProgressList, RefreshSignalsChangedRowsAndKeepsTheSelection) {
     Fixture f;
     QAbstractItemModelTester tester(f.list.Model(),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     for (int i = 0; i < 6; ++i)
         f.Add(Download(*f.node, "f" + std::to_string(i) + ".bin", kStateTransferring, 100));
     // Not named yet: it joins once it has a name.
@@ -245,10 +252,11 @@ TEST(ProgressList, RefreshSignalsChangedRowsAndKeepsTheSelection) {
     EXPECT_EQ(reset.count(), 0);
 }
 
-TEST(ProgressList, TheTickRunsTheSchedulerAndRefreshesOncePerSecond) {
+TEST(ProgressList, TheTickRefreshesOncePerSecondAndTheHubDeletesWhatWasLetGo) {
     platform::ManualClock clock;
     Fixture f;
-    f.list.BindList(&f.engine);
+    f.node->Hub().Start();
+    f.list.BindList(TransferList::Downloads);
     ASSERT_NE(f.list.RefreshTimer(), nullptr);
     EXPECT_TRUE(f.list.RefreshTimer()->IsActive());
     f.Add(Download(*f.node, "x.bin", kStateComplete));
@@ -257,8 +265,8 @@ TEST(ProgressList, TheTickRunsTheSchedulerAndRefreshesOncePerSecond) {
     clock.Advance(1);
     EXPECT_EQ(f.list.GetItemCount(), 1);
 
-    // A transfer let go leaves the list at the next tick; the scheduler of
-    // the bound list deletes it once it has been dead long enough.
+    // A transfer let go leaves the list at the next tick; the node's hub
+    // deletes it once it has been dead long enough.
     f.engine.GetAt(0)->GetDataSock()->SetState(kStateDead);
     clock.Advance(1000);
     EXPECT_EQ(f.list.GetItemCount(), 0);
@@ -276,7 +284,7 @@ TEST(ProgressList, TheTickRunsTheSchedulerAndRefreshesOncePerSecond) {
 
 TEST(ProgressList, ClearDoneLetsGoTheFinishedOnly) {
     Fixture f;
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     const int states[] = {kStateComplete, kStateIncomplete, kStateTransferring, kStateRegistered};
     for (int s : states)
         f.Add(Download(*f.node, "s" + std::to_string(s), s));
@@ -298,7 +306,7 @@ TEST(ProgressList, TheDownloadMenuFollowsTheStateOfTheFirstSelectedRow) {
          {"切断する", "接続する", "再接続(ダウンモード)", "再接続(アップモード・ポート0向け)"})
         menu.addAction(QString::fromUtf8(text));
     f.list.SetContextMenu(&menu);
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     f.Add(Download(*f.node, "f.bin", kStateRegistered));
     f.list.RefreshRows();
     EXPECT_FALSE(f.list.PrepareContextMenu()) << "nothing selected";
@@ -341,7 +349,7 @@ TEST(ProgressList, TheDownListPrunesIdleFetchesOfOneHostAndClearsTheSelected) {
     list.SetActions(&actions);
     list.SetUp();
     CReceiveFileSockList& engine = node->theListReceiveList;
-    list.BindList(&engine);
+    list.BindList(TransferList::FetchedLists);
     ExpectDefaultsOrWider(list, {55, 90, 45, 60, 120, 75, 35, 45, 60, 70});
     EXPECT_EQ(list.Model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ファイル数"));
 
@@ -370,11 +378,12 @@ TEST(ProgressList, TheDownListPrunesIdleFetchesOfOneHostAndClearsTheSelected) {
 
     // Clearing: the selected complete row and the incomplete one go; the
     // other complete one stays.
-    const int row = list.FindItemByData(CUIListCtrlFileProg::KeyOf(engine.GetAt(1)));
+    const int row = list.FindItemByData(CUIListCtrlFileProg::KeyOf(engine.GetAt(1)->GetId()));
     list.SelectItem(row);
     list.ClearDone();
     ASSERT_EQ(list.GetItemCount(), 1);
-    EXPECT_EQ(list.GetSocket(0), later);
+    ASSERT_NE(list.GetRow(0), nullptr);
+    EXPECT_EQ(list.GetRow(0)->id, later->GetId());
 }
 
 TEST(ProgressList, ThePercentCellDrawsABarAsLongAsItsNumber) {
@@ -394,7 +403,7 @@ TEST(ProgressList, ThePercentCellDrawsABarAsLongAsItsNumber) {
 
     // On screen: the bar follows the row's percentage.
     Fixture f;
-    f.list.BindList(&f.engine);
+    f.list.BindList(TransferList::Downloads);
     f.Add(Download(*f.node, "p.bin", kStateTransferring, 1000, 0));
     f.list.RefreshRows();
     f.list.header()->resizeSection(CUIListCtrlFileProg::kColumnPercent, 102);

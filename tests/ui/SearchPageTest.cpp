@@ -3,7 +3,6 @@
 // menu and kept in KeyWord.txt; the result pages download in four ways.
 #include "SearchSupport.h"
 
-#include "console/OutcomeText.h"
 #include "net/CBaseReceiveSock.h"
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
@@ -91,7 +90,7 @@ struct TwoNodes {
     // A registers B and fetches its list of `rows` rows.
     bool Fetch(TransferDriver& driver, std::size_t rows) {
         if (!actionsA.Nodes().AddNode("127.0.0.1", portB, "nodeB").Succeeded() ||
-            !actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded())
+            !actionsA.Lists().RequestLists(NodeList::Registered, 0).Succeeded())
             return false;
         return driver.RunUntil(
             [&] { return actionsA.Search().ShowMatches("$$$127.0.0.1").size() == rows; });

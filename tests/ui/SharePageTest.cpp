@@ -187,7 +187,7 @@ TEST(SharePage, AddDropDeleteAndReloadWriteTheFolderFileAndANewListThatAnotherNo
     // Another node fetches the list and finds all six files.
     CNodeActions actionsB(*b);
     ASSERT_TRUE(actionsB.Nodes().AddNode("127.0.0.1", portA, "sharer").Succeeded());
-    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsB.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(
         driver.RunUntil([&] { return actionsB.Search().ShowMatches("$$$127.0.0.1").size() == 6; }));
 
@@ -218,7 +218,7 @@ TEST(SharePage, AddDropDeleteAndReloadWriteTheFolderFileAndANewListThatAnotherNo
               (std::vector<std::pair<QString, QString>>{{Q(one), "2"}, {Q(empty), "0"}}));
 
     // The fetching node asks again and sees the new list.
-    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsB.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(
         driver.RunUntil([&] { return actionsB.Search().ShowMatches("later").size() == 1; }));
 

@@ -76,7 +76,7 @@ struct TwoNodes {
         ShareFolder(*b, b.Dir() / "share");
         a.Resolver().Add("nodeb.test", "127.0.0.1");
         EXPECT_TRUE(actionsA.Nodes().AddNode("nodeb.test", portB, "nodeB").Succeeded());
-        EXPECT_TRUE(actionsA.Lists().RequestLists(a->theCtrlDownList, 0).Succeeded());
+        EXPECT_TRUE(actionsA.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     }
     bool FetchLists() {
         return driver.RunUntil([&] { return actionsA.Search().ShowMatches("report").size() == 1; });
@@ -113,18 +113,18 @@ TEST(TransferPages, TheirButtonsTextsAndListsAsTheyStart) {
         CTabBaseDialog* page;
         CUIListCtrlFileProg* list;
         const char* name;
-        CBaseSockOpeList* engine;
+        TransferList engine;
         const char* status;
         bool menu;
     };
     const Expected pages[] = {
-        {down.page, &down.page->List(), "LIST_RECEIVE_FILEDOWN", &node->theFileReceiveList,
+        {down.page, &down.page->List(), "LIST_RECEIVE_FILEDOWN", TransferList::Downloads,
          "DL:   0 /   0K", true},
-        {up.page, &up.page->List(), "LIST_SEND_FILEUP", &node->theFileSendList, "UL:   0 /   0K",
+        {up.page, &up.page->List(), "LIST_SEND_FILEUP", TransferList::Uploads, "UL:   0 /   0K",
          true},
-        {nodeDown.page, &nodeDown.page->List(), "LIST_RECEIVE_NODEDOWN", &node->theListReceiveList,
+        {nodeDown.page, &nodeDown.page->List(), "LIST_RECEIVE_NODEDOWN", TransferList::FetchedLists,
          "ノード数: 0", true},
-        {nodeUp.page, &nodeUp.page->List(), "LIST_SEND_NODEUP", &node->theListSendList,
+        {nodeUp.page, &nodeUp.page->List(), "LIST_SEND_NODEUP", TransferList::PushedLists,
          "ノード数: 0", false},
     };
     for (const Expected& e : pages) {
@@ -310,7 +310,9 @@ TEST(TransferPages, ReconnectRefusalsAndConnectOnALetGoDownload) {
         {"zero.bin", "10", "/s/zero.bin", "", "0", "z", "127.0.0.9"}, node.Dir() / "zero");
     list.RefreshRows();
     ASSERT_EQ(list.GetItemCount(), 1);
-    CBaseSock* before = list.GetSocket(0);
+    CBaseSock* before = node->theFileReceiveList.GetAt(0)->GetDataSock();
+    ASSERT_NE(list.GetRow(0), nullptr);
+    ASSERT_EQ(list.GetRow(0)->id, before->GetId());
 
     list.SelectItem(0);
     down.page->OnCommand(CTabDlgFileDown::kIdRebuildDown);
@@ -318,7 +320,8 @@ TEST(TransferPages, ReconnectRefusalsAndConnectOnALetGoDownload) {
     ASSERT_EQ(messages.texts.size(), 2u);
     EXPECT_EQ(messages.texts[0], QStringLiteral("ポート0です。アップ依頼モードを利用してください"));
     EXPECT_EQ(messages.texts[1], QStringLiteral("制御モードで接続されていません"));
-    EXPECT_EQ(list.GetSocket(0), before) << "left as it was";
+    ASSERT_NE(list.GetRow(0), nullptr);
+    EXPECT_EQ(list.GetRow(0)->id, before->GetId()) << "left as it was";
     EXPECT_EQ(Cell(list, 0, 1), QStringLiteral("登録済"));
 
     // "接続する" on a download that was let go does nothing.
@@ -414,7 +417,7 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
     WriteBytes(b.Dir() / "share/up.bin", bytes);
     ShareFolder(*b, b.Dir() / "share");
     ASSERT_TRUE(actionsB.Nodes().AddNode("127.0.0.1", portA, "nodeA").Succeeded());
-    ASSERT_TRUE(actionsB.Lists().RequestLists(b->theCtrlDownList, 0).Succeeded());
+    ASSERT_TRUE(actionsB.Lists().RequestLists(NodeList::Registered, 0).Succeeded());
     ASSERT_TRUE(
         driver.RunUntil([&] { return actionsA.Search().ShowMatches("up.bin").size() == 1; }));
     EXPECT_EQ(a->theCtrlDownList.GetSize(), 0u);
@@ -427,8 +430,8 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
                     .Succeeded());
     ASSERT_TRUE(driver.RunUntil([&] {
         downloads.RefreshRows();
-        CBaseSock* data = downloads.GetSocket(0);
-        return data && data->GetItemInfo().GetPosition() > kBlock;
+        const TransferRow* data = downloads.GetRow(0);
+        return data && data->position > kBlock;
     }));
     downloads.SelectItem(0);
     down.page->OnCommand(CTabDlgFileDown::kIdDisconnect);
