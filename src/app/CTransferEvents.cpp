@@ -86,12 +86,10 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
         m_failing.erase(pending);
         if (working.count(cache) || m_toldComplete.count(cache))
             continue;
-        events.push_back({Kind::DownloadFailed,
-                          data->GetItemName(),
-                          data->GetDisplayName(),
-                          {},
-                          data->GetErrorText(),
-                          0});
+        const CBaseSockOpe* ope = data->GetOperation();
+        events.push_back({Kind::DownloadFailed, data->GetItemName(), data->GetDisplayName(), {},
+                          data->GetErrorText(), 0, static_cast<ErrorCode>(data->GetError()),
+                          static_cast<ErrorCode>(ope ? ope->GetFallbackReason() : 0)});
     }
     m_downloads.Sweep();
     std::erase_if(m_toldComplete, [&](const std::string& path) { return !held.count(path); });

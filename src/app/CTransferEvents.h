@@ -13,6 +13,7 @@
 // Rows are followed through CRowTracker, as the change reporter follows them;
 // what the lists held when this was made is the starting point.
 #include "app/CRowTracker.h"
+#include "protocol/ErrorCodes.h"
 
 #include <cstdint>
 #include <map>
@@ -35,6 +36,11 @@ public:
         std::string folder; // a completed file's folder (CP932)
         std::string reason; // why a download failed (CP932, the engine's text)
         int files = 0;      // the rows of an arrived list
+        // Why a download failed, as codes for the front end's words: its
+        // error, or the direct connection's failure of a download that went
+        // on as an up request.
+        ErrorCode error = kErrNone;
+        ErrorCode fallbackReason = kErrNone;
     };
 
     CTransferEvents(CNode& node, CListActions& lists);

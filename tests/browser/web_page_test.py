@@ -209,6 +209,34 @@ def main():
         errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
         assert not errors, f"console errors: {errors}"
 
+        # A new user's card: what this node lacks (no shared folder, not
+        # listening), its own link, and a pasted link that downloads a file
+        # once the user agreed.
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=nodes]").click()
+        wait.until(lambda d: d.find_element(By.ID, "first-run").is_displayed())
+        hints = driver.find_element(By.ID, "hint-list").text
+        assert "共有フォルダがありません" in hints and "接続待ちしていません" in hints, hints
+        wait.until(lambda d: d.find_element(By.ID, "own-link").get_attribute("value").startswith("tovrel://"))
+        b.stdin.write("link 0\n")
+        b.stdin.flush()
+        file_link = read_event(b, "link")["url"]
+        # The link names the machine's address; a test reaches the node on loopback only.
+        file_link = re.sub(r"^tovrel://(\[[^]]*\]|[^:/]*)", "tovrel://127.0.0.1", file_link)
+        driver.find_element(By.CSS_SELECTOR, "#open-link input").send_keys(file_link)
+        driver.find_element(By.CSS_SELECTOR, "#open-link button").click()
+        WebDriverWait(driver, 10).until(lambda d: d.switch_to.alert)
+        question = driver.switch_to.alert.text
+        assert "report-2026.bin" in question, question
+        driver.switch_to.alert.accept()
+        driver.find_element(By.CSS_SELECTOR, "nav button[data-tab=transfers]").click()
+        WebDriverWait(driver, 60).until(
+            lambda d: d.find_element(By.ID, "download-table").text.count("完成") == 2)
+        second = os.path.join(a_dir, "Output")
+        WebDriverWait(driver, 10).until(lambda d: len(os.listdir(second)) == 2)
+        for name in os.listdir(second):
+            with open(os.path.join(second, name), "rb") as f:
+                assert f.read() == payload, f"{name} differs"
+
         # The cookie holds a session's id, not the token; the logout button ends
         # that session: the browser forgets the cookie and the node refuses it.
         cookie = driver.get_cookie("tovrel-session")

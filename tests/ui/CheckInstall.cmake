@@ -19,4 +19,26 @@ foreach(path
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+# The desktop finds the program for tovrel:// links: with the prefix as the
+# only data folder and nothing of the machine's own configuration, the
+# desktop's database names the entry as the handler of the scheme.
+find_program(UPDATE_DESKTOP_DATABASE update-desktop-database)
+find_program(XDG_MIME xdg-mime)
+if(UPDATE_DESKTOP_DATABASE AND XDG_MIME)
+  execute_process(COMMAND ${UPDATE_DESKTOP_DATABASE} ${PREFIX}/${CMAKE_INSTALL_DATADIR}/applications
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "update-desktop-database failed: ${result}")
+  endif()
+  file(MAKE_DIRECTORY ${PREFIX}/home)
+  execute_process(COMMAND env -i PATH=/usr/bin:/bin HOME=${PREFIX}/home
+                          XDG_DATA_DIRS=${PREFIX}/${CMAKE_INSTALL_DATADIR}
+                          XDG_DATA_HOME=${PREFIX}/home/data XDG_CONFIG_HOME=${PREFIX}/home/config
+                          XDG_CONFIG_DIRS=${PREFIX}/home/config
+                          ${XDG_MIME} query default x-scheme-handler/tovrel
+                  OUTPUT_VARIABLE handler OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT handler STREQUAL "org.tovrel.Tovrel.desktop")
+    message(FATAL_ERROR "tovrel:// is handled by '${handler}' (${result}), not Tovrel's entry")
+  endif()
+endif()
 file(REMOVE_RECURSE ${PREFIX})

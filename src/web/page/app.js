@@ -20,7 +20,17 @@ const TEXTS = {
     downloadLines: 'ダウン回線数', downloadSpeed: 'ダウン速度', save: '保存', browse: '閲覧',
     resumeAsk: '続きからダウンロードしますか？（キャンセルで新しく）', newHost: '新しいホスト',
     newPort: '新しいポート', portMapping: 'ルーターのポート転送 (on/off)', mapping: 'ポート転送',
-    mappingOff: 'なし', mappingSeeking: '問い合わせ中'
+    mappingOff: 'なし', mappingSeeking: '問い合わせ中',
+    firstRun: 'はじめに', invite: '招待リンク', copy: 'コピー', copied: 'リンクをコピーしました',
+    pasteLink: 'tovrel:// のリンクを貼り付け', openLink: '開く',
+    hintNoNickname: 'ニックネームがありません: 設定 でニックネームを付けると、相手にわかりやすくなります',
+    hintNoSharedFolder: '共有フォルダがありません: 共有 でフォルダを追加すると、相手がファイルを見つけられます',
+    hintNotListening: '接続待ちしていません: ノード の「接続待ち開始」で、相手がこのノードにつなげるようになります',
+    reachLocal: 'このリンクは同じネットワークの中でしか使えません',
+    reachMachine: 'このリンクはこのコンピュータの中でしか使えません',
+    noLink: 'ポート0のノードにはリンクがありません',
+    askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
+    askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
   },
   en: {
     logout: 'Log out',
@@ -38,11 +48,24 @@ const TEXTS = {
     downloadLines: 'Download lines', downloadSpeed: 'Download speed', save: 'Save', browse: 'Browse',
     resumeAsk: 'Continue the unfinished file? (Cancel: start a new one)', newHost: 'New host', newPort: 'New port',
     portMapping: 'Router port mapping (on/off)', mapping: 'port mapping', mappingOff: 'none',
-    mappingSeeking: 'asking the gateway'
+    mappingSeeking: 'asking the gateway',
+    firstRun: 'Getting started', invite: 'Invitation link', copy: 'Copy', copied: 'The link was copied',
+    pasteLink: 'paste a tovrel:// link', openLink: 'Open',
+    hintNoNickname: 'No nickname: give this node one in Settings, so others know it',
+    hintNoSharedFolder: 'No shared folder: add one under Shares, so others find files here',
+    hintNotListening: 'Not listening: press "Start listening" under Nodes, so others can connect',
+    reachLocal: 'Only machines of this network can use this link',
+    reachMachine: 'Only this machine can use this link',
+    noLink: 'A port-0 node has no link',
+    askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
+    askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
   }
 };
 const LANG = document.documentElement.lang === 'en' ? 'en' : 'ja';
-const T = (key) => TEXTS[LANG][key] || key;
+const T = (key, ...args) => {
+  const text = TEXTS[LANG][key];
+  return typeof text === 'function' ? text(...args) : (text || key);
+};
 
 // The page's own words for the codes the node sends with its rows and
 // outcomes (state-code, error, fallback, connection, an outcome's event, a
@@ -70,7 +93,12 @@ const WORDS = {
       'listen-failed': (e) => 'サーバファイル待ち失敗' + listenReason(e),
       'restart-needed': () => 'ポート番号が変更されたので、再起動が必要です',
       'control-character': () => '制御文字は使えません',
-      error: () => '入力が正しくありません'
+      'bad-link': (e) => `リンクが正しくありません (${e.subject})`,
+      'not-listed': (e) => `${e.subject || ''}\nこのファイルはノードのリストにありません`,
+      error: () => '入力が正しくありません',
+      copied: () => 'リンクをコピーしました',
+      'link-fetching': (e) => `リストを取得しています: ${e.host}:${e.port}`,
+      'download-registered': (e) => `ダウンロードを登録しました: ${e.file}`
     },
     lowPort: '1024未満のポートは管理者の権限がないと使えません: 設定 > サーバ > ポート番号 で1023より大きいポートを選んでください',
     portInUse: (port) => `ポート${port}は他のプログラムが使っています`,
@@ -100,7 +128,12 @@ const WORDS = {
       'listen-failed': (e) => 'Could not listen for connections' + listenReason(e),
       'restart-needed': () => 'The port has changed: restart Tovrel to use it',
       'control-character': () => 'Control characters cannot be used',
-      error: (e) => e.text
+      'bad-link': (e) => `The link cannot be used (${e.subject})`,
+      'not-listed': (e) => `${e.subject || ''}\nThe node's list does not hold this file`,
+      error: (e) => e.text,
+      copied: () => 'The link was copied',
+      'link-fetching': (e) => `Fetching the list of ${e.host}:${e.port}`,
+      'download-registered': (e) => `Download registered: ${e.file}`
     },
     lowPort: 'ports below 1024 need administrator rights: choose a port above 1023 in Settings > Server > Port',
     portInUse: (port) => `another program uses port ${port}`,
@@ -264,10 +297,50 @@ function nodeButtons(e, registered) {
   return td;
 }
 
+// What a new node lacks, as a card above the nodes; this node's link.
+function showWelcome(hints, link) {
+  const words = { 'no-nickname': 'hintNoNickname', 'no-shared-folder': 'hintNoSharedFolder',
+    'not-listening': 'hintNotListening' };
+  const list = rows(hints, 'hint').map((h) => el('li', { 'data-hint': h.what }, T(words[h.what] || h.what)));
+  $('#hint-list').replaceChildren(...list);
+  $('#first-run').hidden = list.length === 0;
+  const own = rows(link, 'link')[0];
+  $('#own-link').value = own ? own.url : '';
+  $('#copy-link').disabled = !own;
+  $('#link-warning').textContent = !own ? T('noLink')
+    : own.reach === 'local-network' ? T('reachLocal') : own.reach === 'this-machine' ? T('reachMachine') : '';
+}
+
+async function copyLink() {
+  const text = $('#own-link').value;
+  if (!text) return;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch (e) {
+    $('#own-link').select();
+    document.execCommand('copy');
+  }
+  showMessages([{ event: 'copied' }]);
+}
+
+// A pasted link: the node says what it names, the user agrees, then it is
+// opened (nothing is sent before).
+async function openLink(url) {
+  const said = await call('/api/command', { line: `show-link ${url}` });
+  const info = rows(said, 'link-info')[0];
+  if (!info) {
+    showMessages(said);
+    return;
+  }
+  if (!confirm(info.path !== undefined ? T('askFile', info) : T('askNode', info))) return;
+  await command(`add-link ${url}`);
+}
+
 async function refresh() {
-  const [status, nodes, connected, fetched, shares, settings] = await Promise.all(
-    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings'].map((t) => call('/api/' + t)));
+  const [status, nodes, connected, fetched, shares, settings, hints, link] = await Promise.all(
+    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link'].map((t) => call('/api/' + t)));
   showStatus(status);
+  showWelcome(hints, link);
   const nodeRows = (events) => events.filter((e) => e.event !== 'end' && e.node !== undefined);
   const nodeCells = (e, registered) => [e.index, e.node, W.connection[e.connection] || '', errorWords(e.error),
     nodeButtons(e, registered)];
@@ -371,6 +444,13 @@ function start() {
     ev.target.reset();
   });
   $('#rescan').addEventListener('click', () => command('rebuild-share'));
+  $('#copy-link').addEventListener('click', copyLink);
+  $('#open-link').addEventListener('submit', (ev) => {
+    ev.preventDefault();
+    const url = ev.target.elements.url.value.trim();
+    ev.target.reset();
+    if (url) openLink(url);
+  });
   $('#settings-form').addEventListener('submit', async (ev) => {
     ev.preventDefault();
     for (const input of ev.target.querySelectorAll('input')) {
