@@ -217,6 +217,8 @@ def main():
         hints = driver.find_element(By.ID, "hint-list").text
         assert "共有フォルダがありません" in hints and "接続待ちしていません" in hints, hints
         wait.until(lambda d: d.find_element(By.ID, "own-link").get_attribute("value").startswith("tovrel://"))
+        driver.find_element(By.ID, "copy-link").click()
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#messages [data-event=copied]"))
         b.stdin.write("link 0\n")
         b.stdin.flush()
         file_link = read_event(b, "link")["url"]
