@@ -1,12 +1,11 @@
 #include "app/CListActions.h"
 
-#include "manage/CNode.h"
+#include "app/EngineLists.h"
 
 #include <algorithm>
 
 ActionOutcome CListActions::RequestLists(NodeList which, std::size_t index) {
-    CCtrlMsgSockList& list =
-        which == NodeList::Connected ? m_node.theCtrlUpList : m_node.theCtrlDownList;
+    CCtrlMsgSockList& list = EngineList(m_node, which);
     if (index >= list.GetSize())
         return OutcomeCode::NoSuchEntry;
     CCtrlMsgSock* ctrl = list.GetAt(index);

@@ -1,6 +1,6 @@
 #include "app/CTransferActions.h"
 
-#include "manage/CNode.h"
+#include "app/EngineLists.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
 
@@ -20,22 +20,8 @@ std::string Format3(const char* label, int count, int rate, int cap) {
 
 } // namespace
 
-CBaseSockOpeList& CTransferActions::ListOf(TransferList which) const {
-    switch (which) {
-    case TransferList::Uploads:
-        return m_node.theFileSendList;
-    case TransferList::FetchedLists:
-        return m_node.theListReceiveList;
-    case TransferList::PushedLists:
-        return m_node.theListSendList;
-    case TransferList::Downloads:
-        break;
-    }
-    return m_node.theFileReceiveList;
-}
-
 ActionOutcome CTransferActions::Disconnect(TransferList which, std::size_t index) {
-    CBaseSockOpeList& list = ListOf(which);
+    CBaseSockOpeList& list = EngineList(m_node, which);
     if (index >= list.GetSize())
         return OutcomeCode::NoSuchEntry;
     if (CBaseSock* data = list.GetAt(index)->GetDataSock())
@@ -102,7 +88,7 @@ ActionOutcome CTransferActions::StartUpload(std::size_t index) {
 }
 
 void CTransferActions::ClearDone(TransferList which) {
-    CBaseSockOpeList& list = ListOf(which);
+    CBaseSockOpeList& list = EngineList(m_node, which);
     for (CBaseSockOpe* ope : list) {
         CBaseSock* data = ope->GetDataSock();
         if (data && (data->GetState() == kStateComplete || data->GetState() == kStateIncomplete))

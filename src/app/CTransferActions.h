@@ -48,7 +48,6 @@ public:
 private:
     // Download `index` when it is a file receiver whose request row has at
     // least `fields` fields (its record copied into `item`), else null.
-    CBaseSockOpeList& ListOf(TransferList list) const;
     CBaseSockOpe* DownloadRequest(std::size_t index, std::size_t fields, CItemSockInfo& item) const;
 
     CNode& m_node;

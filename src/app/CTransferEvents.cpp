@@ -87,8 +87,13 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
         if (working.count(cache) || m_toldComplete.count(cache))
             continue;
         const CBaseSockOpe* ope = data->GetOperation();
-        events.push_back({Kind::DownloadFailed, data->GetItemName(), data->GetDisplayName(), {},
-                          data->GetErrorText(), 0, static_cast<ErrorCode>(data->GetError()),
+        events.push_back({Kind::DownloadFailed,
+                          data->GetItemName(),
+                          data->GetDisplayName(),
+                          {},
+                          data->GetErrorText(),
+                          0,
+                          static_cast<ErrorCode>(data->GetError()),
                           static_cast<ErrorCode>(ope ? ope->GetFallbackReason() : 0)});
     }
     m_downloads.Sweep();

@@ -2,7 +2,7 @@
 
 #include "app/CNodeListActions.h"
 #include "app/CShareActions.h"
-#include "manage/CNode.h"
+#include "app/EngineLists.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"
@@ -12,24 +12,6 @@
 #include "store/TextUtil.h"
 
 namespace {
-
-CBaseSockOpeList& ListOf(CNode& node, TransferList which) {
-    switch (which) {
-    case TransferList::Uploads:
-        return node.theFileSendList;
-    case TransferList::FetchedLists:
-        return node.theListReceiveList;
-    case TransferList::PushedLists:
-        return node.theListSendList;
-    case TransferList::Downloads:
-        break;
-    }
-    return node.theFileReceiveList;
-}
-
-CCtrlMsgSockList& ListOf(CNode& node, NodeList which) {
-    return which == NodeList::Connected ? node.theCtrlUpList : node.theCtrlDownList;
-}
 
 TransferState StateOf(int state) {
     switch (state) {
@@ -98,7 +80,7 @@ bool RowOf(const CBaseSockOpe& ope, std::size_t index, bool sending, TransferRow
 } // namespace
 
 std::vector<TransferRow> NodeViews::Transfers(TransferList which) const {
-    CBaseSockOpeList& list = ListOf(m_node, which);
+    CBaseSockOpeList& list = EngineList(m_node, which);
     const bool sending = which == TransferList::Uploads || which == TransferList::PushedLists;
     std::vector<TransferRow> rows;
     rows.reserve(list.GetSize());
@@ -112,7 +94,7 @@ std::vector<TransferRow> NodeViews::Transfers(TransferList which) const {
 
 bool NodeViews::FindTransfer(TransferList which, std::uint64_t operationId,
                              TransferRow& row) const {
-    CBaseSockOpeList& list = ListOf(m_node, which);
+    CBaseSockOpeList& list = EngineList(m_node, which);
     const bool sending = which == TransferList::Uploads || which == TransferList::PushedLists;
     for (std::size_t i = 0; i < list.GetSize(); ++i) {
         if (list.GetAt(i)->GetId() == operationId)
@@ -122,11 +104,11 @@ bool NodeViews::FindTransfer(TransferList which, std::uint64_t operationId,
 }
 
 std::size_t NodeViews::TransferCount(TransferList which) const {
-    return ListOf(m_node, which).GetSize();
+    return EngineList(m_node, which).GetSize();
 }
 
 std::vector<NodeRow> NodeViews::Nodes(NodeList which) const {
-    CCtrlMsgSockList& list = ListOf(m_node, which);
+    CCtrlMsgSockList& list = EngineList(m_node, which);
     std::vector<NodeRow> rows;
     rows.reserve(list.GetSize());
     for (std::size_t i = 0; i < list.GetSize(); ++i) {
@@ -148,7 +130,7 @@ std::vector<NodeRow> NodeViews::Nodes(NodeList which) const {
 }
 
 std::size_t NodeViews::NodeCount(NodeList which) const {
-    return ListOf(m_node, which).GetSize();
+    return EngineList(m_node, which).GetSize();
 }
 
 std::vector<ShareRow> NodeViews::Shares() const {
