@@ -685,6 +685,16 @@ and start again. To start with another data folder, give --data-dir.</translatio
 <context>
     <name>OutcomeText</name>
     <message>
+        <source>リンクが正しくありません: </source>
+        <translation>The link cannot be used: </translation>
+    </message>
+    <message>
+        <source>
+このファイルはノードのリストにありません</source>
+        <translation>
+The node&apos;s list does not hold this file</translation>
+    </message>
+    <message>
         <source>1024未満のポートは管理者の権限がないと使えません: 設定 &gt; サーバ &gt; ポート番号 で1023より大きいポートを選んでください</source>
         <translation>ports below 1024 need administrator rights: choose a port above 1023 in Settings &gt; Server &gt; Port</translation>
     </message>
