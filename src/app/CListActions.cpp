@@ -1,6 +1,7 @@
 #include "app/CListActions.h"
 
 #include "app/EngineLists.h"
+#include "manage/CNode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "app/CTransferActions.h"
 
 #include "app/EngineLists.h"
+#include "manage/CNode.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
 

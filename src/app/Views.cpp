@@ -3,6 +3,7 @@
 #include "app/CNodeListActions.h"
 #include "app/CShareActions.h"
 #include "app/EngineLists.h"
+#include "manage/CNode.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"
