@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
@@ -145,10 +146,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000; ++i)
         node->theFileSendList.Add(new CBaseSockOpe(nullptr, new CSendDownFileSock(*node)));
     const int pushesBefore = pushes;
+    // An event loop that sleeps between events: the processor time is the
+    // node's own work (processEvents with a time limit would poll).
     const double cpuStart = CpuSeconds();
     wait.restart();
-    while (wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QEventLoop idle;
+    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    idle.exec();
     const double cpuPerSecond =
         (CpuSeconds() - cpuStart) / (static_cast<double>(wait.elapsed()) / 1000.0);
     const int rowPushes = pushes - pushesBefore;
