@@ -86,7 +86,7 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
         m_failing.erase(pending);
         if (working.count(cache) || m_toldComplete.count(cache))
             continue;
-        const CBaseSockOpe* ope = data->GetOperation();
+        const CBaseSockOpe* operation = data->GetOperation();
         events.push_back({Kind::DownloadFailed,
                           data->GetItemName(),
                           data->GetDisplayName(),
@@ -94,7 +94,7 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
                           data->GetErrorText(),
                           0,
                           static_cast<ErrorCode>(data->GetError()),
-                          static_cast<ErrorCode>(ope ? ope->GetFallbackReason() : 0)});
+                          static_cast<ErrorCode>(operation ? operation->GetFallbackReason() : 0)});
     }
     m_downloads.Sweep();
     std::erase_if(m_toldComplete, [&](const std::string& path) { return !held.count(path); });
