@@ -1,9 +1,12 @@
 // tovrel: the desktop program.
 //
-//   tovrel [--data-dir DIR] [--lang ja|en]
+//   tovrel [--data-dir DIR] [--lang ja|en] [LINK]
 //
 // One program per data folder: a second start on the same folder brings the
-// running window to the front and ends with exit code 0.
+// running window to the front and ends with exit code 0. LINK, a tovrel://
+// invitation link (the desktop hands it over), is opened in the window that
+// holds the folder, this one or the running one; it is checked there and acts
+// only once the user agreed.
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "platform/ProcessLimits.h"
@@ -194,14 +197,20 @@ int main(int argc, char** argv) {
     parser.addOption(dataDir);
     parser.addOption(lang);
     parser.addOption(screenshot);
+    parser.addPositionalArgument(QStringLiteral("LINK"),
+                                 QStringLiteral("A tovrel:// link to open (shown first, acted on "
+                                                "only once you agree)."),
+                                 QStringLiteral("[LINK]"));
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
+    if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "tovrel: unknown argument: %s\n",
-                     qPrintable(parser.positionalArguments().first()));
+                     qPrintable(parser.positionalArguments().at(1)));
         return 2;
     }
 
     CTovrelWindowApp tovrel;
+    if (!parser.positionalArguments().isEmpty())
+        tovrel.SetLinkToOpen(parser.positionalArguments().first());
     if (parser.isSet(lang)) {
         const auto language = ui::ParseLanguage(parser.value(lang).toStdString());
         if (!language) {
