@@ -48,7 +48,10 @@ void FirstHour::Begin(const QString& link) {
         // Finished, skipped or closed alike: the assistant does not come
         // back (the data folder is no longer new at the next start).
         connect(wizard, &QDialog::finished, this, [this] { AssistantEnded(); });
-        wizard->open();
+        // Beside the window, not over it: the window stays usable (and may
+        // go into the notification area) while the assistant is open.
+        wizard->setModal(false);
+        wizard->show();
         return;
     }
     AssistantEnded();
