@@ -12,11 +12,14 @@
 #include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
+#include "ui/CGetHost.h"
 #include "ui/CListCtrlBase.h"
 #include "ui/CListFilterEdit.h"
 #include "ui/CSettingDlg.h"
 #include "ui/CSpeedGraph.h"
+#include "ui/FirstStartWizard.h"
 #include "ui/Language.h"
+#include "ui/LinkOpener.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
@@ -66,7 +69,8 @@ QPalette DarkPalette() {
 
 // Saves a picture of the window with each tab of both halves selected, of
 // the settings dialog (its port and desktop pages), the speed graph, the
-// quick filter in use and the desktop's colours (light and dark), then ends
+// quick filter in use, the desktop's colours (light and dark), the
+// first-start assistant and the node dialog filled from a link, then ends
 // the program (for the README and for review).
 void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QDir().mkpath(folder);
@@ -89,6 +93,7 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     CSettingsActions::Values values = frame.Actions().Settings().CurrentSettings();
     CSettingDlg settings(values, &frame);
     settings.ShowPortMapping(frame.Actions().Settings().PortMapping());
+    settings.SetOwnLinkSource([&frame] { return frame.Actions().Links().NodeLink(); });
     settings.show();
     QTreeWidget& tree = settings.Tree();
     tree.setCurrentItem(tree.topLevelItem(1)->child(0));
@@ -139,6 +144,18 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     shoot(frame, QStringLiteral("desktop-colours-dark.png"));
     QApplication::setPalette(light);
     CListCtrlBase::SetDesktopColours(false);
+
+    // The first-start assistant's first page, and the node dialog as a
+    // file link fills it.
+    ui::FirstStartWizard wizard(frame.Actions(), &frame);
+    wizard.show();
+    shoot(wizard, QStringLiteral("first-start.png"));
+    wizard.hide();
+    ui::LinkOpener opener(frame.Actions(), &frame);
+    opener.Open(QStringLiteral(
+        "tovrel://203.0.113.7:16031/?nick=bee&file=report%202026%20Q3.pdf&size=60000000"));
+    if (CGetHost* dialog = opener.Dialog())
+        shoot(*dialog, QStringLiteral("link-node.png"));
     QApplication::exit(saved ? 0 : 1);
 }
 
