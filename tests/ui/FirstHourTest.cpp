@@ -25,6 +25,7 @@
 #include "ui/UiHelpers.h"
 #include "ui/Words.h"
 #include "window/CMainFrame.h"
+#include "window/CTovrelWindowApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -344,6 +346,64 @@ TEST(LinkOpen, ASecondStartHandsTheLinkToTheRunningWindow) {
         second.join();
         return shown;
     }());
+}
+
+// The program itself: `tovrel LINK` opens the link in its own window, and a
+// second `tovrel --data-dir DIR LINK` hands it to the window holding DIR.
+TEST(LinkOpen, TheProgramOpensTheLinkOfItsCommandLineOrHandsItOver) {
+    TempFolder dir;
+    WriteBytes(dir / "Setting.ini",
+               "[SET_SERVER]\r\nNICKNAME=me\r\nFILE_PORT=" + std::to_string(FreePort()) + "\r\n");
+    Messages messages;
+    CTovrelWindowApp first;
+    first.SetLinkToOpen(QStringLiteral("tovrel://127.0.0.1:40001/?nick=bee"));
+    std::string message;
+    ASSERT_EQ(first.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run) << message;
+    FirstHour* work = first.FirstHourWork();
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->Wizard(), nullptr);
+    ASSERT_NE(work->Links().Dialog(), nullptr);
+    EXPECT_EQ(work->Links().Dialog()->HostEdit()->text(), QStringLiteral("127.0.0.1:40001"));
+    work->Links().Dialog()->reject();
+    const std::string hosts = ReadBytes(dir / "HostList.txt");
+
+    struct Case {
+        QString link;
+        const char* hostField; // null: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("tovrel://127.0.0.1:40002/?nick=%E3%81%AF%E3%81%A1&file=a.txt&size=3"),
+         "127.0.0.1:40002"},
+        {QStringLiteral("tovrel://127.0.0.1:99999/?nick=bee"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        messages.said.clear();
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.start(TOVREL_PATH, {"--data-dir", QString::fromStdString(dir.Path()), c.link});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        if (c.hostField) {
+            ASSERT_NE(work->Links().Dialog(), nullptr);
+            EXPECT_EQ(work->Links().Dialog()->HostEdit()->text(), QString::fromUtf8(c.hostField));
+            EXPECT_EQ(work->Links().Dialog()->NicknameEdit()->text(), QStringLiteral("はち"));
+            EXPECT_TRUE(messages.said.empty());
+            work->Links().Dialog()->reject();
+        } else {
+            EXPECT_EQ(work->Links().Dialog(), nullptr);
+            ASSERT_EQ(messages.said.size(), 1U);
+            EXPECT_EQ(messages.said[0], ui::LinkErrorWords(LinkError::Port));
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(first.MainFrame()->Actions().Views().NodeCount(NodeList::Registered), 0U);
+    }
+    first.ExitInstance();
+    EXPECT_EQ(ReadBytes(dir / "HostList.txt"), hosts);
 }
 
 // --- This node's links on the clipboard -----------------------------------
