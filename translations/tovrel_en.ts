@@ -94,6 +94,14 @@
         <source>速度グラフ</source>
         <translation>Speed graph</translation>
     </message>
+    <message>
+        <source>自分のリンクをコピー</source>
+        <translation>Copy my link</translation>
+    </message>
+    <message>
+        <source>右クリックで自分のリンクをコピー</source>
+        <translation>Right-click to copy my link</translation>
+    </message>
 </context>
 <context>
     <name>CResumeFileDlg</name>
@@ -298,6 +306,14 @@
     <message>
         <source>%1 (外部, %2)</source>
         <translation>%1 (outside, %2)</translation>
+    </message>
+    <message>
+        <source>リンクをコピー</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>ほかの人に渡す tovrel:// リンクをコピーします</source>
+        <translation>Copies the tovrel:// link to give to others</translation>
     </message>
 </context>
 <context>
@@ -516,6 +532,10 @@
         <source>送れない名前: %1件</source>
         <translation>Names not sent: %1</translation>
     </message>
+    <message>
+        <source>共有ファイルとリンク...</source>
+        <translation>Shared files and links...</translation>
+    </message>
 </context>
 <context>
     <name>CTovrelViewClient</name>
@@ -685,16 +705,6 @@ and start again. To start with another data folder, give --data-dir.</translatio
 <context>
     <name>OutcomeText</name>
     <message>
-        <source>リンクが正しくありません: </source>
-        <translation>The link cannot be used: </translation>
-    </message>
-    <message>
-        <source>
-このファイルはノードのリストにありません</source>
-        <translation>
-The node&apos;s list does not hold this file</translation>
-    </message>
-    <message>
         <source>1024未満のポートは管理者の権限がないと使えません: 設定 &gt; サーバ &gt; ポート番号 で1023より大きいポートを選んでください</source>
         <translation>ports below 1024 need administrator rights: choose a port above 1023 in Settings &gt; Server &gt; Port</translation>
     </message>
@@ -741,6 +751,67 @@ cannot be added: it is on port 0</translation>
     <message>
         <source>制御文字は使えません</source>
         <translation>Control characters cannot be used</translation>
+    </message>
+    <message>
+        <source>
+このファイルはノードのリストにありません</source>
+        <translation>
+This file is not in the node's list</translation>
+    </message>
+    <message>
+        <source>長すぎます (1024文字まで)</source>
+        <translation>too long (1024 characters at most)</translation>
+    </message>
+    <message>
+        <source>tovrel:// で始まっていません</source>
+        <translation>it does not start with tovrel://</translation>
+    </message>
+    <message>
+        <source>ホスト:ポート か問い合わせの部分が読めません</source>
+        <translation>the host:port or the query part cannot be read</translation>
+    </message>
+    <message>
+        <source>ホスト名が正しくありません</source>
+        <translation>the host name is not valid</translation>
+    </message>
+    <message>
+        <source>ポート番号が 1 から 65535 の数ではありません</source>
+        <translation>the port is not a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>ニックネームに使えない文字があります (nick)</source>
+        <translation>the nickname has characters that cannot be used (nick)</translation>
+    </message>
+    <message>
+        <source>ファイルのパスが空か、使えない文字があります (file)</source>
+        <translation>the file path is empty or has characters that cannot be used (file)</translation>
+    </message>
+    <message>
+        <source>ファイルのサイズが数ではありません (size)</source>
+        <translation>the file size is not a number (size)</translation>
+    </message>
+    <message>
+        <source>リンクが正しくありません: %1</source>
+        <translation>This link is not valid: %1</translation>
+    </message>
+</context>
+<context>
+    <name>OwnLinkCopy</name>
+    <message>
+        <source>リンクをコピーしました。
+このリンクのアドレスには、同じネットワークにつながっているコンピュータからしか届きません。インターネットの向こうの相手に渡すには、ルーターでポートを転送してください。</source>
+        <translation>The link has been copied.
+Its address can only be reached from computers on the same network. To give it to someone across the internet, forward the port on your router.</translation>
+    </message>
+    <message>
+        <source>リンクをコピーしました。
+このコンピュータにはネットワークのアドレスがないので、このリンクはこのコンピュータの中でしか使えません。</source>
+        <translation>The link has been copied.
+This computer has no network address, so the link works only on this computer.</translation>
+    </message>
+    <message>
+        <source>ポート0のノードにはリンクがありません。他のノードはこのノードに接続できないためです。</source>
+        <translation>A port-0 node has no link, since other nodes cannot connect to it.</translation>
     </message>
 </context>
 <context>
@@ -834,6 +905,131 @@ cannot be added: it is on port 0</translation>
     <message>
         <source>: アップ依頼で再試行</source>
         <translation>: retrying by up request</translation>
+    </message>
+</context>
+<context>
+    <name>ui::FirstStartWizard</name>
+    <message>
+        <source>Tovrel の初期設定</source>
+        <translation>Setting up Tovrel</translation>
+    </message>
+    <message>
+        <source>&lt; 戻る</source>
+        <translation>&lt; Back</translation>
+    </message>
+    <message>
+        <source>次へ &gt;</source>
+        <translation>Next &gt;</translation>
+    </message>
+    <message>
+        <source>完了</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>スキップ</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>ここで終わります。設定はいまのままで、あとから「設定」で変えられます</source>
+        <translation>Ends here. The settings stay as they are; you can change them later under Settings</translation>
+    </message>
+    <message>
+        <source>ようこそ</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>いくつかの設定をします。どのページも「スキップ」で終えられ、あとから「設定」で変えられます。
+
+ほかのノードに見せるニックネーム (空のままでもかまいません):</source>
+        <translation>A few settings to begin with. &quot;Skip&quot; ends this on any page, and everything can be changed later under Settings.
+
+The nickname other nodes see (may stay empty):</translation>
+    </message>
+    <message>
+        <source>共有するフォルダ</source>
+        <translation>Folders to share</translation>
+    </message>
+    <message>
+        <source>ほかのノードに見せるフォルダを選んでください。何も共有しなくてもダウンロードはできます。</source>
+        <translation>Choose the folders other nodes may see. You can download without sharing anything.</translation>
+    </message>
+    <message>
+        <source>追加...</source>
+        <translation>Add...</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>このフォルダ名は使用できません: </source>
+        <translation>This folder name cannot be used: </translation>
+    </message>
+    <message>
+        <source>出力フォルダ</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>ダウンロードが終わったファイルを置くフォルダです。</source>
+        <translation>The folder where finished downloads go.</translation>
+    </message>
+    <message>
+        <source>接続</source>
+        <translation>Connections</translation>
+    </message>
+    <message>
+        <source>ポート%1で待ち受けると、ほかのノードがこのノードに接続できます。</source>
+        <translation>Waiting for connections on port %1 lets other nodes connect to this node.</translation>
+    </message>
+    <message>
+        <source>接続を待ち受ける</source>
+        <translation>Wait for connections</translation>
+    </message>
+    <message>
+        <source>ルーターにポート転送を頼む (UPnP/NAT-PMP)</source>
+        <translation>Ask the router to forward the port (UPnP/NAT-PMP)</translation>
+    </message>
+    <message>
+        <source>表示言語</source>
+        <translation>Language of the window</translation>
+    </message>
+    <message>
+        <source>ウィンドウの言語です。次の起動から変わります。</source>
+        <translation>The language of the window. It changes from the next start.</translation>
+    </message>
+    <message>
+        <source>このニックネームは使用できません: </source>
+        <translation>This nickname cannot be used: </translation>
+    </message>
+</context>
+<context>
+    <name>ui::LinkOpener</name>
+    <message>
+        <source>ノード %1 (%2) を登録してリストを取得し、リストにファイル「%3」(%4 バイト) があればダウンロードします。よろしいですか?</source>
+        <translation>This registers the node %1 (%2), fetches its list, and downloads the file &quot;%3&quot; (%4 bytes) if the list holds it. Go ahead?</translation>
+    </message>
+    <message>
+        <source>ノード (リンクのファイル: %1)</source>
+        <translation>Node (file of the link: %1)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::SharedFilesDialog</name>
+    <message>
+        <source>リンクをコピー</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>共有ファイル</source>
+        <translation>Shared files</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>パス</source>
+        <translation>Path</translation>
     </message>
 </context>
 </TS>

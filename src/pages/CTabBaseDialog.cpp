@@ -123,6 +123,7 @@ void CTabBaseDialog::OnSettingsCommand() {
     // open: a mapping asked for a moment ago comes or fails under the user's
     // eyes.
     dialog.ShowPortMapping(m_actions.Settings().PortMapping());
+    dialog.SetOwnLinkSource([this] { return m_actions.Links().NodeLink(); });
     QTimer mappingRefresh;
     mappingRefresh.callOnTimeout(
         &dialog, [this, &dialog] { dialog.ShowPortMapping(m_actions.Settings().PortMapping()); });

@@ -5,10 +5,12 @@
 #include "store/FileUtil.h"
 #include "store/TextUtil.h"
 #include "ui/CBrowse.h"
+#include "ui/SharedFilesDialog.h"
 #include "ui/UiHelpers.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
@@ -39,6 +41,11 @@ void CTabDlgShare::OnInitDialog() {
     connect(Button(kIdButton3), &QAbstractButton::clicked, this, &CTabDlgShare::OnDelete);
     m_list.SetProgramFolder(Node().ProgramFolder());
     m_list.SetDropHandler([this](const std::string& path) { OnDropFile(path); });
+    // Each shared file's link, to hand a file to another user.
+    auto* menu = new QMenu(this);
+    connect(menu->addAction(tr("共有ファイルとリンク...")), &QAction::triggered, this,
+            &CTabDlgShare::OnSharedFiles);
+    m_list.SetContextMenu(menu);
     m_list.SetUp();
     SetListControl(&m_list);
     OnRebuild();
@@ -114,6 +121,11 @@ void CTabDlgShare::OnDelete() {
     m_list.DeleteSelected();
     Actions().Shares().SetShareFolders(ListedFolders());
     OnRebuild();
+}
+
+void CTabDlgShare::OnSharedFiles() {
+    ui::SharedFilesDialog dialog(Actions(), this);
+    dialog.exec();
 }
 
 std::vector<std::string> CTabDlgShare::ListedFolders() const {

@@ -42,6 +42,8 @@ public:
     void OnDelete();
     // Shares `path` and rebuilds.
     void AddFolder(const std::string& path);
+    // The list's menu: this node's shared files, each with its link.
+    void OnSharedFiles();
 
     // The folder paths of the rows, in the list's order.
     std::vector<std::string> ListedFolders() const;

@@ -8,9 +8,11 @@
 namespace {
 
 constexpr char kRequest[] = "show\n";
+constexpr char kOpenRequest[] = "open ";
 constexpr char kAnswer[] = "shown\n";
-// The longest request line taken from a connection.
-constexpr int kMaxLine = 64;
+// The longest request line taken from a connection: "open ", a link of at
+// most kMaxLinkBytes bytes with every byte percent-encoded, the line break.
+constexpr int kMaxLine = 5 + 3 * CFrontChannel::kMaxLinkBytes + 2;
 
 } // namespace
 
@@ -39,12 +41,21 @@ void CFrontChannel::OnConnection() {
                 return;
             }
             const QByteArray line = socket->readLine(kMaxLine);
-            if (line != kRequest) {
+            if (line.startsWith(kOpenRequest) && line.endsWith('\n')) {
+                const QByteArray encoded =
+                    line.mid(static_cast<qsizetype>(sizeof kOpenRequest - 1)).chopped(1);
+                const QString link = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+                if (m_onLink)
+                    m_onLink(link);
+                else if (m_onShow)
+                    m_onShow();
+            } else if (line == kRequest) {
+                if (m_onShow)
+                    m_onShow();
+            } else {
                 socket->abort();
                 return;
             }
-            if (m_onShow)
-                m_onShow();
             socket->write(kAnswer);
             socket->flush();
             socket->disconnectFromServer();
@@ -53,6 +64,17 @@ void CFrontChannel::OnConnection() {
 }
 
 bool CFrontChannel::AskToShow(const QString& name, int timeoutMs) {
+    return Ask(name, QByteArray(kRequest), timeoutMs);
+}
+
+bool CFrontChannel::AskToOpen(const QString& name, const QString& link, int timeoutMs) {
+    QByteArray text = link.trimmed().toUtf8();
+    if (text.size() > kMaxLinkBytes)
+        text.truncate(kMaxLinkBytes);
+    return Ask(name, kOpenRequest + text.toPercentEncoding() + '\n', timeoutMs);
+}
+
+bool CFrontChannel::Ask(const QString& name, const QByteArray& request, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     while (true) {
@@ -64,7 +86,7 @@ bool CFrontChannel::AskToShow(const QString& name, int timeoutMs) {
             return false;
         QThread::msleep(50);
     }
-    socket.write(kRequest);
+    socket.write(request);
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return false;
     QByteArray answer;

@@ -2,6 +2,7 @@
 
 #include "ui/CBrowse.h"
 #include "ui/MessageSeam.h"
+#include "ui/OwnLinkCopy.h"
 #include "ui/UiHelpers.h"
 
 #include <QCheckBox>
@@ -228,6 +229,10 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     m_portMappingBox = Place(new QCheckBox(tr("ルーターにポート転送を頼む (UPnP/NAT-PMP)"), this),
                              kIdPortMapping, 22, 128, 166, 10);
     m_portMappingBox->setChecked(m_portMapping);
+    // This node's link, beside the addresses it is made of.
+    m_copyLink = Place(new QPushButton(tr("リンクをコピー"), this), 0, 70, 94, 62, 11);
+    m_copyLink->setToolTip(tr("ほかの人に渡す tovrel:// リンクをコピーします"));
+    m_copyLink->hide();
     m_mappingText = Place(new QLabel(this), kIdMappingText, 34, 138, 150, 16);
     m_mappingText->setWordWrap(true);
     m_mappingText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -236,6 +241,17 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     for (QGroupBox* group : findChildren<QGroupBox*>())
         group->lower();
     connect(copy, &QPushButton::clicked, this, &CSettingDlgPort::OnCopy);
+    connect(m_copyLink, &QPushButton::clicked, this, &CSettingDlgPort::OnCopyLink);
+}
+
+void CSettingDlgPort::SetOwnLinkSource(OwnLinkSource source) {
+    m_linkSource = std::move(source);
+    m_copyLink->setVisible(static_cast<bool>(m_linkSource));
+}
+
+void CSettingDlgPort::OnCopyLink() {
+    if (m_linkSource)
+        ui::CopyOwnLink(this, m_linkSource());
 }
 
 void CSettingDlgPort::OnInitDialog() {
@@ -461,6 +477,8 @@ void CSettingDlg::BuildPages() {
     m_port = new CSettingDlgPort(m_settings.port, m_settings.port0, m_settings.nickname,
                                  m_settings.portMapping, this);
     m_port->ShowMapping(m_mapping);
+    if (m_linkSource)
+        m_port->SetOwnLinkSource(m_linkSource);
     m_pages.AddPointer(m_port);
     QTreeWidgetItem* server = root(tr("サーバ"), m_port);
     item(server, tr("ポート番号"), m_port);

@@ -34,6 +34,7 @@ class QTreeWidgetItem;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 // The reading of a number field: the text, blanks around it allowed, as a
 // whole number of the field's kind; nothing when it is not one.
@@ -177,6 +178,13 @@ public:
     void OnCopy();
     // The text OnCopy puts on the clipboard; empty when no address is chosen.
     QString CopyText() const;
+    // Where "リンクをコピー" gets this node's link; the button shows only
+    // once a source is set.
+    using OwnLinkSource = std::function<std::optional<LinkActions::OwnLink>()>;
+    void SetOwnLinkSource(OwnLinkSource source);
+    // "リンクをコピー": this node's link to the clipboard (ui::CopyOwnLink).
+    void OnCopyLink();
+    QPushButton& CopyLinkButton() { return *m_copyLink; }
 
 protected:
     void OnInitDialog() override;
@@ -196,6 +204,8 @@ private:
     QListWidget* m_addresses;
     QCheckBox* m_portMappingBox;
     QLabel* m_mappingText;
+    QPushButton* m_copyLink;
+    OwnLinkSource m_linkSource;
 };
 
 // The window's language (page 117): the desktop session's, Japanese or
@@ -268,6 +278,11 @@ public:
     // the dialog opens, and again while it is open as the mapping changes.
     void ShowPortMapping(const reach::MappingState& mapping);
     const std::string& LanguageChoice() const { return m_languageChoice; }
+    // Where the port page's "リンクをコピー" gets this node's link; set
+    // before the dialog opens.
+    void SetOwnLinkSource(CSettingDlgPort::OwnLinkSource source) {
+        m_linkSource = std::move(source);
+    }
     // The window's desktop choices as stored: what the desktop page shows,
     // and after OK what it chose. Set before the dialog opens.
     void SetDesktopSettings(const DesktopSettings& settings) { m_desktopSettings = settings; }
@@ -300,4 +315,5 @@ private:
     std::string m_languageChoice;
     reach::MappingState m_mapping;
     DesktopSettings m_desktopSettings;
+    CSettingDlgPort::OwnLinkSource m_linkSource;
 };

@@ -81,14 +81,53 @@ QString OutcomeWords(const ActionOutcome& outcome) {
     case OutcomeCode::ControlCharacter:
         return Outcome(QT_TRANSLATE_NOOP("OutcomeText", "制御文字は使えません"));
     case OutcomeCode::BadLink:
-        return Outcome(QT_TRANSLATE_NOOP("OutcomeText", "リンクが正しくありません: ")) +
-               QString::fromStdString(outcome.subject);
+        for (LinkError error :
+             {LinkError::TooLong, LinkError::Scheme, LinkError::Malformed, LinkError::Host,
+              LinkError::Port, LinkError::Nickname, LinkError::Path, LinkError::Size})
+            if (outcome.subject == LinkErrorCode(error))
+                return LinkErrorWords(error);
+        return LinkErrorWords(LinkError::Malformed);
     case OutcomeCode::NotListed:
         return FromCp932(outcome.subject) +
-               Outcome(QT_TRANSLATE_NOOP("OutcomeText",
-                                         "\nこのファイルはノードのリストにありません"));
+               Outcome(
+                   QT_TRANSLATE_NOOP("OutcomeText", "\nこのファイルはノードのリストにありません"));
     }
     return {};
+}
+
+QString LinkErrorWords(LinkError error) {
+    const char* part = nullptr;
+    switch (error) {
+    case LinkError::None:
+        return {};
+    case LinkError::TooLong:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "長すぎます (1024文字まで)");
+        break;
+    case LinkError::Scheme:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "tovrel:// で始まっていません");
+        break;
+    case LinkError::Malformed:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "ホスト:ポート か問い合わせの部分が読めません");
+        break;
+    case LinkError::Host:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "ホスト名が正しくありません");
+        break;
+    case LinkError::Port:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "ポート番号が 1 から 65535 の数ではありません");
+        break;
+    case LinkError::Nickname:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "ニックネームに使えない文字があります (nick)");
+        break;
+    case LinkError::Path:
+        part =
+            QT_TRANSLATE_NOOP("OutcomeText", "ファイルのパスが空か、使えない文字があります (file)");
+        break;
+    case LinkError::Size:
+        part = QT_TRANSLATE_NOOP("OutcomeText", "ファイルのサイズが数ではありません (size)");
+        break;
+    }
+    return Outcome(QT_TRANSLATE_NOOP("OutcomeText", "リンクが正しくありません: %1"))
+        .arg(Outcome(part));
 }
 
 QString StateWords(const TransferRow& row) {

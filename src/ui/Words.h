@@ -5,6 +5,7 @@
 // translations, so an English window shows them in English. Texts that came
 // from users or peers (a file name, a host) are put in as they are.
 #include "app/ActionOutcome.h"
+#include "app/InvitationLink.h"
 #include "app/Views.h"
 #include "protocol/ErrorCodes.h"
 
@@ -15,6 +16,9 @@ namespace ui {
 
 // The text of an action's outcome; empty when there is nothing to tell.
 QString OutcomeWords(const ActionOutcome& outcome);
+// Why a link cannot be used, naming its part ("リンクが正しくありません: "
+// and the part); empty for None.
+QString LinkErrorWords(LinkError error);
 // The state of a transfer; while it moves, "ダウンロード" ("多重ダウンロード"
 // on several lines) or "アップロード".
 QString StateWords(const TransferRow& row);

@@ -13,6 +13,7 @@
 #include "ui/CSpeedGraph.h"
 #include "ui/Language.h"
 #include "ui/MessageSeam.h"
+#include "ui/OwnLinkCopy.h"
 #include "ui/UiHelpers.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
@@ -90,6 +91,13 @@ CMainFrame::CMainFrame(CNode& node, QWidget* parent)
 
     QAction* graph = m_trayMenu->addAction(tr("速度グラフ"));
     connect(graph, &QAction::triggered, this, &CMainFrame::ShowSpeedGraph);
+    // This node's link, from the icon's menu and from the port pane's.
+    m_copyLink = new QAction(tr("自分のリンクをコピー"), this);
+    connect(m_copyLink, &QAction::triggered, this, &CMainFrame::CopyNodeLink);
+    m_trayMenu->addAction(m_copyLink);
+    m_panes[0]->addAction(m_copyLink);
+    m_panes[0]->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_panes[0]->setToolTip(tr("右クリックで自分のリンクをコピー"));
     m_tray->setContextMenu(m_trayMenu);
     m_tray->setIcon(AppIcon());
     m_tray->setToolTip(QStringLiteral("Tovrel"));
@@ -175,6 +183,10 @@ bool CMainFrame::FocusQuickFilter() {
                               ? static_cast<CBaseFormView*>(m_server)
                               : static_cast<CBaseFormView*>(m_client);
     return half->FocusQuickFilter();
+}
+
+void CMainFrame::CopyNodeLink() {
+    ui::CopyOwnLink(this, m_actions.Links().NodeLink());
 }
 
 void CMainFrame::ShowSpeedGraph() {

@@ -25,6 +25,7 @@ class CTovrelViewServer;
 class CSpeedGraph;
 class CDesktopNotifier;
 class QMenu;
+class QAction;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -59,6 +60,11 @@ public:
     const CSpeedHistory& SpeedHistory() const { return m_history; }
     // The icon's menu: "速度グラフ".
     QMenu& TrayMenu() { return *m_trayMenu; }
+    // This node's link to the clipboard ("自分のリンクをコピー" in the icon's
+    // menu and in the port pane's), with a warning when only this network
+    // can use it.
+    void CopyNodeLink();
+    QAction& CopyLinkAction() { return *m_copyLink; }
     // The desktop notifications (on the session bus unless replaced).
     CDesktopNotifier& Notifier() { return *m_notifier; }
     // Tells the notifications through `notifier` from now on (tests give one
@@ -110,6 +116,7 @@ private:
     CSpeedHistory m_history;
     CSpeedGraph* m_graph;
     QMenu* m_trayMenu;
+    QAction* m_copyLink = nullptr;
     std::unique_ptr<CDesktopNotifier> m_notifier;
     bool m_started = false;
     bool m_stopped = false;

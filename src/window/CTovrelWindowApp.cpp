@@ -13,6 +13,7 @@
 #include "ui/Language.h"
 #include "ui/UiHelpers.h"
 #include "window/CMainFrame.h"
+#include "window/FirstHour.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -77,7 +78,8 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
             return Outcome::HeldByNode;
         }
         m_lock.reset();
-        if (CFrontChannel::AskToShow(channelName, kHandoverMs))
+        if (m_link.isEmpty() ? CFrontChannel::AskToShow(channelName, kHandoverMs)
+                             : CFrontChannel::AskToOpen(channelName, m_link, kHandoverMs))
             return Outcome::HandedOver;
         message += ", and it did not answer";
         return Outcome::Failed;
@@ -107,9 +109,15 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
     m_channel = std::make_unique<CFrontChannel>();
     if (!m_channel->Listen(channelName, [this] { m_frame->ShowAndRaise(); }))
         message = "a second start on this data folder cannot reach this window";
+    m_firstHour = std::make_unique<FirstHour>(m_frame->Actions(), m_frame.get());
+    m_channel->SetOnLink([this](const QString& link) {
+        m_frame->ShowAndRaise();
+        m_firstHour->OpenLink(link);
+    });
     m_frame->resize(kInitialWidth, kInitialHeight);
     m_frame->show();
     m_frame->setWindowTitle(QString::fromStdString(Title()));
+    m_firstHour->Begin(m_link);
     return Outcome::Run;
 }
 
@@ -125,6 +133,7 @@ void CTovrelWindowApp::EndWithoutAsking() {
 void CTovrelWindowApp::ExitInstance() {
     m_stopSignals.reset();
     m_channel.reset();
+    m_firstHour.reset();
     m_frame.reset();
     m_node.reset();
     m_lock.reset();

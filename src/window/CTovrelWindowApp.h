@@ -21,6 +21,7 @@ class CNode;
 class CMainFrame;
 class CDataFolderLock;
 class CFrontChannel;
+class FirstHour;
 namespace platform {
 class SignalWatcher;
 }
@@ -48,6 +49,13 @@ public:
     void SetCommandLineLanguage(std::optional<ui::Language> language) {
         m_commandLineLanguage = language;
     }
+
+    // A link the program was started with (its command line's argument),
+    // before InitInstance: handed to the program that holds the folder, or
+    // opened by this one's window once it is up (FirstHour).
+    void SetLinkToOpen(const QString& link) { m_link = link; }
+    // The first-start assistant and the links, while the window runs.
+    FirstHour* FirstHourWork() const { return m_firstHour.get(); }
 
     // `dataDirArg`: the --data-dir argument (UTF-8), empty for the default.
     // The window's language is chosen and installed (ui/Language.h) before
@@ -84,4 +92,6 @@ private:
     std::unique_ptr<CFrontChannel> m_channel;
     std::unique_ptr<platform::SignalWatcher> m_stopSignals;
     std::optional<ui::Language> m_commandLineLanguage;
+    QString m_link;
+    std::unique_ptr<FirstHour> m_firstHour;
 };

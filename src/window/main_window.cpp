@@ -1,19 +1,25 @@
 // tovrel: the desktop program.
 //
-//   tovrel [--data-dir DIR] [--lang ja|en]
+//   tovrel [--data-dir DIR] [--lang ja|en] [LINK]
 //
 // One program per data folder: a second start on the same folder brings the
-// running window to the front and ends with exit code 0.
+// running window to the front and ends with exit code 0. LINK, a tovrel://
+// invitation link (the desktop hands it over), is opened in the window that
+// holds the folder, this one or the running one; it is checked there and acts
+// only once the user agreed.
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "platform/ProcessLimits.h"
 #include "platform/SignalWatcher.h"
 #include "ui/CBaseFormView.h"
+#include "ui/CGetHost.h"
 #include "ui/CListCtrlBase.h"
 #include "ui/CListFilterEdit.h"
 #include "ui/CSettingDlg.h"
 #include "ui/CSpeedGraph.h"
+#include "ui/FirstStartWizard.h"
 #include "ui/Language.h"
+#include "ui/LinkOpener.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
@@ -63,7 +69,8 @@ QPalette DarkPalette() {
 
 // Saves a picture of the window with each tab of both halves selected, of
 // the settings dialog (its port and desktop pages), the speed graph, the
-// quick filter in use and the desktop's colours (light and dark), then ends
+// quick filter in use, the desktop's colours (light and dark), the
+// first-start assistant and the node dialog filled from a link, then ends
 // the program (for the README and for review).
 void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QDir().mkpath(folder);
@@ -86,6 +93,7 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     CSettingsActions::Values values = frame.Actions().Settings().CurrentSettings();
     CSettingDlg settings(values, &frame);
     settings.ShowPortMapping(frame.Actions().Settings().PortMapping());
+    settings.SetOwnLinkSource([&frame] { return frame.Actions().Links().NodeLink(); });
     settings.show();
     QTreeWidget& tree = settings.Tree();
     tree.setCurrentItem(tree.topLevelItem(1)->child(0));
@@ -136,6 +144,18 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     shoot(frame, QStringLiteral("desktop-colours-dark.png"));
     QApplication::setPalette(light);
     CListCtrlBase::SetDesktopColours(false);
+
+    // The first-start assistant's first page, and the node dialog as a
+    // file link fills it.
+    ui::FirstStartWizard wizard(frame.Actions(), &frame);
+    wizard.show();
+    shoot(wizard, QStringLiteral("first-start.png"));
+    wizard.hide();
+    ui::LinkOpener opener(frame.Actions(), &frame);
+    opener.Open(QStringLiteral(
+        "tovrel://203.0.113.7:16031/?nick=bee&file=report%202026%20Q3.pdf&size=60000000"));
+    if (CGetHost* dialog = opener.Dialog())
+        shoot(*dialog, QStringLiteral("link-node.png"));
     QApplication::exit(saved ? 0 : 1);
 }
 
@@ -194,14 +214,20 @@ int main(int argc, char** argv) {
     parser.addOption(dataDir);
     parser.addOption(lang);
     parser.addOption(screenshot);
+    parser.addPositionalArgument(QStringLiteral("LINK"),
+                                 QStringLiteral("A tovrel:// link to open (shown first, acted on "
+                                                "only once you agree)."),
+                                 QStringLiteral("[LINK]"));
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
+    if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "tovrel: unknown argument: %s\n",
-                     qPrintable(parser.positionalArguments().first()));
+                     qPrintable(parser.positionalArguments().at(1)));
         return 2;
     }
 
     CTovrelWindowApp tovrel;
+    if (!parser.positionalArguments().isEmpty())
+        tovrel.SetLinkToOpen(parser.positionalArguments().first());
     if (parser.isSet(lang)) {
         const auto language = ui::ParseLanguage(parser.value(lang).toStdString());
         if (!language) {

@@ -332,9 +332,11 @@ TEST_F(MainFrameTest, TheSpeedGraphFollowsTheTotalsAndOpensFromThePanesAndTheTra
         EXPECT_TRUE(frame->SpeedGraph().isVisible()) << prefix.toStdString();
     }
     frame->SpeedGraph().hide();
+    // The icon's menu: the graph, then this node's link.
     const QList<QAction*> items = frame->TrayMenu().actions();
-    ASSERT_EQ(items.size(), 1);
+    ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("速度グラフ"));
+    EXPECT_EQ(items[1], &frame->CopyLinkAction());
     items[0]->trigger();
     EXPECT_TRUE(frame->SpeedGraph().isVisible());
 
