@@ -732,6 +732,16 @@ cannot be added: it is on port 0</translation>
         <source>制御文字は使えません</source>
         <translation>Control characters cannot be used</translation>
     </message>
+    <message>
+        <source>リンクが正しくありません: </source>
+        <translation>The link is not valid: </translation>
+    </message>
+    <message>
+        <source>
+このファイルはノードのリストにありません</source>
+        <translation>
+This file is not in the node&apos;s list</translation>
+    </message>
 </context>
 <context>
     <name>ProgressList</name>

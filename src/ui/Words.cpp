@@ -80,6 +80,13 @@ QString OutcomeWords(const ActionOutcome& outcome) {
             QT_TRANSLATE_NOOP("OutcomeText", "ポート番号が変更されたので、再起動が必要です"));
     case OutcomeCode::ControlCharacter:
         return Outcome(QT_TRANSLATE_NOOP("OutcomeText", "制御文字は使えません"));
+    case OutcomeCode::BadLink:
+        return Outcome(QT_TRANSLATE_NOOP("OutcomeText", "リンクが正しくありません: ")) +
+               FromCp932(outcome.subject);
+    case OutcomeCode::NotListed:
+        return FromCp932(outcome.subject) +
+               Outcome(
+                   QT_TRANSLATE_NOOP("OutcomeText", "\nこのファイルはノードのリストにありません"));
     }
     return {};
 }

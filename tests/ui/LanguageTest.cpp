@@ -215,7 +215,8 @@ struct Window {
             OutcomeCode::ConnectedPortZero,   OutcomeCode::PeerPortZero,
             OutcomeCode::NoControlConnection, OutcomeCode::BadFileName,
             OutcomeCode::ListenFailed,        OutcomeCode::RestartNeeded,
-            OutcomeCode::ControlCharacter,
+            OutcomeCode::ControlCharacter,    OutcomeCode::BadLink,
+            OutcomeCode::NotListed,
         };
         for (OutcomeCode code : codes) {
             for (int error : {0, EACCES, EADDRINUSE}) {
