@@ -1,7 +1,6 @@
 #include "pages/CTabDlgShare.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "store/FileUtil.h"
 #include "store/TextUtil.h"
 #include "ui/CBrowse.h"
@@ -13,9 +12,9 @@
 
 #include <algorithm>
 
-CTabDlgShare::CTabDlgShare(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner, kDefaultTemplate), m_list(this),
-      m_skipped(new QLabel(this)), m_browse(std::make_unique<CBrowse>()) {
+CTabDlgShare::CTabDlgShare(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner, kDefaultTemplate), m_list(this), m_skipped(new QLabel(this)),
+      m_browse(std::make_unique<CBrowse>()) {
     m_skipped->setToolTip(
         tr("名前にShift_JISで表せない文字か改行を含むため、共有リストに載せられなかった"
            "ファイルの数です。他のノードはこの名前を受け取れません。名前を変えると共有できます。"));
@@ -37,7 +36,7 @@ void CTabDlgShare::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, &CTabDlgShare::OnRebuild);
     connect(Button(kIdButton2), &QAbstractButton::clicked, this, &CTabDlgShare::OnAdd);
     connect(Button(kIdButton3), &QAbstractButton::clicked, this, &CTabDlgShare::OnDelete);
-    m_list.SetProgramFolder(Node().ProgramFolder());
+    m_list.SetProgramFolder(Actions().Views().DataFolder());
     m_list.SetDropHandler([this](const std::string& path) { OnDropFile(path); });
     m_list.SetUp();
     SetListControl(&m_list);
