@@ -2,7 +2,6 @@
 
 #include "app/CNodeActions.h"
 #include "store/FileUtil.h"
-#include "store/TextUtil.h"
 #include "ui/CBrowse.h"
 #include "ui/UiHelpers.h"
 
@@ -72,16 +71,14 @@ void CTabDlgShare::OnRebuild() {
 void CTabDlgShare::ShowRebuilt() {
     if (Actions().Shares().IsRebuildingShare())
         return; // a rebuild for later changes follows; its rows will be shown
+    // The folders as the rebuild counted them.
     const std::vector<std::string>& folders = Actions().Shares().ShareCountedFolders();
     const std::vector<int>& counts = Actions().Shares().ShareCounts();
-    std::vector<CStringArrayData> rows;
-    rows.reserve(folders.size());
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const int count = i < counts.size() ? counts[i] : 0;
-        rows.push_back(CStringArrayData{folders[i], FormatInt64(count)});
-    }
-    m_list.DeleteAllItems();
-    m_list.AddRows(rows);
+    std::vector<ShareRow> shares;
+    shares.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        shares.push_back({folders[i], i < counts.size() ? counts[i] : 0});
+    m_list.ShowShares(shares);
     SetStatusText(QString());
     ShowSkipped(Actions().Views().SkippedShareNames());
 }
@@ -105,7 +102,7 @@ void CTabDlgShare::OnDropFile(const std::string& path) {
 
 void CTabDlgShare::AddFolder(const std::string& path) {
     Actions().Shares().AppendShareFolder(path);
-    m_list.AddRow(CStringArrayData{path});
+    m_list.AddFolder(path);
     OnRebuild();
 }
 
@@ -116,12 +113,5 @@ void CTabDlgShare::OnDelete() {
 }
 
 std::vector<std::string> CTabDlgShare::ListedFolders() const {
-    std::vector<std::string> folders;
-    for (int i = 0; i < m_list.GetItemCount(); ++i) {
-        const CStringArrayData* row = m_list.GetTableRow(static_cast<int>(m_list.ItemDataAt(i)));
-        // A row of this list holds its folder alone.
-        if (row && !row->empty())
-            folders.push_back(row->front());
-    }
-    return folders;
+    return m_list.Folders();
 }
