@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
 
     CNodeActions actions(*node);
     QWidget host;
-    auto* page = new CTabDlgSearch(*node, actions, &host);
+    auto* page = new CTabDlgSearch(actions, &host);
     page->CreateModeless(&host);
     host.resize(1000, 700);
     page->setGeometry(0, 0, 1000, 700);

@@ -1,7 +1,6 @@
 #include "pages/CTabBaseDialog.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "store/LanguageSetting.h"
 #include "ui/CListCtrlBase.h"
 #include "ui/CListFilterEdit.h"
@@ -20,8 +19,8 @@
 #include <algorithm>
 #include <chrono>
 
-CTabBaseDialog::CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner, int templateId)
-    : CBaseDialog(templateId, owner, true), m_node(node), m_actions(actions) {
+CTabBaseDialog::CTabBaseDialog(CNodeActions& actions, QWidget* owner, int templateId)
+    : CBaseDialog(templateId, owner, true), m_actions(actions) {
     // A page inside a tab view, never a window of its own.
     setWindowFlags(Qt::Widget);
     SetDragTarget(DragTarget::None);
@@ -104,10 +103,11 @@ bool CTabBaseDialog::FocusQuickFilter() {
 }
 
 void CTabBaseDialog::AttachNodeList(CUIListCtrlMode& list, const std::string& name,
-                                    CCtrlMsgSockList& engine) {
+                                    NodeList which) {
     list.SetListName(name);
-    list.SetProgramFolder(m_node.ProgramFolder());
-    list.BindList(&engine);
+    list.SetProgramFolder(m_actions.Views().DataFolder());
+    list.SetActions(&m_actions);
+    list.BindList(which);
     list.SetUp();
     SetListControl(&list);
     list.Tick();
@@ -117,7 +117,7 @@ void CTabBaseDialog::OnSettingsCommand() {
     CSettingsActions::Values values = m_actions.Settings().CurrentSettings();
     // A dialog of its own, owned by no window.
     CSettingDlg dialog(values, nullptr);
-    const std::string language = ReadLanguageSetting(m_node.ProgramFolder());
+    const std::string language = ReadLanguageSetting(m_actions.Views().DataFolder());
     dialog.SetLanguageChoice(language);
     // The port page follows the gateway's port mapping while the dialog is
     // open: a mapping asked for a moment ago comes or fails under the user's
@@ -128,16 +128,16 @@ void CTabBaseDialog::OnSettingsCommand() {
     mappingRefresh.callOnTimeout(
         &dialog, [this, &dialog] { dialog.ShowPortMapping(m_actions.Settings().PortMapping()); });
     mappingRefresh.start(std::chrono::seconds(1));
-    const DesktopSettings desktop = ReadDesktopSettings(m_node.ProgramFolder());
+    const DesktopSettings desktop = ReadDesktopSettings(m_actions.Views().DataFolder());
     dialog.SetDesktopSettings(desktop);
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The window's own settings, in sections of their own; the window shows
     // the language from the next start, the desktop choices at once.
     if (dialog.LanguageChoice() != language)
-        WriteLanguageSetting(m_node.ProgramFolder(), dialog.LanguageChoice());
+        WriteLanguageSetting(m_actions.Views().DataFolder(), dialog.LanguageChoice());
     if (!(dialog.DesktopChoices() == desktop)) {
-        WriteDesktopSettings(m_node.ProgramFolder(), dialog.DesktopChoices());
+        WriteDesktopSettings(m_actions.Views().DataFolder(), dialog.DesktopChoices());
         CListCtrlBase::SetDesktopColours(dialog.DesktopChoices().desktopColours);
         emit desktopSettingsChanged(dialog.DesktopChoices());
     }

@@ -17,6 +17,7 @@
 // under the list's quick filter field where the page has one, and the
 // settings button keeps its right edge 16 pixels from the page's.
 #include "app/ActionOutcome.h"
+#include "app/Views.h"
 #include "store/DesktopSetting.h"
 #include "ui/CBaseDialog.h"
 
@@ -24,9 +25,7 @@
 
 #include <string>
 
-class CCtrlMsgSockList;
 class CListFilterEdit;
-class CNode;
 class CNodeActions;
 class CUIListCtrlMode;
 class QAbstractButton;
@@ -49,8 +48,7 @@ public:
     static constexpr int kIdButton3 = 1025;
     static constexpr int kIdSettings = 1036;
 
-    CTabBaseDialog(CNode& node, CNodeActions& actions, QWidget* owner,
-                   int templateId = kDefaultTemplate);
+    CTabBaseDialog(CNodeActions& actions, QWidget* owner, int templateId = kDefaultTemplate);
 
     // The page's main list, which fills the page below the top margin; a
     // list (CListCtrlBase) gets the quick filter field above it when the
@@ -74,15 +72,13 @@ signals:
 
 public:
 protected:
-    CNode& Node() { return m_node; }
-    const CNode& Node() const { return m_node; }
     CNodeActions& Actions() { return m_actions; }
     // Whether the page's list gets a quick filter field; yes by default.
     virtual bool HasQuickFilter() const { return true; }
     // Sets up a node list of this page: its name (the Setting.ini section of
-    // its column widths), the node's list it shows, and the once-a-second
+    // its column widths), the node list it shows, and the once-a-second
     // refresh; then makes it the page's list.
-    void AttachNodeList(CUIListCtrlMode& list, const std::string& name, CCtrlMsgSockList& engine);
+    void AttachNodeList(CUIListCtrlMode& list, const std::string& name, NodeList which);
     void SetStatusText(const QString& text);
     // Tells the user what an action came to, when it has words for it (a
     // refusal or a failure); a plain success says nothing.
@@ -101,7 +97,6 @@ protected:
 private:
     void MakeCommonControls();
 
-    CNode& m_node;
     CNodeActions& m_actions;
     QWidget* m_listControl = nullptr;
     CListFilterEdit* m_filterEdit = nullptr;

@@ -2,7 +2,6 @@
 #include "pages/ProgressPage.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "ui/CGetHost.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
@@ -11,10 +10,10 @@
 #include <QAbstractButton>
 #include <QAction>
 
-CTabDlgCtrlDown::CTabDlgCtrlDown(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
-      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
-      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+CTabDlgCtrlDown::CTabDlgCtrlDown(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner), m_list(this), m_menu(this),
+      m_timer1(actions.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(actions.Timers().MakeTimer([this] { OnTimer(); })) {
     QAction* getList = m_menu.addAction(tr("リスト取得"));
     getList->setData(kIdGetList);
     connect(getList, &QAction::triggered, this, &CTabDlgCtrlDown::OnGetList);
@@ -40,7 +39,7 @@ void CTabDlgCtrlDown::OnInitDialog() {
     }
     // The registered nodes are in the engine's list already (the start-up
     // work reads HostList.txt); the list shows them.
-    AttachNodeList(m_list, kListName, Node().theCtrlDownList);
+    AttachNodeList(m_list, kListName, NodeList::Registered);
     m_list.SetContextMenu(&m_menu);
     ShowCount();
 }
@@ -71,7 +70,7 @@ void CTabDlgCtrlDown::OnAddNode() {
 
 void CTabDlgCtrlDown::OnDeleteNode() {
     // Only the first selected node; the others stay selected and untouched.
-    const int index = m_list.EngineIndex(m_list.GetNextSelected(-1));
+    const int index = m_list.ListIndex(m_list.GetNextSelected(-1));
     if (index < 0)
         return;
     if (Actions().Nodes().DeleteNode(static_cast<std::size_t>(index)).Succeeded())
@@ -79,19 +78,18 @@ void CTabDlgCtrlDown::OnDeleteNode() {
 }
 
 void CTabDlgCtrlDown::OnEditNode() {
-    const CCtrlMsgSock* socket = m_list.GetSocket(m_list.GetNextSelected(-1));
-    if (!socket)
+    NodeRow node;
+    if (!m_list.CurrentRow(m_list.GetNextSelected(-1), node))
         return;
-    const CListModel::ItemData key = CUIListCtrlMode::KeyOf(socket);
+    const CListModel::ItemData key = CUIListCtrlMode::KeyOf(node.id);
     CGetHost dialog(this);
-    const CConnectIPData peer = socket->GetPeer();
-    dialog.SetNode(peer.GetHost(), peer.GetPort(), peer.GetNickname());
+    dialog.SetNode(node.host, node.port, node.nickname);
     if (!RunNodeDialog(dialog))
         return;
     // The list went on refreshing while the dialog was open: the node is
     // found again by its key, and may have gone.
     const int row = m_list.FindItemByData(key);
-    const int index = m_list.EngineIndex(row);
+    const int index = m_list.ListIndex(row);
     if (index < 0)
         return;
     // No port check: an open connection stays open to its old address.
@@ -105,7 +103,7 @@ void CTabDlgCtrlDown::OnEditNode() {
 
 void CTabDlgCtrlDown::OnGetList() {
     for (int row : m_list.GetSelectedIndices()) {
-        const int index = m_list.EngineIndex(row);
+        const int index = m_list.ListIndex(row);
         if (index >= 0)
             (void)Actions().Lists().RequestLists(NodeList::Registered,
                                                  static_cast<std::size_t>(index));

@@ -28,7 +28,7 @@ public:
     static constexpr int kMenuId = 132;
     static constexpr int kIdGetList = 32780;
 
-    CTabDlgCtrlDown(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgCtrlDown(CNodeActions& actions, QWidget* owner);
 
     CUIListCtrlMode& List() { return m_list; }
     // Context menu 132; each item carries its command number as its data.

@@ -2,7 +2,6 @@
 #include "pages/ProgressPage.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
 #include "ui/Words.h"
@@ -19,10 +18,10 @@ QString ToggleText(int toggle) {
 
 } // namespace
 
-CTabDlgCtrlUp::CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner, kTemplate), m_list(this), m_menu(this),
-      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
-      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+CTabDlgCtrlUp::CTabDlgCtrlUp(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner, kTemplate), m_list(this), m_menu(this),
+      m_timer1(actions.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(actions.Timers().MakeTimer([this] { OnTimer(); })) {
     const struct {
         int id;
         const char* text;
@@ -50,7 +49,7 @@ void CTabDlgCtrlUp::OnInitDialog() {
     // box, its text and the node's listening never disagree.
     connect(Button(kIdListenToggle), &QAbstractButton::toggled, this,
             &CTabDlgCtrlUp::OnListenToggle);
-    AttachNodeList(m_list, kListName, Node().theCtrlUpList);
+    AttachNodeList(m_list, kListName, NodeList::Connected);
     m_list.SetContextMenu(&m_menu);
     FollowListening();
     ShowToggle();
@@ -121,7 +120,7 @@ void CTabDlgCtrlUp::OnRegister() {
     // Each node is found again by its key: the list goes on refreshing while
     // a refusal is shown.
     for (CListModel::ItemData key : SelectedKeys()) {
-        const int index = m_list.EngineIndex(m_list.FindItemByData(key));
+        const int index = m_list.ListIndex(m_list.FindItemByData(key));
         if (index >= 0)
             ShowOutcome(Actions().Nodes().RegisterConnected(static_cast<std::size_t>(index)));
     }
@@ -129,7 +128,7 @@ void CTabDlgCtrlUp::OnRegister() {
 
 void CTabDlgCtrlUp::OnGetList() {
     for (CListModel::ItemData key : SelectedKeys()) {
-        const int index = m_list.EngineIndex(m_list.FindItemByData(key));
+        const int index = m_list.ListIndex(m_list.FindItemByData(key));
         if (index >= 0)
             (void)Actions().Lists().RequestLists(NodeList::Connected,
                                                  static_cast<std::size_t>(index));

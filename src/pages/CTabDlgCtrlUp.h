@@ -31,7 +31,7 @@ public:
     static constexpr int kIdRegister = 32778;
     static constexpr int kIdGetList = 32780;
 
-    CTabDlgCtrlUp(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgCtrlUp(CNodeActions& actions, QWidget* owner);
 
     CUIListCtrlMode& List() { return m_list; }
     // Context menu 130; each item carries its command number as its data.

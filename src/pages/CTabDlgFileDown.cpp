@@ -1,7 +1,6 @@
 #include "pages/CTabDlgFileDown.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "pages/ProgressPage.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
@@ -10,10 +9,10 @@
 
 #include <QAbstractButton>
 
-CTabDlgFileDown::CTabDlgFileDown(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
-      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
-      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+CTabDlgFileDown::CTabDlgFileDown(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner), m_list(this), m_menu(this),
+      m_timer1(actions.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(actions.Timers().MakeTimer([this] { OnTimer(); })) {
     auto command = [this](int id) { OnCommand(id); };
     pages::AddCommand(m_menu, kIdDisconnect, tr("切断する"), command);
     pages::AddCommand(m_menu, kIdConnect, tr("接続する"), command);

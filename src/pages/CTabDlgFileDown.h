@@ -24,7 +24,7 @@ public:
     static constexpr int kIdRebuildDown = 32775;
     static constexpr int kIdRebuildUp = 32783;
 
-    CTabDlgFileDown(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgFileDown(CNodeActions& actions, QWidget* owner);
 
     CUIListCtrlFileDownProg& List() { return m_list; }
     QMenu& Menu() { return m_menu; }

@@ -1,15 +1,14 @@
 #include "pages/CTabDlgFileUp.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "pages/ProgressPage.h"
 
 #include <QAbstractButton>
 
-CTabDlgFileUp::CTabDlgFileUp(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
-      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
-      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+CTabDlgFileUp::CTabDlgFileUp(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner), m_list(this), m_menu(this),
+      m_timer1(actions.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(actions.Timers().MakeTimer([this] { OnTimer(); })) {
     auto command = [this](int id) { OnCommand(id); };
     pages::AddCommand(m_menu, kIdDisconnect, tr("切断する"), command);
     pages::AddCommand(m_menu, kIdStartSend, tr("転送開始"), command);

@@ -21,7 +21,7 @@ public:
     static constexpr int kIdDisconnect = 32773;
     static constexpr int kIdStartSend = 32774;
 
-    CTabDlgFileUp(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgFileUp(CNodeActions& actions, QWidget* owner);
 
     CUIListCtrlFileProg& List() { return m_list; }
     QMenu& Menu() { return m_menu; }

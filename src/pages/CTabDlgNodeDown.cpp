@@ -1,16 +1,15 @@
 #include "pages/CTabDlgNodeDown.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "pages/ProgressPage.h"
 #include "ui/CBaseFormView.h"
 
 #include <QAbstractButton>
 
-CTabDlgNodeDown::CTabDlgNodeDown(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this),
-      m_timer1(node.Timers().MakeTimer([this] { OnTimer(); })),
-      m_timer2(node.Timers().MakeTimer([this] { OnTimer(); })) {
+CTabDlgNodeDown::CTabDlgNodeDown(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner), m_list(this), m_menu(this),
+      m_timer1(actions.Timers().MakeTimer([this] { OnTimer(); })),
+      m_timer2(actions.Timers().MakeTimer([this] { OnTimer(); })) {
     pages::AddCommand(m_menu, kIdBrowse, tr("共有ファイル参照"), [this](int id) { OnCommand(id); });
 }
 

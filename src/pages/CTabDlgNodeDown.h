@@ -26,7 +26,7 @@ public:
     // The tab of the search page in the upper half.
     static constexpr int kSearchPageIndex = 2;
 
-    CTabDlgNodeDown(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgNodeDown(CNodeActions& actions, QWidget* owner);
 
     CUIListCtrlListProg& List() { return m_list; }
     QMenu& Menu() { return m_menu; }

@@ -13,7 +13,7 @@ class CTabDlgNodeUp : public CTabBaseDialog {
 public:
     static constexpr const char* kListName = "LIST_SEND_NODEUP";
 
-    CTabDlgNodeUp(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgNodeUp(CNodeActions& actions, QWidget* owner);
 
     CUIListCtrlFileProg& List() { return m_list; }
 

@@ -1,7 +1,6 @@
 #include "pages/CTabDlgSearch.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "ui/UiHelpers.h"
 
@@ -12,8 +11,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
-CTabDlgSearch::CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner, kTemplate), m_edit(new QLineEdit(this)),
+CTabDlgSearch::CTabDlgSearch(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner, kTemplate), m_edit(new QLineEdit(this)),
       m_search(new QPushButton(tr("検索"), this)), m_tabs(new QTabBar(this)), m_tabMenu(this) {
     const QFont& f = font();
     m_edit->setGeometry(ui::DialogUnitsToPixels(f, 2, 1, 107, 14));
@@ -78,7 +77,7 @@ void CTabDlgSearch::AddSearch(const std::string& keyword) {
         const QSignalBlocker quiet(m_tabs);
         m_tabs->addTab(ui::FromCp932(keyword));
     }
-    auto* page = new CTabDlgSearchChild(Node(), Actions(), this);
+    auto* page = new CTabDlgSearchChild(Actions(), this);
     page->CreateModeless(this);
     connect(&page->List(), &CListCtrlBase::filterTextChanged, this, [this, page] {
         if (ResultPage(m_tabs->currentIndex()) == page)

@@ -32,7 +32,7 @@ public:
     static constexpr int kTabsTop = 28;
     static constexpr int kTabsHeight = 24;
 
-    CTabDlgSearch(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgSearch(CNodeActions& actions, QWidget* owner);
     // Writes the keywords of the open tabs to KeyWord.txt.
     ~CTabDlgSearch() override;
 

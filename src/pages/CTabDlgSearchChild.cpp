@@ -1,7 +1,6 @@
 #include "pages/CTabDlgSearchChild.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "ui/CResumeFileDlg.h"
 #include "ui/MessageSeam.h"
 #include "ui/UiHelpers.h"
@@ -9,8 +8,8 @@
 
 #include <QAbstractButton>
 
-CTabDlgSearchChild::CTabDlgSearchChild(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner), m_list(this), m_menu(this) {
+CTabDlgSearchChild::CTabDlgSearchChild(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner), m_list(this), m_menu(this) {
     struct Item {
         int id;
         const char* text;
@@ -45,7 +44,7 @@ void CTabDlgSearchChild::OnInitDialog() {
         if (QWidget* control = Control(id))
             control->hide();
     }
-    m_list.SetProgramFolder(Node().ProgramFolder());
+    m_list.SetProgramFolder(Actions().Views().DataFolder());
     m_list.SetUp();
     m_list.SetContextMenu(&m_menu);
     SetListControl(&m_list);

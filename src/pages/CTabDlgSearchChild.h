@@ -23,7 +23,7 @@ public:
     static constexpr int kCmdResume = 32776;
     static constexpr int kCmdResumeUpRequest = 32782;
 
-    CTabDlgSearchChild(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgSearchChild(CNodeActions& actions, QWidget* owner);
 
     // The file list fills the page.
     int GetTopMargin() const override { return 0; }

@@ -1,9 +1,7 @@
 #include "pages/CTabDlgShare.h"
 
 #include "app/CNodeActions.h"
-#include "manage/CNode.h"
 #include "store/FileUtil.h"
-#include "store/TextUtil.h"
 #include "ui/CBrowse.h"
 #include "ui/SharedFilesDialog.h"
 #include "ui/UiHelpers.h"
@@ -15,9 +13,9 @@
 
 #include <algorithm>
 
-CTabDlgShare::CTabDlgShare(CNode& node, CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(node, actions, owner, kDefaultTemplate), m_list(this),
-      m_skipped(new QLabel(this)), m_browse(std::make_unique<CBrowse>()) {
+CTabDlgShare::CTabDlgShare(CNodeActions& actions, QWidget* owner)
+    : CTabBaseDialog(actions, owner, kDefaultTemplate), m_list(this), m_skipped(new QLabel(this)),
+      m_browse(std::make_unique<CBrowse>()) {
     m_skipped->setToolTip(
         tr("名前にShift_JISで表せない文字か改行を含むため、共有リストに載せられなかった"
            "ファイルの数です。他のノードはこの名前を受け取れません。名前を変えると共有できます。"));
@@ -39,7 +37,7 @@ void CTabDlgShare::OnInitDialog() {
     connect(Button(kIdButton1), &QAbstractButton::clicked, this, &CTabDlgShare::OnRebuild);
     connect(Button(kIdButton2), &QAbstractButton::clicked, this, &CTabDlgShare::OnAdd);
     connect(Button(kIdButton3), &QAbstractButton::clicked, this, &CTabDlgShare::OnDelete);
-    m_list.SetProgramFolder(Node().ProgramFolder());
+    m_list.SetProgramFolder(Actions().Views().DataFolder());
     m_list.SetDropHandler([this](const std::string& path) { OnDropFile(path); });
     // Each shared file's link, to hand a file to another user.
     auto* menu = new QMenu(this);
@@ -80,16 +78,14 @@ void CTabDlgShare::OnRebuild() {
 void CTabDlgShare::ShowRebuilt() {
     if (Actions().Shares().IsRebuildingShare())
         return; // a rebuild for later changes follows; its rows will be shown
+    // The folders as the rebuild counted them.
     const std::vector<std::string>& folders = Actions().Shares().ShareCountedFolders();
     const std::vector<int>& counts = Actions().Shares().ShareCounts();
-    std::vector<CStringArrayData> rows;
-    rows.reserve(folders.size());
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const int count = i < counts.size() ? counts[i] : 0;
-        rows.push_back(CStringArrayData{folders[i], FormatInt64(count)});
-    }
-    m_list.DeleteAllItems();
-    m_list.AddRows(rows);
+    std::vector<ShareRow> shares;
+    shares.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        shares.push_back({folders[i], i < counts.size() ? counts[i] : 0});
+    m_list.ShowShares(shares);
     SetStatusText(QString());
     ShowSkipped(Actions().Views().SkippedShareNames());
 }
@@ -113,7 +109,7 @@ void CTabDlgShare::OnDropFile(const std::string& path) {
 
 void CTabDlgShare::AddFolder(const std::string& path) {
     Actions().Shares().AppendShareFolder(path);
-    m_list.AddRow(CStringArrayData{path});
+    m_list.AddFolder(path);
     OnRebuild();
 }
 
@@ -129,12 +125,5 @@ void CTabDlgShare::OnSharedFiles() {
 }
 
 std::vector<std::string> CTabDlgShare::ListedFolders() const {
-    std::vector<std::string> folders;
-    for (int i = 0; i < m_list.GetItemCount(); ++i) {
-        const CStringArrayData* row = m_list.GetTableRow(static_cast<int>(m_list.ItemDataAt(i)));
-        // A row of this list holds its folder alone.
-        if (row && !row->empty())
-            folders.push_back(row->front());
-    }
-    return folders;
+    return m_list.Folders();
 }

@@ -24,7 +24,7 @@ class QLabel;
 class CTabDlgShare : public CTabBaseDialog {
     Q_OBJECT
 public:
-    CTabDlgShare(CNode& node, CNodeActions& actions, QWidget* owner);
+    CTabDlgShare(CNodeActions& actions, QWidget* owner);
     ~CTabDlgShare() override;
 
     CUIListShareFolder& List() { return m_list; }

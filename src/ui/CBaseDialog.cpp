@@ -158,7 +158,8 @@ void CBaseDialog::closeEvent(QCloseEvent* event) {
 void CBaseDialog::keyPressEvent(QKeyEvent* event) {
     // A page inside another window never ends itself on Enter or Escape.
     if (m_childPage) {
-        QWidget::keyPressEvent(event);
+        // Past QDialog's own handling, which would end the page.
+        QWidget::keyPressEvent(event); // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     QDialog::keyPressEvent(event);

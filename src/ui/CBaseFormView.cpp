@@ -2,8 +2,8 @@
 
 #include <QResizeEvent>
 
-CBaseFormView::CBaseFormView(CNode& node, CNodeActions& actions, QWidget* parent)
-    : QWidget(parent), m_node(node), m_actions(actions), m_tabs(new QTabBar(this)) {
+CBaseFormView::CBaseFormView(CNodeActions& actions, QWidget* parent)
+    : QWidget(parent), m_actions(actions), m_tabs(new QTabBar(this)) {
     m_tabs->setDrawBase(true);
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);

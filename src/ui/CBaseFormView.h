@@ -7,13 +7,12 @@
 #include <QTabBar>
 #include <QWidget>
 
-class CNode;
 class CNodeActions;
 
 class CBaseFormView : public QWidget {
     Q_OBJECT
 public:
-    CBaseFormView(CNode& node, CNodeActions& actions, QWidget* parent = nullptr);
+    explicit CBaseFormView(CNodeActions& actions, QWidget* parent = nullptr);
     ~CBaseFormView() override;
 
     // Builds the tabs and their pages (once, when the frame is made).
@@ -39,7 +38,6 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
 
-    CNode& m_node;
     CNodeActions& m_actions;
 
 private:

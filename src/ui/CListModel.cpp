@@ -219,9 +219,10 @@ std::vector<CListModel::ItemData> CListModel::RemoveRows(std::vector<int> rows) 
         // The list rows go in one pass (hidden ones without a word); the
         // shown ones are numbered again.
         std::vector<char> gone(m_items.size(), 0);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            gone[static_cast<std::size_t>(*it)] = 1;
-            removed.push_back(m_items[static_cast<std::size_t>(*it)]);
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            const auto row = static_cast<std::size_t>(rows[i]);
+            gone[row] = 1;
+            removed.push_back(m_items[row]);
         }
         std::vector<int> newRow(m_items.size(), -1);
         std::size_t kept = 0;
@@ -329,7 +330,7 @@ int CListModel::SignalChanged(const std::vector<char>& changed) {
             continue;
         }
         int last = r;
-        while (last + 1 < shown && changed[static_cast<std::size_t>(last + 1)])
+        while (last + 1 < shown && changed[static_cast<std::size_t>(last) + 1])
             ++last;
         emit dataChanged(index(r, 0), index(last, lastColumn));
         ++signals_;

@@ -4,10 +4,12 @@
 // added with AddRow or AddRows. Column widths come from Setting.ini
 // (LIST_SHARE_FOLDER) and are written back when the list goes. Local paths
 // dropped on it go to the drop handler (the shared folders page).
+#include "app/Views.h"
 #include "ui/CListCtrlEx.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CUIListShareFolder : public CListCtrlEx {
     Q_OBJECT
@@ -31,6 +33,16 @@ public:
     // The file count orange, the folder the dark look's green.
     void GetCellColors(int row, int column, QColor& text, QColor& background) const override;
     void OnDropFile(const std::string& path) override;
+
+    // The rows := one per shared folder, with its count.
+    void ShowShares(const std::vector<ShareRow>& shares);
+    // Appends a row for `folder` alone, its files not counted yet.
+    void AddFolder(const std::string& folder);
+    // The folder of row `index` (in the order shown), empty when there is no
+    // such row.
+    std::string FolderAt(int index) const;
+    // The folder of every row, in the order shown.
+    std::vector<std::string> Folders() const;
 
 private:
     std::string m_programFolder;

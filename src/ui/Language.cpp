@@ -23,7 +23,7 @@ std::optional<Language> g_current;
 
 // `text` through the translations of `context`, keyed on its Japanese form.
 QString Translated(const char* context, std::string_view cp932) {
-    const QString text = FromCp932(cp932);
+    QString text = FromCp932(cp932);
     if (text.isEmpty())
         return text;
     const QByteArray key = text.toUtf8();

@@ -3,7 +3,6 @@
 #include "ui/Words.h"
 
 #include "app/ProgramVersion.h"
-#include "manage/CNode.h"
 #include "pages/CTabBaseDialog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -39,12 +38,12 @@ constexpr int kViewHeight = 210;
 
 } // namespace
 
-CMainFrame::CMainFrame(CNode& node, QWidget* parent)
-    : QMainWindow(parent), m_node(node), m_actions(node),
+CMainFrame::CMainFrame(CNodeActions& actions, QWidget* parent)
+    : QMainWindow(parent), m_actions(actions),
       m_version(GetFileVersionText(platform::ProgramFilePath())), m_tray(new QSystemTrayIcon(this)),
       m_splitter(new QSplitter(Qt::Vertical, this)),
-      m_client(new CTovrelViewClient(node, m_actions, m_splitter)),
-      m_server(new CTovrelViewServer(node, m_actions, m_splitter)),
+      m_client(new CTovrelViewClient(m_actions, m_splitter)),
+      m_server(new CTovrelViewServer(m_actions, m_splitter)),
       m_graph(new CSpeedGraph(m_history, this)), m_trayMenu(new QMenu(this)) {
     // A window of its own (a child of the frame only so that it goes with it).
     m_graph->setWindowFlag(Qt::Window);
@@ -156,7 +155,7 @@ void CMainFrame::UpdateTransferStatus() {
 
 void CMainFrame::UseNotifier(std::unique_ptr<CDesktopNotifier> notifier) {
     m_notifier = std::move(notifier);
-    m_notifier->SetEnabled(ReadDesktopSettings(m_node.ProgramFolder()).notify);
+    m_notifier->SetEnabled(ReadDesktopSettings(m_actions.Views().DataFolder()).notify);
 }
 
 void CMainFrame::TellEvents() {

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-class CNode;
 class QLabel;
 class QSplitter;
 class CTovrelViewClient;
@@ -35,7 +34,8 @@ public:
     // Each information pane is as wide as this many spaces.
     static constexpr int kPaneChars = 28;
 
-    explicit CMainFrame(CNode& node, QWidget* parent = nullptr);
+    // `actions` outlive the frame.
+    explicit CMainFrame(CNodeActions& actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The start-up work of the pages (the engine start), once.
@@ -105,8 +105,7 @@ private:
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     bool CanHideInTray() const;
 
-    CNode& m_node;
-    CNodeActions m_actions;
+    CNodeActions& m_actions;
     std::string m_version;
     QSystemTrayIcon* m_tray;
     QSplitter* m_splitter;

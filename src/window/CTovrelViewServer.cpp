@@ -6,9 +6,9 @@
 #include "pages/CTabDlgShare.h"
 
 void CTovrelViewServer::CreateTabs() {
-    AddTab(tr("接続ノード"), new CTabDlgCtrlUp(m_node, m_actions, this));
-    AddTab(tr("アップリスト"), new CTabDlgNodeUp(m_node, m_actions, this));
-    AddTab(tr("共有フォルダ"), new CTabDlgShare(m_node, m_actions, this));
-    AddTab(tr("アップロード"), new CTabDlgFileUp(m_node, m_actions, this));
+    AddTab(tr("接続ノード"), new CTabDlgCtrlUp(m_actions, this));
+    AddTab(tr("アップリスト"), new CTabDlgNodeUp(m_actions, this));
+    AddTab(tr("共有フォルダ"), new CTabDlgShare(m_actions, this));
+    AddTab(tr("アップロード"), new CTabDlgFileUp(m_actions, this));
     LayoutPages();
 }

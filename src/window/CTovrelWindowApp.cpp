@@ -3,7 +3,7 @@
 #include "app/CDataFolderLock.h"
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
-#include "manage/CNode.h"
+#include "app/RunningNode.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
 #include "store/DesktopSetting.h"
@@ -94,8 +94,8 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
                   " translations could not be loaded; the window shows its texts untranslated";
     // The lists' colours as the user chose them, before the first list.
     CListCtrlBase::SetDesktopColours(ReadDesktopSettings(m_folder).desktopColours);
-    m_node = std::make_unique<CNode>(m_folder);
-    m_frame = std::make_unique<CMainFrame>(*m_node);
+    m_node = std::make_unique<RunningNode>(m_folder);
+    m_frame = std::make_unique<CMainFrame>(m_node->Actions());
     // A stop signal, or the desktop session ending, ends the program without
     // the question nobody may be there to answer. The signals were blocked
     // at the start of main (platform::BlockStopSignals), so one that came

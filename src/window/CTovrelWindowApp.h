@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-class CNode;
+class RunningNode;
 class CMainFrame;
 class CDataFolderLock;
 class CFrontChannel;
@@ -87,7 +87,7 @@ public:
 private:
     std::string m_folder;
     std::unique_ptr<CDataFolderLock> m_lock;
-    std::unique_ptr<CNode> m_node;
+    std::unique_ptr<RunningNode> m_node;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CFrontChannel> m_channel;
     std::unique_ptr<platform::SignalWatcher> m_stopSignals;

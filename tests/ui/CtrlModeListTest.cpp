@@ -1,4 +1,5 @@
 // The registered and connected node lists over a node's control connections.
+#include "app/CNodeActions.h"
 #include "net/CCtrlMsgSockList.h"
 #include "platform/CodePage.h"
 #include "support/EventLoopWait.h"
@@ -23,17 +24,32 @@ QColor TextColour(const CListCtrlBase& list, int row, int column) {
     return value.isValid() ? value.value<QColor>() : list.palette().color(QPalette::Text);
 }
 
+// The connection of row `row` of `list`, found in `engine` by the row's id;
+// null when the row or its connection is gone.
+CCtrlMsgSock* SocketOf(CCtrlMsgSockList& engine, const CUIListCtrlMode& list, int row) {
+    const NodeRow* shown = list.GetRow(row);
+    if (!shown)
+        return nullptr;
+    for (CCtrlMsgSock* conn : engine) {
+        if (conn->GetId() == shown->id)
+            return conn;
+    }
+    return nullptr;
+}
+
 // The registered-nodes list of a node, set up as its page does.
-struct NodeList {
-    explicit NodeList(TestNode& node, CCtrlMsgSockList& engineList) {
+struct ShownNodes {
+    explicit ShownNodes(TestNode& node) : actions(*node) {
         list.SetListName("LIST_CTRL_DOWN");
-        list.SetProgramFolder(node->ProgramFolder());
-        list.BindList(&engineList);
+        list.SetProgramFolder(actions.Views().DataFolder());
+        list.SetActions(&actions);
+        list.BindList(NodeList::Registered);
         list.SetUp();
         list.RefreshTimer().stop(); // the test ticks by hand
         list.resize(400, 200);
         list.show();
     }
+    CNodeActions actions;
     CUIListCtrlMode list;
 };
 
@@ -43,7 +59,7 @@ TEST(NodeList, ShowsRegisteredNodesWithColumnsAndColours) {
     TestNode node{"me"};
     node->theCtrlDownList.AddNode("10.0.0.1", 100, platform::Cp932("一郎"));
     node->theCtrlDownList.AddNode("10.0.0.2", 200, "b");
-    NodeList view(node, node->theCtrlDownList);
+    ShownNodes view(node);
     CUIListCtrlMode& list = view.list;
 
     EXPECT_EQ(list.GetColumnCount(), 3);
@@ -57,7 +73,7 @@ TEST(NodeList, ShowsRegisteredNodesWithColumnsAndColours) {
     list.Tick();
     ASSERT_EQ(list.GetItemCount(), 2);
     CCtrlMsgSock* first = node->theCtrlDownList.GetAt(0);
-    EXPECT_EQ(list.GetSocket(0), first);
+    EXPECT_EQ(SocketOf(node->theCtrlDownList, list, 0), first);
     EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("一郎 ( 10.0.0.1:100 )"));
     EXPECT_EQ(Cell(list, 0, 1), QString()) << "not connected";
     EXPECT_EQ(Cell(list, 0, 2), ui::FromCp932(first->GetErrorText()));
@@ -68,7 +84,7 @@ TEST(NodeList, ShowsRegisteredNodesWithColumnsAndColours) {
     // A header click changes nothing.
     list.OnColumnClick(0);
     list.OnColumnClick(0);
-    EXPECT_EQ(list.GetSocket(0), first);
+    EXPECT_EQ(SocketOf(node->theCtrlDownList, list, 0), first);
 }
 
 TEST(NodeList, WidthsComeFromSettingsAndAreNeverWritten) {
@@ -76,7 +92,7 @@ TEST(NodeList, WidthsComeFromSettingsAndAreNeverWritten) {
     const std::string settings = "[LIST_CTRL_DOWN]\r\nLIST_WIDTH=200,,30\r\n";
     WriteBytes(node.Dir() / "Setting.ini", settings);
     {
-        NodeList view(node, node->theCtrlDownList);
+        ShownNodes view(node);
         EXPECT_EQ(view.list.GetColumnWidthsText(), "200,55,30,");
         view.list.header()->resizeSection(0, 77);
     }
@@ -89,7 +105,7 @@ TEST(NodeList, LetGoConnectionsLeaveKeptOnesStayNewOnesJoin) {
     engine.AddNode("10.0.0.1", 1, "a");
     engine.AddNode("10.0.0.2", 2, "b");
     engine.AddNode("10.0.0.3", 3, "c");
-    NodeList view(node, engine);
+    ShownNodes view(node);
     CUIListCtrlMode& list = view.list;
     QAbstractItemModelTester tester(list.Model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -142,7 +158,7 @@ TEST(NodeList, AnOpenConnectionShowsConnectedInYellowAndOnlyItsRowIsRedrawn) {
     CCtrlMsgSockList& engine = a->theCtrlDownList;
     engine.AddNode("10.0.0.9", 9, "idle");
     CCtrlMsgSock* conn = engine.AddNode("127.0.0.1", portB, "bee");
-    NodeList view(a, engine);
+    ShownNodes view(a);
     CUIListCtrlMode& list = view.list;
     list.Tick();
     ASSERT_EQ(list.GetItemCount(), 2);
@@ -165,8 +181,9 @@ TEST(NodeList, RowsFollowTheConnectionsIdNotItsPlaceInMemory) {
     TestNode node{"me"};
     CCtrlMsgSockList& engine = node->theCtrlDownList;
     CCtrlMsgSock* old = engine.AddNode("10.0.0.1", 1, "old");
-    EXPECT_EQ(CUIListCtrlMode::KeyOf(old), static_cast<CListModel::ItemData>(old->GetId()));
-    NodeList view(node, engine);
+    EXPECT_EQ(CUIListCtrlMode::KeyOf(old->GetId()),
+              static_cast<CListModel::ItemData>(old->GetId()));
+    ShownNodes view(node);
     CUIListCtrlMode& list = view.list;
     list.Tick();
     ASSERT_EQ(list.GetItemCount(), 1);
@@ -177,9 +194,9 @@ TEST(NodeList, RowsFollowTheConnectionsIdNotItsPlaceInMemory) {
     // and name.
     engine.RemoveAt(0);
     CCtrlMsgSock* fresh = engine.AddNode("10.0.0.2", 2, "new");
-    EXPECT_NE(CUIListCtrlMode::KeyOf(fresh), oldKey);
+    EXPECT_NE(CUIListCtrlMode::KeyOf(fresh->GetId()), oldKey);
     list.Tick();
     ASSERT_EQ(list.GetItemCount(), 1);
-    EXPECT_EQ(list.GetSocket(0), fresh);
+    EXPECT_EQ(SocketOf(node->theCtrlDownList, list, 0), fresh);
     EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("new ( 10.0.0.2:2 )"));
 }

@@ -229,11 +229,13 @@ protected:
     }
     void TearDown() override {
         frame.reset();
+        actions.reset();
         DesktopNotifierTest::TearDown();
     }
     // The window on A, telling through a notifier on the private bus.
     void MakeWindow() {
-        frame = std::make_unique<CMainFrame>(*a.node);
+        actions = std::make_unique<CNodeActions>(*a.node);
+        frame = std::make_unique<CMainFrame>(*actions);
         auto made = std::make_unique<CDesktopNotifier>(*client);
         made->openFolder = [this](const QString& folder) { opened.push_back(folder); };
         made->SetGroupInterval(10);
@@ -268,6 +270,7 @@ protected:
     Peer a{"nodeA"};
     Peer b{"nodeB", false, 1000000};
     TransferDriver driver;
+    std::unique_ptr<CNodeActions> actions;
     std::unique_ptr<CMainFrame> frame;
     CDesktopNotifier* shown = nullptr;
 };

@@ -162,7 +162,8 @@ std::vector<Shown> CutTexts(const QWidget* root) {
 struct Window {
     Window() {
         node = std::make_unique<CNode>(dir.Path());
-        frame = std::make_unique<CMainFrame>(*node);
+        actions = std::make_unique<CNodeActions>(*node);
+        frame = std::make_unique<CMainFrame>(*actions);
         frame->resize(960, 680);
         frame->ClientView().OpenSearch("report");
         frame->show();
@@ -183,6 +184,7 @@ struct Window {
         nodeDialog.reset();
         settings.reset();
         frame.reset();
+        actions.reset();
         node.reset();
     }
 
@@ -215,7 +217,8 @@ struct Window {
             OutcomeCode::ConnectedPortZero,   OutcomeCode::PeerPortZero,
             OutcomeCode::NoControlConnection, OutcomeCode::BadFileName,
             OutcomeCode::ListenFailed,        OutcomeCode::RestartNeeded,
-            OutcomeCode::ControlCharacter,
+            OutcomeCode::ControlCharacter,    OutcomeCode::BadLink,
+            OutcomeCode::NotListed,
         };
         for (OutcomeCode code : codes) {
             for (int error : {0, EACCES, EADDRINUSE}) {
@@ -230,6 +233,7 @@ struct Window {
 
     TempFolder dir;
     std::unique_ptr<CNode> node;
+    std::unique_ptr<CNodeActions> actions;
     std::unique_ptr<CMainFrame> frame;
     bool exposed = false;
     bool rebuilt = false;
@@ -392,7 +396,7 @@ TEST(WindowLanguage, TheSettingsDialogKeepsTheLanguageInASectionOfItsOwn) {
     CNode node(dir.Path());
     CNodeActions actions(node);
     QWidget host;
-    auto* page = new CTabBaseDialog(node, actions, &host);
+    auto* page = new CTabBaseDialog(actions, &host);
     page->CreateModeless(&host);
     host.resize(500, 300);
     page->setGeometry(0, 0, 500, 300);
@@ -469,7 +473,8 @@ TEST(ColumnWidths, StoredWidthsHoldHoweverNarrow) {
                                     "[LIST_RECEIVE_FILEDOWN]\r\nLIST_WIDTH=9,8,7,6,5,4,3,2,1,\r\n");
     Installed english(ui::Language::English);
     CNode node(dir.Path());
-    CMainFrame frame(node);
+    CNodeActions actions(node);
+    CMainFrame frame(actions);
     std::map<std::string, std::string> widths;
     for (auto* list : frame.findChildren<CUIListCommon*>())
         widths[list->GetListName()] = list->GetColumnWidthsText();

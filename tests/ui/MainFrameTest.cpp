@@ -41,7 +41,8 @@ protected:
         WriteBytes(dir / "Setting.ini",
                    "[SET_SERVER]\r\nFILE_PORT=" + std::to_string(port) + "\r\nINTICNT=1\r\n");
         node = std::make_unique<CNode>(dir.Path());
-        frame = std::make_unique<CMainFrame>(*node);
+        actions = std::make_unique<CNodeActions>(*node);
+        frame = std::make_unique<CMainFrame>(*actions);
         frame->Start();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -49,6 +50,7 @@ protected:
     void TearDown() override {
         ui::SetMessageAnswerer({});
         frame.reset();
+        actions.reset();
         node.reset();
     }
 
@@ -73,6 +75,7 @@ protected:
     TempFolder dir;
     int port = 0;
     std::unique_ptr<CNode> node;
+    std::unique_ptr<CNodeActions> actions;
     std::unique_ptr<CMainFrame> frame;
 };
 

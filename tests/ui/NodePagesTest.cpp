@@ -44,7 +44,7 @@ QString Cell(const CListCtrlBase& list, int row, int column) {
 // A page set up as its half of the window does it: created as a child of a
 // host widget that is shown.
 template <class Page> struct HostedPage {
-    HostedPage(CNode& node, CNodeActions& actions) : page(new Page(node, actions, &host)) {
+    explicit HostedPage(CNodeActions& actions) : page(new Page(actions, &host)) {
         page->CreateModeless(&host);
         host.resize(500, 300);
         page->setGeometry(0, 0, 500, 300);
@@ -153,6 +153,19 @@ CCtrlMsgSock* ByNickname(CCtrlMsgSockList& list, const std::string& nickname) {
     return nullptr;
 }
 
+// The connection of row `row` of `list`, found in `engine` by the row's id;
+// null when the row or its connection is gone.
+CCtrlMsgSock* SocketOf(CCtrlMsgSockList& engine, const CUIListCtrlMode& list, int row) {
+    const NodeRow* shown = list.GetRow(row);
+    if (!shown)
+        return nullptr;
+    for (CCtrlMsgSock* conn : engine) {
+        if (conn->GetId() == shown->id)
+            return conn;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(NodePages, EachPageShowsItsOwnListFillingThePage) {
@@ -161,8 +174,8 @@ TEST(NodePages, EachPageShowsItsOwnListFillingThePage) {
     WriteBytes(node.Dir() / "Setting.ini",
                "[SET_SERVER]\r\nNICKNAME=me\r\n[LIST_CTRL_UP]\r\nLIST_WIDTH=100,20,\r\n");
     node->theCtrlDownList.AddNode("10.0.0.1", 100, "down");
-    HostedPage<CTabDlgCtrlDown> down(*node, actions);
-    HostedPage<CTabDlgCtrlUp> up(*node, actions);
+    HostedPage<CTabDlgCtrlDown> down(actions);
+    HostedPage<CTabDlgCtrlUp> up(actions);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&down.host));
 
     struct Expected {
@@ -224,8 +237,8 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
     ASSERT_GT(portB, 0);
     CNodeActions actionsA(*a);
     CNodeActions actionsB(*b);
-    HostedPage<CTabDlgCtrlDown> down(*a, actionsA);
-    HostedPage<CTabDlgCtrlUp> up(*b, actionsB);
+    HostedPage<CTabDlgCtrlDown> down(actionsA);
+    HostedPage<CTabDlgCtrlUp> up(actionsB);
     CUIListCtrlMode& registered = down.page->List();
     CUIListCtrlMode& connected = up.page->List();
     EXPECT_EQ(registered.GetItemCount(), 0);
@@ -247,8 +260,8 @@ TEST(NodePages, ARegisteredNodeShowsConnectedOnBothSides) {
                connected.GetItemCount() == 1 && Cell(connected, 0, 1) == QStringLiteral("接続中");
     }));
     EXPECT_EQ(Cell(registered, 0, 0), name);
-    EXPECT_EQ(registered.GetSocket(0), a->theCtrlDownList.GetAt(0));
-    EXPECT_EQ(connected.GetSocket(0), b->theCtrlUpList.GetAt(0));
+    EXPECT_EQ(SocketOf(a->theCtrlDownList, registered, 0), a->theCtrlDownList.GetAt(0));
+    EXPECT_EQ(SocketOf(b->theCtrlUpList, connected, 0), b->theCtrlUpList.GetAt(0));
     EXPECT_TRUE(Cell(connected, 0, 0).contains(QStringLiteral("127.0.0.1")));
 
     // A bad index is refused and shows nothing new.
@@ -263,7 +276,8 @@ TEST(NodePages, TheRegisteredPagesTimersFollowTheEngineClock) {
     TestNode node{"me"};
     const int port = node.Listen();
     ASSERT_GT(port, 0);
-    CMainFrame frame(*node);
+    CNodeActions frameActions(*node);
+    CMainFrame frame(frameActions);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     // Nothing is shown until the page's first tick.
@@ -284,7 +298,7 @@ TEST(NodePages, TheRegisteredPagesTimersFollowTheEngineClock) {
 
     // A page outside the main window ticks without any window to update.
     CNodeActions actions(*node);
-    HostedPage<CTabDlgCtrlDown> loose(*node, actions);
+    HostedPage<CTabDlgCtrlDown> loose(actions);
     clock.Advance(30000);
     EXPECT_EQ(frame.PaneText(2), "DL:   0 /   0K");
 }
@@ -292,7 +306,7 @@ TEST(NodePages, TheRegisteredPagesTimersFollowTheEngineClock) {
 TEST(NodePages, TheRegisteredPageAddsNodesThroughTheNodeDialog) {
     TestNode node{"me"};
     CNodeActions actions(*node);
-    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    HostedPage<CTabDlgCtrlDown> down(actions);
     CTabDlgCtrlDown& page = *down.page;
     EXPECT_EQ(page.Button(1023)->text(), QStringLiteral("ノード追加"));
     EXPECT_EQ(page.Button(1024)->text(), QStringLiteral("ノード削除"));
@@ -353,7 +367,7 @@ TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
                 .AddNode("10.0.0." + std::to_string(i + 1), 100 * (i + 1), "n" + std::to_string(i))
                 .Succeeded());
     }
-    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    HostedPage<CTabDlgCtrlDown> down(actions);
     CUIListCtrlMode& list = down.page->List();
     ASSERT_EQ(list.GetItemCount(), 4);
 
@@ -363,7 +377,8 @@ TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
 
     SelectRows(list, {1, 2, 3});
     ASSERT_EQ(list.GetSelectedIndices(), (std::vector<int>{1, 2, 3}));
-    CCtrlMsgSock* first = list.GetSocket(1);
+    CCtrlMsgSock* first = SocketOf(node->theCtrlDownList, list, 1);
+    ASSERT_NE(first, nullptr);
     QTest::mouseClick(down.page->Button(1024), Qt::LeftButton);
     ASSERT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("n0 ( 10.0.0.1:100 )"));
@@ -371,7 +386,7 @@ TEST(NodePages, DeletingWithThreeSelectedDeletesOnlyTheFirst) {
     EXPECT_EQ(Cell(list, 2, 0), QStringLiteral("n3 ( 10.0.0.4:400 )"));
     EXPECT_EQ(first->GetState(), -1) << "let go; the engine's list deletes it at its next Add";
     for (int row = 0; row < 3; ++row)
-        EXPECT_NE(list.GetSocket(row)->GetState(), -1);
+        EXPECT_NE(SocketOf(node->theCtrlDownList, list, row)->GetState(), -1);
     EXPECT_EQ(ReadBytes(node.Dir() / "HostList.txt"), HostRow("10.0.0.1", 100, "n0") +
                                                           HostRow("10.0.0.3", 300, "n2") +
                                                           HostRow("10.0.0.4", 400, "n3"));
@@ -382,7 +397,7 @@ TEST(NodePages, UpdatingANodeEditsTheFirstSelectedOneWithoutAPortCheck) {
     CNodeActions actions(*node);
     ASSERT_TRUE(actions.Nodes().AddNode("10.0.0.1", 100, "old").Succeeded());
     ASSERT_TRUE(actions.Nodes().AddNode("10.0.0.2", 200, "other").Succeeded());
-    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    HostedPage<CTabDlgCtrlDown> down(actions);
     CUIListCtrlMode& list = down.page->List();
     Messages messages;
 
@@ -434,7 +449,7 @@ TEST(NodePages, ListsAskedForFromTheMenuArriveOnBothNodes) {
         ShareFolder(**n, share);
     }
     CNodeActions actionsA(*a);
-    HostedPage<CTabDlgCtrlDown> down(*a, actionsA);
+    HostedPage<CTabDlgCtrlDown> down(actionsA);
     CUIListCtrlMode& list = down.page->List();
     {
         NodeDialogAnswer answer(QStringLiteral("127.0.0.1:%1").arg(portB), QStringLiteral("bee"));
@@ -469,7 +484,7 @@ TEST(NodePages, TheQuickFilterNarrowsTheNodesAndTheMenuAsksOnlyThoseShown) {
     } nodes[] = {{"bee.test", "ビー"}, {"wasp.test", "wasp"}, {"hornet.test", "ＢＥＥ２"}};
     for (const auto& n : nodes)
         ASSERT_TRUE(actions.Nodes().AddNode(n.host, 100, platform::Cp932(n.nickname)).Succeeded());
-    HostedPage<CTabDlgCtrlDown> down(*node, actions);
+    HostedPage<CTabDlgCtrlDown> down(actions);
     CUIListCtrlMode& list = down.page->List();
     ASSERT_EQ(list.GetItemCount(), 3);
 
@@ -510,7 +525,7 @@ TEST(NodePages, TheConnectedPageRegistersConnectedNodesButNotPortZeroOnes) {
     c->theIniFileData.Server().SetPort0(1);
     c->Hub().Start();
     CNodeActions actionsA(*a);
-    HostedPage<CTabDlgCtrlUp> up(*a, actionsA);
+    HostedPage<CTabDlgCtrlUp> up(actionsA);
     CUIListCtrlMode& list = up.page->List();
     EXPECT_EQ(MenuItems(up.page->Menu()),
               (std::vector<std::pair<QString, int>>{{QStringLiteral("追加する"), 32778},
@@ -549,7 +564,7 @@ TEST(NodePages, TheListenToggleSwitchesListeningOnAndOff) {
     a->theIniFileData.Server().SetPort0(1);
     a->Hub().Start();
     CNodeActions actions(*a);
-    HostedPage<CTabDlgCtrlUp> up(*a, actions);
+    HostedPage<CTabDlgCtrlUp> up(actions);
     CTabDlgCtrlUp& page = *up.page;
     QAbstractButton* box = page.Button(1017);
     ASSERT_NE(box, nullptr);
@@ -619,7 +634,7 @@ TEST(NodePages, EveryWayOfSwitchingTheListenToggleSwitchesListening) {
         a->theIniFileData.Server().SetPort0(1);
         a->Hub().Start();
         CNodeActions actions(*a);
-        HostedPage<CTabDlgCtrlUp> up(*a, actions);
+        HostedPage<CTabDlgCtrlUp> up(actions);
         QAbstractButton* box = up.page->Button(CTabBaseDialog::kIdListenToggle);
         ASSERT_NE(box, nullptr);
         Messages messages;
@@ -647,7 +662,7 @@ TEST(NodePages, ListeningOnAPortInUseFailsSaysWhyAndTheToggleReturnsToOff) {
         a->theIniFileData.Server().SetFilePort(taken);
         a->Hub().Start();
         CNodeActions actions(*a);
-        HostedPage<CTabDlgCtrlUp> up(*a, actions);
+        HostedPage<CTabDlgCtrlUp> up(actions);
         QAbstractButton* box = up.page->Button(CTabBaseDialog::kIdListenToggle);
         Messages messages;
         if (accessible)
@@ -674,7 +689,7 @@ TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {
     c.Listen();
     CNodeActions actionsA(*a);
     CNodeActions actionsC(*c);
-    HostedPage<CTabDlgCtrlUp> up(*a, actionsA);
+    HostedPage<CTabDlgCtrlUp> up(actionsA);
     CUIListCtrlMode& list = up.page->List();
     ASSERT_TRUE(b->theCtrlDownList.AddNode("127.0.0.1", portA, "a")->Refresh());
     ASSERT_TRUE(actionsC.Nodes().AddNode("127.0.0.1", portA, "a").Succeeded());
@@ -694,10 +709,10 @@ TEST(NodePages, ClearingTheConnectedPageLeavesEveryOpenConnection) {
     EXPECT_EQ(list.GetItemCount(), 2) << "a closed connection stays until cleared";
 
     // Only the open one selected: the closed one goes all the same.
-    SelectRows(list, {list.FindItemByData(CUIListCtrlMode::KeyOf(fromB))});
+    SelectRows(list, {list.FindItemByData(CUIListCtrlMode::KeyOf(fromB->GetId()))});
     QTest::mouseClick(up.page->Button(1024), Qt::LeftButton);
     ASSERT_EQ(list.GetItemCount(), 1);
-    EXPECT_EQ(list.GetSocket(0), fromB);
+    EXPECT_EQ(SocketOf(a->theCtrlUpList, list, 0), fromB);
     EXPECT_TRUE(fromB->IsOpen());
     EXPECT_EQ(fromC->GetState(), -1);
     EXPECT_EQ(up.page->StatusText(), QStringLiteral("接続ノード数: 1"));
@@ -707,8 +722,8 @@ TEST(NodePages, TheCountsFollowTheListsOnEveryTick) {
     platform::ManualClock clock;
     TestNode node{"me"};
     CNodeActions actions(*node);
-    HostedPage<CTabDlgCtrlDown> down(*node, actions);
-    HostedPage<CTabDlgCtrlUp> up(*node, actions);
+    HostedPage<CTabDlgCtrlDown> down(actions);
+    HostedPage<CTabDlgCtrlUp> up(actions);
     EXPECT_EQ(down.page->StatusText(), QStringLiteral("登録ノード数: 0"));
     EXPECT_EQ(up.page->StatusText(), QStringLiteral("接続ノード数: 0"));
 
@@ -736,7 +751,8 @@ TEST(NodePages, RegisteredNodesAndTheListenToggleSurviveARestart) {
     struct Window {
         explicit Window(const std::string& folder)
             : node(std::make_unique<CNode>(folder, TestServices())),
-              frame(std::make_unique<CMainFrame>(*node)) {
+              actions(std::make_unique<CNodeActions>(*node)),
+              frame(std::make_unique<CMainFrame>(*actions)) {
             frame->Start();
             frame->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -746,9 +762,11 @@ TEST(NodePages, RegisteredNodesAndTheListenToggleSurviveARestart) {
         }
         ~Window() {
             frame.reset();
+            actions.reset();
             node.reset();
         }
         std::unique_ptr<CNode> node;
+        std::unique_ptr<CNodeActions> actions;
         std::unique_ptr<CMainFrame> frame;
         CTabDlgCtrlDown* down = nullptr;
         CTabDlgCtrlUp* up = nullptr;

@@ -113,7 +113,7 @@ TEST(SearchPage, ATypedKeywordOpensATabOfItsMatchesSearchedAgainWhenClicked) {
     nodes.Share("Report 2026.PDF", "pdf");
     nodes.Share("old report.txt", "txt");
     nodes.Share("photo.jpg", "jpg");
-    HostedPage<CTabDlgSearch> hosted(*nodes.a, nodes.actionsA);
+    HostedPage<CTabDlgSearch> hosted(nodes.actionsA);
     CTabDlgSearch& page = *hosted.page;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.host));
     EXPECT_EQ(page.TemplateId(), 119);
@@ -194,7 +194,7 @@ TEST(SearchPage, BrowsingAHostListsEveryRowFetchedFromIt) {
     LoadList(*node, {"a.txt", "B.TXT"}, "127.0.0.1");
     LoadList(*node, {"c.txt"}, "127.0.0.2");
     LoadList(*node, {"d.txt"}, "Host.Example");
-    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    HostedPage<CTabDlgSearch> hosted(actions);
     CTabDlgSearch& page = *hosted.page;
 
     page.AddSearch("$$$127.0.0.1");
@@ -227,7 +227,8 @@ TEST(SearchPage, TheWindowOpensABrowseTabAndBringsTheSearchPageForward) {
     platform::ManualClock clock;
     TestNode node;
     LoadList(*node, {"a.txt", "b.txt"}, "127.0.0.1");
-    CMainFrame frame(*node);
+    CNodeActions actions(*node);
+    CMainFrame frame(actions);
     frame.show();
     CTovrelViewClient& view = frame.ClientView();
     ASSERT_NE(view.SearchPage(), nullptr);
@@ -244,7 +245,7 @@ TEST(SearchPage, DeletingTabsSelectsTheTabThatTookItsPlace) {
     TestNode node;
     CNodeActions actions(*node);
     LoadList(*node, {"one.txt", "two.txt", "three.txt"});
-    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    HostedPage<CTabDlgSearch> hosted(actions);
     CTabDlgSearch& page = *hosted.page;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.host));
     for (const char* keyword : {"one", "two", "txt"})
@@ -296,7 +297,7 @@ TEST(SearchPage, KeywordsComeBackFromKeyWordTxtAndGoBackAtClose) {
     // A row without fields is passed over; the keywords are used as stored.
     WriteBytes(node.Dir() / "KeyWord.txt", "song\r\n\r\n$$$127.0.0.1\r\nSONG\r\n");
     {
-        HostedPage<CTabDlgSearch> hosted(*node, actions);
+        HostedPage<CTabDlgSearch> hosted(actions);
         CTabDlgSearch& page = *hosted.page;
         ASSERT_EQ(TabLabels(page), (QStringList{"song", "$$$127.0.0.1", "SONG"}));
         EXPECT_EQ(page.ResultPage(0)->List().GetItemCount(), 1) << "searched at once";
@@ -313,7 +314,7 @@ TEST(SearchPage, KeywordsComeBackFromKeyWordTxtAndGoBackAtClose) {
 
     // The next page starts with them; without the file there are no tabs.
     {
-        HostedPage<CTabDlgSearch> hosted(*node, actions);
+        HostedPage<CTabDlgSearch> hosted(actions);
         EXPECT_EQ(TabLabels(*hosted.page), (QStringList{"$$$127.0.0.1", "SONG", "other"}));
         hosted.page->TabStrip().setCurrentIndex(0);
         for (int i = 0; i < 3; ++i)
@@ -322,7 +323,7 @@ TEST(SearchPage, KeywordsComeBackFromKeyWordTxtAndGoBackAtClose) {
     ASSERT_TRUE(saved.Read(node.Dir() / "KeyWord.txt", CCSVHandle::kNoLimit));
     EXPECT_TRUE(saved.empty());
     DeleteFileForce(node.Dir() / "KeyWord.txt");
-    HostedPage<CTabDlgSearch> none(*node, actions);
+    HostedPage<CTabDlgSearch> none(actions);
     EXPECT_EQ(none.page->TabCount(), 0);
 }
 
@@ -334,7 +335,7 @@ TEST(SearchPage, TheFourDownloadCommandsEndInIdenticalFiles) {
     const std::string resumedUp = nodes.Share("resumed up.bin", TestBytes(2100004, 4));
     TransferDriver driver;
     ASSERT_TRUE(nodes.Fetch(driver, 4));
-    HostedPage<CTabDlgSearch> hosted(*nodes.a, nodes.actionsA);
+    HostedPage<CTabDlgSearch> hosted(nodes.actionsA);
     hosted.page->AddSearch("bin");
     CTabDlgSearchChild& result = *hosted.page->ResultPage(0);
     CUIListShareFile& list = result.List();
@@ -404,7 +405,7 @@ TEST(SearchPage, TheResumeQuestionKeepsStartsBesideOrSkips) {
     MakeDirs(CacheFolder(node->ProgramFolder()));
     WriteBytes(cache, std::string(100, 'x'));
     WriteBytes(cache + ".prog", std::string(64, '\0') + std::string(1, '\0'));
-    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    HostedPage<CTabDlgSearch> hosted(actions);
     hosted.page->AddSearch("bin");
     CTabDlgSearchChild& result = *hosted.page->ResultPage(0);
 
@@ -441,7 +442,7 @@ TEST(SearchPage, RowsThatCannotGoAreToldOncePerRowAndStartNothing) {
     CNodeActions actions(*node);
     // Three files on a port-0 node, to which there is no control connection.
     LoadList(*node, {"x1.bin", "x2.bin", "x3.bin"}, "127.0.0.1", "0");
-    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    HostedPage<CTabDlgSearch> hosted(actions);
     hosted.page->AddSearch("bin");
     CTabDlgSearchChild& result = *hosted.page->ResultPage(0);
     const QString portZero = QStringLiteral("ポート0です。アップ依頼モードを利用してください");
@@ -475,7 +476,7 @@ TEST(SearchPage, CancelInTheResumeDialogSkipsOnlyThatRow) {
     TestNode node;
     CNodeActions actions(*node);
     LoadList(*node, {"g.bin", "h.bin"});
-    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    HostedPage<CTabDlgSearch> hosted(actions);
     hosted.page->AddSearch("bin");
     CTabDlgSearchChild& result = *hosted.page->ResultPage(0);
     // Cache files of that size, so the dialog has something to offer.
@@ -511,7 +512,7 @@ TEST(SearchPage, TheQuickFilterNarrowsATabAndItsCommandsReachOnlyTheRowsShown) {
              {platform::Cp932("ＲＥＰＯＲＴ ａ.bin"), "report b.bin",
               platform::Cp932("レポート.bin"), "notes.bin"},
              "127.0.0.1", "0");
-    HostedPage<CTabDlgSearch> hosted(*node, actions);
+    HostedPage<CTabDlgSearch> hosted(actions);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.host));
     hosted.page->AddSearch("bin");
     CTabDlgSearchChild& result = *hosted.page->ResultPage(0);

@@ -81,7 +81,7 @@ inline void Type(QWidget* widget, const QString& text) {
 
 // A page created as a child of a shown host widget, as a view does it.
 template <class Page> struct HostedPage {
-    HostedPage(CNode& node, CNodeActions& actions) : page(new Page(node, actions, &host)) {
+    explicit HostedPage(CNodeActions& actions) : page(new Page(actions, &host)) {
         page->CreateModeless(&host);
         host.resize(600, 400);
         page->setGeometry(0, 0, 600, 400);

@@ -102,7 +102,7 @@ void ClickTree(CSettingDlg& dialog, const QString& root, const QString& child = 
 // A page on its own host, whose settings button is clicked; `script` works
 // the dialog once it is open and ends it.
 struct SettingsPage {
-    SettingsPage(TestNode& node) : actions(*node), page(new CTabBaseDialog(*node, actions, &host)) {
+    SettingsPage(TestNode& node) : actions(*node), page(new CTabBaseDialog(actions, &host)) {
         page->CreateModeless(&host);
         host.resize(500, 300);
         page->setGeometry(0, 0, 500, 300);

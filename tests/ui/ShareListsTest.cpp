@@ -188,6 +188,43 @@ TEST(ShareFolderList, ShowsFoldersWithTheirCountsInOrange) {
     EXPECT_EQ(Names(list), (QStringList{"/a", "/Docs", "/music"}));
 }
 
+// The folders are read back by their field, in the order shown, whatever
+// the rows hold beside them.
+TEST(ShareFolderList, SharesAndFoldersGoInAndComeBackInTheOrderShown) {
+    TempFolder dir;
+    CUIListShareFolder list;
+    list.SetProgramFolder(dir.Path());
+    list.SetUp();
+    list.ShowShares({{"/music", 12}, {"/Docs", 0}, {"/Zeta", 3}});
+    list.AddFolder("/new");
+    struct Case {
+        int row;
+        const char* folder;
+        const char* count;
+    };
+    const Case cases[] = {
+        {0, "/music", "12"}, {1, "/Docs", "0"}, {2, "/Zeta", "3"},
+        {3, "/new", ""},     {4, "", ""},       {-1, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(list.FolderAt(c.row), c.folder) << c.row;
+        if (c.row >= 0 && c.row < list.GetItemCount()) {
+            EXPECT_EQ(Cell(list, c.row, 1), QString::fromUtf8(c.count)) << c.row;
+        }
+    }
+    EXPECT_EQ(list.Folders(), (std::vector<std::string>{"/music", "/Docs", "/Zeta", "/new"}));
+
+    // Sorted by the folder: read in the new order.
+    list.OnColumnClick(0);
+    EXPECT_EQ(list.Folders(), (std::vector<std::string>{"/Docs", "/music", "/new", "/Zeta"}));
+    EXPECT_EQ(list.FolderAt(0), "/Docs");
+
+    // Shown again: the old rows go.
+    list.ShowShares({{"/only", 1}});
+    EXPECT_EQ(list.Folders(), std::vector<std::string>{"/only"});
+    EXPECT_EQ(Cell(list, 0, 1), QStringLiteral("1"));
+}
+
 TEST(ResumeDialog, OffersTheUnfinishedFilesOfThatSizeWithTheirCompleteBytes) {
     TestNode node;
     CNodeActions actions(*node);

@@ -55,7 +55,7 @@ private:
 // The page as its half of the window holds it.
 struct SharePage {
     explicit SharePage(TestNode& node, int width = 600)
-        : actions(*node), page(new CTabDlgShare(*node, actions, &host)) {
+        : actions(*node), page(new CTabDlgShare(actions, &host)) {
         page->CreateModeless(&host);
         host.resize(width, 300);
         page->setGeometry(0, 0, width, 300);

@@ -38,7 +38,7 @@ QColor TextColor(const CListCtrlBase& list, int row, int column) {
 }
 
 template <class Page> struct HostedPage {
-    HostedPage(CNode& node, CNodeActions& actions) : page(new Page(node, actions, &host)) {
+    explicit HostedPage(CNodeActions& actions) : page(new Page(actions, &host)) {
         page->CreateModeless(&host);
         host.resize(900, 300);
         page->setGeometry(0, 0, 900, 300);
@@ -104,10 +104,10 @@ TEST(TransferPages, TheirButtonsTextsAndListsAsTheyStart) {
     platform::ManualClock clock;
     TestNode node{"me"};
     CNodeActions actions(*node);
-    HostedPage<CTabDlgFileDown> down(*node, actions);
-    HostedPage<CTabDlgFileUp> up(*node, actions);
-    HostedPage<CTabDlgNodeDown> nodeDown(*node, actions);
-    HostedPage<CTabDlgNodeUp> nodeUp(*node, actions);
+    HostedPage<CTabDlgFileDown> down(actions);
+    HostedPage<CTabDlgFileUp> up(actions);
+    HostedPage<CTabDlgNodeDown> nodeDown(actions);
+    HostedPage<CTabDlgNodeUp> nodeUp(actions);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&down.host));
     struct Expected {
         CTabBaseDialog* page;
@@ -169,8 +169,8 @@ TEST(TransferPages, ADownloadShowsEachStateUntilItIsComplete) {
     // file is whole).
     TwoNodes n(3 * kBlock + 123, 1000000);
     ASSERT_TRUE(n.FetchLists());
-    HostedPage<CTabDlgFileDown> down(*n.a, n.actionsA);
-    HostedPage<CTabDlgFileUp> up(*n.b, n.actionsB);
+    HostedPage<CTabDlgFileDown> down(n.actionsA);
+    HostedPage<CTabDlgFileUp> up(n.actionsB);
     CUIListCtrlFileProg& downloads = down.page->List();
     CUIListCtrlFileProg& uploads = up.page->List();
     // No free upload line: the download waits in line until B's user starts it.
@@ -253,8 +253,8 @@ TEST(TransferPages, ADownloadShowsEachStateUntilItIsComplete) {
 TEST(TransferPages, DisconnectShowsOnBothNodesAndADownModeReconnectContinues) {
     TwoNodes n(6 * kBlock + 77, 1000000);
     ASSERT_TRUE(n.FetchLists());
-    HostedPage<CTabDlgFileDown> down(*n.a, n.actionsA);
-    HostedPage<CTabDlgFileUp> up(*n.b, n.actionsB);
+    HostedPage<CTabDlgFileDown> down(n.actionsA);
+    HostedPage<CTabDlgFileUp> up(n.actionsB);
     CUIListCtrlFileDownProg& downloads = down.page->List();
     CUIListCtrlFileProg& uploads = up.page->List();
     ASSERT_TRUE(n.actionsA.Search()
@@ -301,7 +301,7 @@ TEST(TransferPages, DisconnectShowsOnBothNodesAndADownModeReconnectContinues) {
 TEST(TransferPages, ReconnectRefusalsAndConnectOnALetGoDownload) {
     TestNode node{"me"};
     CNodeActions actions(*node);
-    HostedPage<CTabDlgFileDown> down(*node, actions);
+    HostedPage<CTabDlgFileDown> down(actions);
     CUIListCtrlFileDownProg& list = down.page->List();
     Messages messages;
     // A download from a port-0 node, and one from a node with no control
@@ -335,13 +335,13 @@ TEST(TransferPages, ReconnectRefusalsAndConnectOnALetGoDownload) {
 
 TEST(TransferPages, TheDownListBrowsesTheFilesOfTheSelectedNode) {
     TwoNodes n;
-    CTovrelViewClient view(*n.a, n.actionsA);
+    CTovrelViewClient view(n.actionsA);
     view.resize(900, 400);
     view.OnInitialUpdate();
     view.show();
     auto* page = dynamic_cast<CTabDlgNodeDown*>(view.Pages().GetAt(1));
     ASSERT_NE(page, nullptr);
-    HostedPage<CTabDlgNodeUp> pushed(*n.b, n.actionsB);
+    HostedPage<CTabDlgNodeUp> pushed(n.actionsB);
     ASSERT_TRUE(n.FetchLists());
     CUIListCtrlListProg& fetched = page->List();
     ASSERT_TRUE(n.driver.RunUntil([&] {
@@ -378,7 +378,7 @@ TEST(TransferPages, TheDownListBrowsesTheFilesOfTheSelectedNode) {
 TEST(TransferPages, BrowsingTwoSelectedFetchesGivesOneKeywordEach) {
     TestNode node{"me"};
     CNodeActions actions(*node);
-    HostedPage<CTabDlgNodeDown> page(*node, actions);
+    HostedPage<CTabDlgNodeDown> page(actions);
     for (const char* host : {"127.0.0.7", "127.0.0.8"}) {
         auto* receiver = new CReceiveDownNodeSock(*node);
         receiver->SetPeerAddress(host, 100, "n");
@@ -422,7 +422,7 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
         driver.RunUntil([&] { return actionsA.Search().ShowMatches("up.bin").size() == 1; }));
     EXPECT_EQ(a->theCtrlDownList.GetSize(), 0u);
 
-    HostedPage<CTabDlgFileDown> down(*a, actionsA);
+    HostedPage<CTabDlgFileDown> down(actionsA);
     CUIListCtrlFileDownProg& downloads = down.page->List();
     const CStringArrayData row = *actionsA.Search().ShowMatches("up.bin")[0];
     ASSERT_TRUE(actionsA.Search()
@@ -452,8 +452,8 @@ TEST(TransferPages, AnUpModeReconnectGoesOverTheConnectionTheSharingNodeOpened) 
 TEST(TransferPages, FinishedRowsShowTheirEndWhileTheirConnectionsAreGone) {
     TwoNodes n;
     ASSERT_TRUE(n.FetchLists());
-    HostedPage<CTabDlgFileDown> down(*n.a, n.actionsA);
-    HostedPage<CTabDlgFileUp> up(*n.b, n.actionsB);
+    HostedPage<CTabDlgFileDown> down(n.actionsA);
+    HostedPage<CTabDlgFileUp> up(n.actionsB);
     CUIListCtrlFileProg& downloads = down.page->List();
     CUIListCtrlFileProg& uploads = up.page->List();
     CStringArrayData refused = n.Row();
