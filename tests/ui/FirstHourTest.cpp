@@ -470,7 +470,8 @@ TEST(LinkCopy, TheTrayMenuAndThePortPaneCopyTheNodeLink) {
     WriteBytes(dir / "Setting.ini",
                "[SET_SERVER]\r\nNICKNAME=bee\r\nFILE_PORT=" + std::to_string(FreePort()) + "\r\n");
     CNode node(dir.Path());
-    CMainFrame frame(node);
+    CNodeActions actions(node);
+    CMainFrame frame(actions);
     frame.Start();
     Messages messages;
     const auto own = frame.Actions().Links().NodeLink();
@@ -529,7 +530,7 @@ TEST(LinkCopy, TheSharedFilesDialogCopiesAFileLink) {
         EXPECT_EQ(link->nickname, "me");
     }
     // The share page offers the dialog from its list's menu.
-    CTabDlgShare page(*node.node, *node.actions, &node.window);
+    CTabDlgShare page(*node.actions, &node.window);
     page.CreateModeless(&node.window);
     ASSERT_NE(page.List().ContextMenu(), nullptr);
     bool offered = false;
