@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -44,6 +45,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -481,4 +483,77 @@ TEST(ColumnWidths, StoredWidthsHoldHoweverNarrow) {
     EXPECT_EQ(widths["LIST_CTRL_DOWN"], "20,10,5,");
     // A width the text does not give takes the default, as it did.
     EXPECT_EQ(widths["LIST_RECEIVE_FILEDOWN"], "9,8,7,6,5,4,3,2,1,70,");
+}
+
+// Every word the window makes from a transfer's codes (each state, each
+// error, a download that went on as an up request after each failure) and
+// from each outcome and bad link: none Japanese in the English window, and
+// no English letter in the Japanese one (a port number or a subject aside).
+TEST(WindowLanguage, TheWordsOfEveryCodeAreInTheWindowsLanguage) {
+    const ErrorCode errors[] = {
+        kErrConnect, kErrSocket,    kErrFileOpen,       kErrProtocol,
+        kErrSend,    kErrAccess,    kErrUpMode,         kErrMove,
+        kErrVersion, kErrLinesFull, kErrUserDisconnect, kErrPeerDisconnect,
+        kErrSlow,    kErrSilent,    kErrPeer,           static_cast<ErrorCode>(4242)};
+    const TransferState states[] = {TransferState::Preparing,    TransferState::Complete,
+                                    TransferState::Incomplete,   TransferState::Connecting,
+                                    TransferState::Connected,    TransferState::Waiting,
+                                    TransferState::Transferring, TransferState::Registered};
+    const auto words = [&] {
+        std::vector<QString> all;
+        for (TransferState state : states) {
+            for (bool sending : {false, true}) {
+                for (bool many : {false, true}) {
+                    TransferRow row;
+                    row.state = state;
+                    row.sending = sending;
+                    row.manyLines = many;
+                    all.push_back(ui::StateWords(row));
+                }
+            }
+        }
+        for (ErrorCode error : errors) {
+            all.push_back(ui::ErrorWords(error));
+            TransferRow failed;
+            failed.error = error;
+            all.push_back(ui::MessageWords(failed));
+            TransferRow fallback; // a direct try that failed, going on as an up request
+            fallback.upRequest = true;
+            fallback.fallback = true;
+            fallback.fallbackReason = error;
+            all.push_back(ui::MessageWords(fallback));
+        }
+        for (OutcomeCode code :
+             {OutcomeCode::ResumeChoiceNeeded, OutcomeCode::NodePortZero,
+              OutcomeCode::ConnectedPortZero, OutcomeCode::PeerPortZero,
+              OutcomeCode::NoControlConnection, OutcomeCode::BadFileName, OutcomeCode::ListenFailed,
+              OutcomeCode::RestartNeeded, OutcomeCode::ControlCharacter, OutcomeCode::NotListed})
+            all.push_back(ui::OutcomeWords(ActionOutcome(code, "", EADDRINUSE)));
+        for (LinkError error :
+             {LinkError::TooLong, LinkError::Scheme, LinkError::Malformed, LinkError::Host,
+              LinkError::Port, LinkError::Nickname, LinkError::Path, LinkError::Size})
+            all.push_back(ui::LinkErrorWords(error));
+        return all;
+    };
+    {
+        Installed english(ui::Language::English);
+        ASSERT_TRUE(english.ok);
+        for (const QString& text : words()) {
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+        }
+    }
+    Installed japanese(ui::Language::Japanese);
+    ASSERT_TRUE(japanese.ok);
+    for (const QString& text : words()) {
+        // Port 0 is the name of a mode, tovrel:// the link's scheme and nick,
+        // file and size the names of its parts, as the link spells them; the
+        // system's own words for an error number are ASCII in any language.
+        QString letters = text;
+        for (const char* spelled : {"Port0", "tovrel://", "(nick)", "(file)", "(size)"})
+            letters.remove(QString::fromLatin1(spelled));
+        letters.remove(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
+        EXPECT_FALSE(letters.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << text.toStdString();
+    }
 }
