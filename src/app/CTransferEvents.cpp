@@ -70,12 +70,9 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
         if (change && state == kStateComplete && (change->isNew || change->stateBefore != state)) {
             // Several lines on one file complete together: one event.
             if (m_toldComplete.insert(cache).second)
-                events.push_back({Kind::DownloadCompleted,
-                                  data->GetItemName(),
+                events.push_back({Kind::DownloadCompleted, data->GetItemName(),
                                   data->GetDisplayName(),
-                                  m_node.theIniFileData.Client().GetFolder(),
-                                  {},
-                                  0});
+                                  m_node.theIniFileData.Client().GetFolder(), 0});
             continue;
         }
         auto pending = m_failing.find(id);
@@ -91,7 +88,6 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
                           data->GetItemName(),
                           data->GetDisplayName(),
                           {},
-                          data->GetErrorText(),
                           0,
                           static_cast<ErrorCode>(data->GetError()),
                           static_cast<ErrorCode>(operation ? operation->GetFallbackReason() : 0)});
@@ -115,7 +111,6 @@ void CTransferEvents::Lists(std::vector<Event>& events) {
         events.push_back({Kind::ListArrived,
                           {},
                           receiver->GetDisplayName(),
-                          {},
                           {},
                           static_cast<int>(receiver->GetNodeList().size())});
     }

@@ -34,7 +34,6 @@ public:
         std::string file;   // the file's name (CP932); empty for a list
         std::string node;   // the peer as the lists show it (CP932)
         std::string folder; // a completed file's folder (CP932)
-        std::string reason; // why a download failed (CP932, the engine's text)
         int files = 0;      // the rows of an arrived list
         // Why a download failed, as codes for the front end's words: its
         // error, or the direct connection's failure of a download that went

@@ -182,12 +182,6 @@ std::string CBaseReceiveSock::GetItemName() const {
     return GetPathFileName(StripIncomplete(GetItemInfo().GetPath()));
 }
 
-std::string CBaseReceiveSock::GetStateText() const {
-    if (GetState() != kStateTransferring)
-        return CBaseSock::GetStateText();
-    return DownloadingText(SharesFile());
-}
-
 bool CBaseReceiveSock::SharesFile() const {
     return const_cast<CFileShareOpe&>(m_files).GetProg().GetUserCount() >= 2;
 }

@@ -76,7 +76,6 @@ public:
     // or its share of the download cap when that is lower.
     int AnnouncedSpeed() const;
     std::string GetItemName() const override;
-    std::string GetStateText() const override;
     bool SharesFile() const override;
     void Close() override;
     // The stop-and-continue cycle (it replaces the stall limit), and the

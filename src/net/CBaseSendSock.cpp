@@ -74,10 +74,6 @@ std::string CBaseSendSock::GetItemName() const {
     return GetPathFileName(GetItemInfo().GetPath());
 }
 
-std::string CBaseSendSock::GetStateText() const {
-    return GetState() == kStateTransferring ? UploadingText() : CBaseSock::GetStateText();
-}
-
 void CBaseSendSock::Close() {
     StopThread();
     CBaseSock::Close();

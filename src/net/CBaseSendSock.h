@@ -57,7 +57,6 @@ public:
     void StartSending() override { StartWorker(); }
     void StopWorkers() override { StopThread(); }
     std::string GetItemName() const override;
-    std::string GetStateText() const override;
     void Close() override;
     void Tick() override;
     bool OnMessage(const std::string& text) override;

@@ -125,21 +125,3 @@ void CBaseSock::OnConnect(int error) {
     if (!SendText(opening.Build(Node())))
         SetError(kErrConnect, true);
 }
-
-namespace {
-
-// What the message of a download that went on as an up request adds to the
-// direct connection's failure.
-const std::string& FallbackNote() {
-    static const std::string note = platform::Cp932(": アップ依頼で再試行");
-    return note;
-}
-
-} // namespace
-
-std::string CBaseSock::GetErrorText() const {
-    const CBaseSockOpe* ope = GetOperation();
-    if (GetError() == kErrNone && ope && ope->GetFallbackReason() != kErrNone)
-        return ::GetErrorText(ope->GetFallbackReason()) + FallbackNote();
-    return CConnectIPSock::GetErrorText();
-}

@@ -28,7 +28,6 @@ public:
     // Bytes per millisecond over the last measuring period.
     int GetRate() const { return m_rate.load(); }
     int GetSecondsLeft() const;
-    virtual std::string GetStateText() const { return GetStateTextOf(GetState()); }
     CItemSockInfo& GetItemInfo() { return m_item; }
     const CItemSockInfo& GetItemInfo() const { return m_item; }
     void SetItemInfo(const CItemSockInfo& item) { m_item = item; }
@@ -64,7 +63,6 @@ public:
 
     // The error's text; for a download that went on as an up request and has
     // no error of its own, why the direct connection was given up.
-    std::string GetErrorText() const override;
 
     bool ConnectTo(const std::string& host, int port) override;
     void SetState(int state) override;

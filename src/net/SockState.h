@@ -1,7 +1,7 @@
 #pragma once
-// The state of a data connection, as the lists show it.
-#include <string>
-#include <vector>
+// The state of a data connection. The front ends show it in their own words
+// (the views carry it as a TransferState); the Japanese beside each state is
+// what the lists call it.
 
 enum SockState : int {
     kStateDead = -1,        // finished with; removed by its list after 5000 ms
@@ -15,15 +15,3 @@ enum SockState : int {
     kStatePeerSet = 10,     // 準備中
     kStateRegistered = 11,  // 登録済: a download waiting for the scheduler
 };
-
-// The text of a state (CP932); states without one of their own show 準備中.
-std::string GetStateTextOf(int state);
-
-// A transfer's state while its file moves: "ダウンロード", or
-// "多重ダウンロード" while several lines fetch the file; "アップロード".
-std::string DownloadingText(bool manyLines);
-std::string UploadingText();
-
-// Every text a transfer's state can show (CP932), for lists that size their
-// state column.
-std::vector<std::string> EveryStateText();

@@ -21,15 +21,6 @@ std::vector<std::unique_ptr<QTranslator>>& Installed() {
 
 std::optional<Language> g_current;
 
-// `text` through the translations of `context`, keyed on its Japanese form.
-QString Translated(const char* context, std::string_view cp932) {
-    QString text = FromCp932(cp932);
-    if (text.isEmpty())
-        return text;
-    const QByteArray key = text.toUtf8();
-    return QCoreApplication::translate(context, key.constData());
-}
-
 } // namespace
 
 std::optional<Language> ParseLanguage(std::string_view text) {
@@ -106,14 +97,6 @@ bool InstallLanguage(Language language) {
 
 Language CurrentLanguage() {
     return g_current ? *g_current : SessionLanguage();
-}
-
-QString StateText(std::string_view cp932) {
-    return Translated("SockState", cp932);
-}
-
-QString ErrorText(std::string_view cp932) {
-    return Translated("ErrorCodes", cp932);
 }
 
 } // namespace ui

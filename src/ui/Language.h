@@ -10,9 +10,9 @@
 // settings dialog (Setting.ini, read at start), the desktop session
 // (LC_ALL, then LC_MESSAGES, then LANG: Japanese when it starts with "ja").
 //
-// Texts that leave the program never change with it: the engine keeps its
-// Japanese texts, and the window translates the state and error texts only
-// where it shows them (StateText, ErrorText).
+// Texts that leave the program never change with it. The engine and the
+// page actions keep codes (a state, an error, an outcome); the window makes
+// its words from them (ui/Words.h).
 #include <QString>
 
 #include <functional>
@@ -51,12 +51,5 @@ Language CurrentLanguage();
 
 // Where Qt's own translations are looked for.
 QString QtTranslationsFolder();
-
-// The screen's form of an engine state text ("接続中", "ダウンロード", ...)
-// or error text ("相手が切断しました", ...), given as the engine holds it
-// (CP932): translated into the window's language when it is one of them,
-// shown as it is otherwise.
-QString StateText(std::string_view cp932);
-QString ErrorText(std::string_view cp932);
 
 } // namespace ui

@@ -165,10 +165,13 @@ void CMainFrame::TellEvents() {
             m_notifier->DownloadCompleted(ui::FromCp932(event.file), ui::FromCp932(event.node),
                                           ui::FromCp932(event.folder));
             break;
-        case CTransferEvents::Kind::DownloadFailed:
+        case CTransferEvents::Kind::DownloadFailed: {
+            TransferRow failed;
+            failed.error = event.error;
+            failed.fallbackReason = event.fallbackReason;
             m_notifier->DownloadFailed(ui::FromCp932(event.file), ui::FromCp932(event.node),
-                                       ui::ErrorText(event.reason));
-            break;
+                                       ui::MessageWords(failed));
+        } break;
         case CTransferEvents::Kind::ListArrived:
             m_notifier->ListArrived(ui::FromCp932(event.node), event.files);
             break;

@@ -117,8 +117,7 @@ TEST(TransferEnd, EveryEndClosesBothConnectionsOnBothNodesAndKeepsTheRows) {
          kStateIncomplete, kErrAccess},
         {"the uploader's user cuts it", false, "",
          [](Pair& p) {
-             EXPECT_TRUE(
-                 p.b.actions->Transfers().Disconnect(TransferList::Uploads, 0).Succeeded());
+             EXPECT_TRUE(p.b.actions->Transfers().Disconnect(TransferList::Uploads, 0).Succeeded());
          },
          kStateIncomplete, kErrPeerDisconnect, kStateIncomplete, kErrUserDisconnect},
         {"the downloader's user cuts it", false, "",

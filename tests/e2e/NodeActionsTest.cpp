@@ -129,7 +129,6 @@ TEST(NodeActions, ADirectDownloadThatCannotConnectFallsBackToAnUpRequest) {
     EXPECT_EQ(shown.fallbackReason, kErrConnect);
     EXPECT_EQ(shown.error, kErrNone);
     EXPECT_EQ(console::MessageText(shown), platform::Cp932("接続失敗: アップ依頼で再試行"));
-    EXPECT_EQ(ope.GetDataSock()->GetErrorText(), platform::Cp932("接続失敗: アップ依頼で再試行"));
 }
 
 // Without a control connection from the uploader there is no other road: the

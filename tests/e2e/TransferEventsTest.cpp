@@ -176,7 +176,7 @@ TEST(TransferEvents, ADownloadEndedIncompleteIsToldWithWhyUnlessTheUserStoppedIt
     ASSERT_EQ(told.Kinds(), std::vector<Kind>{Kind::DownloadFailed});
     EXPECT_EQ(told.events[0].file, "slow.bin");
     EXPECT_EQ(told.events[0].node, Shown(b));
-    EXPECT_EQ(told.events[0].reason, platform::Cp932("相手が切断しました"));
+    EXPECT_EQ(told.events[0].error, kErrPeerDisconnect);
     EXPECT_EQ(Download(*a.node, 0)->GetState(), kStateIncomplete);
 
     // Going on, then stopped by A's own user: nothing to tell.
@@ -241,5 +241,5 @@ TEST(TransferEvents, ADirectDownloadThatCannotConnectAtAllIsToldOnce) {
     ASSERT_TRUE(RunUntil(driver, {&told}, [&] { return driver.Clock().Now() - toldAt > 5000; }));
     ASSERT_EQ(told.Kinds(), std::vector<Kind>{Kind::DownloadFailed});
     EXPECT_EQ(told.events[0].file, "f.bin");
-    EXPECT_EQ(told.events[0].reason, platform::Cp932("接続失敗"));
+    EXPECT_EQ(told.events[0].error, kErrConnect);
 }

@@ -201,14 +201,14 @@ struct Window {
         texts.push_back({QStringLiteral("tray tip"), frame->TrayIcon().toolTip()});
         texts.push_back({QStringLiteral("quit question"), CMainFrame::QuitQuestion()});
         // What the lists show in their state, direction and message columns.
-        for (const std::string& state : EveryStateText())
-            texts.push_back({QStringLiteral("state"), ui::StateText(state)});
+        for (const QString& state : ui::EveryStateWords())
+            texts.push_back({QStringLiteral("state"), state});
         for (int code : std::initializer_list<int>{
                  kErrConnect, kErrSocket, kErrFileOpen, kErrProtocol, kErrSend, kErrAccess,
                  kErrUpMode, kErrMove, kErrVersion, kErrLinesFull, kErrUserDisconnect,
                  kErrPeerDisconnect, kErrSlow, kErrSilent, kErrPeer, 12345})
-            texts.push_back(
-                {QStringLiteral("error %1").arg(code), ui::ErrorText(GetErrorText(code))});
+            texts.push_back({QStringLiteral("error %1").arg(code),
+                             ui::ErrorWords(static_cast<ErrorCode>(code))});
         for (const QWidget* w : frame->findChildren<CUIListCtrlMode*>())
             for (const QString& text : static_cast<const CUIListCtrlMode*>(w)->ColumnTexts(
                      CUIListCtrlMode::kColumnDirection))
@@ -451,9 +451,9 @@ TEST(ColumnWidths, AListShownFirstFitsItsHeadersAndStatesInBothLanguages) {
                     << name << " header "
                     << list->Model()->headerData(c, Qt::Horizontal).toString().toStdString();
             if (dynamic_cast<CUIListCtrlFileProg*>(list)) {
-                for (const std::string& state : EveryStateText())
-                    EXPECT_TRUE(fits(CUIListCtrlFileProg::kColumnTask, ui::StateText(state)))
-                        << name << " " << ui::StateText(state).toStdString();
+                for (const QString& state : ui::EveryStateWords())
+                    EXPECT_TRUE(fits(CUIListCtrlFileProg::kColumnTask, state))
+                        << name << " " << state.toStdString();
                 EXPECT_TRUE(
                     fits(CUIListCtrlFileProg::kColumnTimeLeft, QStringLiteral("9999:59:59")));
                 EXPECT_TRUE(
