@@ -4,6 +4,7 @@
 #include "manage/CNode.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
+#include "store/ListRow.h"
 
 #include <cstdio>
 
@@ -62,7 +63,7 @@ ActionOutcome CTransferActions::RebuildDown(std::size_t index) {
     if (!ope)
         return OutcomeCode::NoSuchEntry;
     const CStringArrayData row = item.GetRow();
-    if (ReadNumber32(row[4]) == 0)
+    if (ReadNumber32(listrow::Get(row, listrow::kPort)) == 0)
         return OutcomeCode::PeerPortZero;
     m_node.theFileReceiveList.StartDownload(row, item.GetPath(), ope);
     return OutcomeCode::Queued;
@@ -74,7 +75,7 @@ ActionOutcome CTransferActions::RebuildUp(std::size_t index) {
     if (!ope)
         return OutcomeCode::NoSuchEntry;
     const CStringArrayData row = item.GetRow();
-    CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(row[6]);
+    CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(listrow::Get(row, listrow::kHost));
     if (!ctrlList)
         return OutcomeCode::NoControlConnection;
     m_node.theFileReceiveList.StartUpRequest(row, item.GetPath(), ctrlList, ope);

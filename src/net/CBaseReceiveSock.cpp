@@ -12,6 +12,7 @@
 #include "store/CIniFileData.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
+#include "store/ListRow.h"
 #include "store/TextUtil.h"
 
 #include <algorithm>
@@ -30,11 +31,12 @@ CBaseReceiveSock::~CBaseReceiveSock() {
 void CBaseReceiveSock::SetRequest(const CStringArrayData& row, const std::string& cachePath) {
     CItemSockInfo& item = GetItemInfo();
     item.SetRow(row);
-    item.SetSize(row.size() > 1 ? ParseInt64(row[1]) : 0);
+    item.SetSize(ParseInt64(listrow::Get(row, listrow::kSize)));
     item.SetPath(cachePath);
-    const bool whole = row.size() == 7;
-    SetPeerAddress(whole ? row[6] : std::string(), whole ? ReadNumber32(row[4]) : -1,
-                   whole ? row[5] : std::string());
+    const bool whole = row.size() == listrow::kFieldCount;
+    SetPeerAddress(whole ? listrow::Get(row, listrow::kHost) : std::string(),
+                   whole ? ReadNumber32(listrow::Get(row, listrow::kPort)) : -1,
+                   whole ? listrow::Get(row, listrow::kNickname) : std::string());
 }
 
 namespace {
@@ -62,8 +64,9 @@ bool CBaseReceiveSock::SendFileRecord(const char* suffix, int number, bool withF
     const CStringArrayData& row = GetItemInfo().GetRow();
     CProtocolBaseFileName record(Name(suffix));
     record.SetNumber(number);
-    record.SetFile(GetItemInfo().GetPosition(),
-                   withFile && row.size() == 7 ? row[2] : std::string());
+    record.SetFile(GetItemInfo().GetPosition(), withFile && row.size() == listrow::kFieldCount
+                                                    ? listrow::Get(row, listrow::kPath)
+                                                    : std::string());
     LineProfile profile(Node(), AnnouncedSpeed());
     return ctrl->SendText(record.Build(profile));
 }

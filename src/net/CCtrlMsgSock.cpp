@@ -6,6 +6,7 @@
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
+#include "store/ListRow.h"
 
 bool CCtrlMsgSock::Refresh() {
     return IsOpen() ? SendSizeQuery() : Connect();
@@ -14,7 +15,7 @@ bool CCtrlMsgSock::Refresh() {
 bool CCtrlMsgSock::SendUpRequest(const CStringArrayData& row, int operationNumber) {
     CProtocolBaseFileName request(kMsgCtrlReqUp);
     request.SetNumber(operationNumber);
-    request.SetFile(-1, row.size() >= 3 ? row[2] : std::string());
+    request.SetFile(-1, listrow::Get(row, listrow::kPath));
     return SendText(request.Build(Node()));
 }
 

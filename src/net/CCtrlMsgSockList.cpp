@@ -60,12 +60,12 @@ void CCtrlMsgSockList::LoadHostList() {
     CHostList hosts(m_node.ProgramFolder());
     hosts.Load();
     for (const CStringArrayData& row : hosts) {
-        if (row.size() <= 2)
+        if (row.size() < hostrow::kFieldCount)
             continue;
-        int port = ReadNumber32(row[1]);
+        int port = ReadNumber32(row[hostrow::kPort]);
         if (port == 0)
             continue;
-        AddNode(row[0], port, row[2]);
+        AddNode(row[hostrow::kHost], port, row[hostrow::kNickname]);
     }
 }
 

@@ -4,10 +4,13 @@
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
+#include "store/ListRow.h"
 
 bool CReceiveUpFileSock::Connect() {
     const CStringArrayData& row = GetItemInfo().GetRow();
-    CCtrlMsgSock* ctrl = m_ctrlList && row.size() == 7 ? m_ctrlList->FindByHost(row[6]) : nullptr;
+    CCtrlMsgSock* ctrl = m_ctrlList && row.size() == listrow::kFieldCount
+                             ? m_ctrlList->FindByHost(listrow::Get(row, listrow::kHost))
+                             : nullptr;
     if (ctrl) {
         bool sent = ctrl->SendUpRequest(row, GetOperationNumber());
         SetState(kStateConnecting);
