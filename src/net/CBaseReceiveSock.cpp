@@ -224,6 +224,17 @@ void CBaseReceiveSock::SampleRate() {
 
 void CBaseReceiveSock::Tick() {
     SampleRate();
+    const int state = GetState();
+    if (state != m_heardState) {
+        m_heardState = state;
+        m_heard.Reset();
+    } else if ((state == kStateTransferring || state == kStateConnected) &&
+               m_heard.Elapsed() > kStallMs) {
+        // Waiting (5) is left alone: an uploader whose lines are all busy
+        // may queue a download for as long as it likes.
+        SetError(kErrSilent, true);
+        return;
+    }
     if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
         GetTimer().Elapsed() <= kDrainMs)
         return;
@@ -246,6 +257,7 @@ void CBaseReceiveSock::GoOnAfterStop() {
 }
 
 bool CBaseReceiveSock::OnMessage(const std::string& text) {
+    m_heard.Reset();
     CProtocolBase opening(Name(kSufFile));
     if (opening.Parse(text)) {
         // The uploader's data connection of an up request has arrived: the
@@ -291,6 +303,7 @@ void CBaseReceiveSock::OnReceive(int error) {
     int n = buffer ? ReceiveBytes(buffer, kReadBytes) : -1;
     if (n <= 0)
         return; // nothing, or the end of the stream (OnClose follows)
+    m_heard.Reset();
     SetState(kStateTransferring);
     if (!m_files.IsOpen() || m_phase != kReceiving)
         return; // bytes outside a run are dropped

@@ -8,6 +8,7 @@
 // When the last line of a complete file closes, the file moves to the output
 // folder under a free name.
 #include "net/CBaseSock.h"
+#include "platform/CTimeMmanager.h"
 #include "store/CFileShareOpe.h"
 
 #include <memory>
@@ -79,8 +80,12 @@ public:
     std::string GetStateText() const override;
     bool SharesFile() const override;
     void Close() override;
-    // The stop-and-continue cycle (it replaces the stall limit), and the
-    // samples of what the line receives.
+    // The stop-and-continue cycle (it replaces the senders' stall limit), the
+    // samples of what the line receives, and the silence limit: a line that
+    // is connected or transferring and hears nothing from its peer (no byte,
+    // no message) for kStallMs ends with error 1014, its file kept for a
+    // resume. A peer that vanished without closing (a cable pulled, a machine
+    // that froze) sends no FIN or RST; only this tells.
     void Tick() override;
     // The rate, in bytes per second, at which the sender holds this line
     // below what it asked for; 0 when it is not held.
@@ -117,4 +122,8 @@ private:
     int m_heldRate = 0;
     int m_phase = kIdle;
     std::unique_ptr<platform::Timer> m_drainEnd;
+    // Engine time since the peer was last heard from, or since the state
+    // last changed (the state seen at the last tick).
+    CTimeMmanager m_heard;
+    int m_heardState = -2; // no state seen yet
 };

@@ -80,6 +80,8 @@ void StandInUploader::Heard(Link& link, const std::string& text) {
         }
         return;
     }
+    if (m_vanished)
+        return; // heard by nobody
     Line& line = m_lines[link.number];
     if (line.answering)
         line.held.push_back(text); // nothing else of the line until the answer
@@ -135,6 +137,8 @@ void StandInUploader::Handle(int number, const std::string& text) {
 }
 
 void StandInUploader::Say(int number, const std::string& suffix) {
+    if (m_vanished)
+        return;
     Line& line = m_lines[number];
     const std::string text = kProtocol + suffix + "@4294967295@standin@";
     if (line.ctrl && line.ctrl->IsOpen())
@@ -143,6 +147,8 @@ void StandInUploader::Say(int number, const std::string& suffix) {
 }
 
 void StandInUploader::SendSlices() {
+    if (m_vanished)
+        return;
     for (auto& [number, line] : m_lines) {
         if (!line.sending || !line.data || !line.data->IsOpen())
             continue;
@@ -155,6 +161,11 @@ void StandInUploader::SendSlices() {
         const int taken = line.data->SendBytes(m_bytes.data() + from, static_cast<int>(n));
         if (taken > 0)
             line.position += taken;
+        if (vanishAfter >= 0 && line.position >= vanishAfter && !m_vanished) {
+            m_vanished = true;
+            Note(number, "vanished");
+            return;
+        }
     }
 }
 

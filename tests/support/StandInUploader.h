@@ -36,6 +36,12 @@ public:
     std::uint32_t staleAfterMs = 500;
     // Bytes a line sends every 100 ms of engine time.
     std::size_t sliceBytes = 250000;
+    // Once any line has sent this many bytes of the file (the whole slice
+    // that reaches it, at most), the uploader vanishes as a machine whose
+    // cable was pulled: it sends nothing more and answers nothing, and every
+    // socket stays open (no FIN, no RST). -1: never.
+    std::int64_t vanishAfter = -1;
+    bool Vanished() const { return m_vanished; }
 
     // What happened, in order: "heard SUFFIX", "said SUFFIX" (the message
     // name after "PRT_FILEDOWN") or "stale", with the engine time and the
@@ -74,6 +80,7 @@ private:
     void Note(int number, const std::string& what);
 
     const std::string m_bytes;
+    bool m_vanished = false;
     platform::ManualTimers m_timers;
     std::unique_ptr<platform::Timer> m_slices;
     CListenSock m_listen;
