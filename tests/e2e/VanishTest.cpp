@@ -4,7 +4,10 @@
 // (1014), frees its line and keeps the file, which resumes byte for byte
 // from the peer once it is back. The engine clock is a manual one.
 #include "net/CBaseReceiveSock.h"
+#include "net/CFileCtrlComSock.h"
+#include "net/CReceiveDownNodeSock.h"
 #include "protocol/ErrorCodes.h"
+#include "protocol/MessageNames.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 #include "support/NodeFixture.h"
@@ -13,6 +16,8 @@
 #include "support/TransferDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -106,4 +111,63 @@ TEST(Vanish, ADownloadWhosePeerVanishesEndsAfterTheStallTimeAndResumes) {
         EXPECT_TRUE(ReadBytes(a.Dir() / "Output/gone.bin") == bytes) << "byte for byte";
         EXPECT_FALSE(back.Find("heard _SENDINIT").empty());
     }
+}
+
+namespace {
+
+// A fetch of the list of the stand-in at `port`, as the hub starts one on a
+// size answer.
+CReceiveDownNodeSock* FetchList(CNode& node, int port, std::int64_t size) {
+    auto* receiver = new CReceiveDownNodeSock(node);
+    auto* fetch = new CBaseSockOpe(new CFileCtrlComSock(node, kPrtListDown), receiver);
+    CConnectIPData peer;
+    peer.SetHost("127.0.0.1");
+    peer.SetPort(port);
+    peer.SetNickname("standin");
+    fetch->SetPeerBoth(peer);
+    receiver->SetRequest({}, {});
+    receiver->GetItemInfo().SetSize(size);
+    node.theListReceiveList.Add(fetch);
+    fetch->GetCtrlSock()->Connect();
+    return receiver;
+}
+
+} // namespace
+
+// The same for a list: a fetch whose peer vanishes ends with 1014 after the
+// stall time and loads nothing half-received; fetched again once the peer is
+// back, the list arrives whole.
+TEST(Vanish, AListFetchWhosePeerVanishesEndsAfterTheStallTime) {
+    std::string list = "\"0\"\r\n";
+    const int rows = 4500; // under the most rows a list may have
+    for (int i = 0; i < rows; ++i)
+        list += "\"file" + std::to_string(i) + ".bin\",\"5\",\"/s/file" + std::to_string(i) +
+                ".bin\",\"1197600000\",\"2000\",\"standin\"\r\n";
+    const auto size = static_cast<std::int64_t>(list.size());
+    TestNode a("nodeA");
+    a.Listen();
+    FastLines(*a);
+    TransferDriver driver;
+    {
+        StandInUploader peer(list, kPrtListDown);
+        peer.sliceBytes = 50000;
+        peer.vanishAfter = size / 3;
+        CReceiveDownNodeSock* receiver = FetchList(*a, peer.Port(), size);
+        ASSERT_TRUE(driver.RunUntil([&] { return peer.Vanished(); }, 30000));
+        const std::uint32_t vanished = peer.Find("vanished").at(0).at;
+        ASSERT_TRUE(driver.RunUntil([&] { return !receiver->IsOpen(); }, 30000));
+        const std::uint32_t took = platform::timeGetTime() - vanished;
+        EXPECT_GE(took, CBaseSock::kStallMs);
+        EXPECT_LE(took, CBaseSock::kStallMs + 2000);
+        EXPECT_EQ(receiver->GetState(), kStateIncomplete);
+        EXPECT_EQ(receiver->GetError(), kErrSilent);
+        driver.RunUntil([&] { return receiver->IsListLoaded(); }, 2000);
+        EXPECT_TRUE(!receiver->GetReceived() || receiver->GetNodeList().size() < rows)
+            << "nothing more than what came";
+    }
+    StandInUploader back(list, kPrtListDown);
+    CReceiveDownNodeSock* again = FetchList(*a, back.Port(), size);
+    ASSERT_TRUE(driver.RunUntil([&] { return again->IsListLoaded(); }, 60000));
+    ASSERT_TRUE(again->GetReceived());
+    EXPECT_EQ(again->GetNodeList().size(), static_cast<std::size_t>(rows));
 }

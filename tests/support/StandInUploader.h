@@ -21,7 +21,9 @@
 
 class StandInUploader : public CEngineNotify {
 public:
-    explicit StandInUploader(std::string bytes);
+    // `protocol`: "PRT_FILEDOWN" (a file) or "PRT_LISTDOWN" (a list, whose
+    // messages are the same under that name).
+    explicit StandInUploader(std::string bytes, std::string protocol = "PRT_FILEDOWN");
     ~StandInUploader() override;
     StandInUploader(const StandInUploader&) = delete;
     StandInUploader& operator=(const StandInUploader&) = delete;
@@ -79,6 +81,7 @@ private:
     void SendSlices();
     void Note(int number, const std::string& what);
 
+    const std::string m_protocol;
     const std::string m_bytes;
     bool m_vanished = false;
     platform::ManualTimers m_timers;
