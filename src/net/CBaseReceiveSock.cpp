@@ -228,7 +228,7 @@ void CBaseReceiveSock::Tick() {
     if (state != m_heardState) {
         m_heardState = state;
         m_heard.Reset();
-    } else if ((state == kStateTransferring || state == kStateConnected) &&
+    } else if ((state == kStateTransferring || state == kStateConnected || PeerReached()) &&
                m_heard.Elapsed() > kStallMs) {
         // Waiting (5) is left alone: an uploader whose lines are all busy
         // may queue a download for as long as it likes.
@@ -239,6 +239,13 @@ void CBaseReceiveSock::Tick() {
         GetTimer().Elapsed() <= kDrainMs)
         return;
     GoOnAfterStop();
+}
+
+bool CBaseReceiveSock::PeerReached() const {
+    // Connecting, with the transfer's control connection made: the peer
+    // answers its opening at once, unless it is gone.
+    const CFileCtrlComSock* ctrl = GetCtrlSock();
+    return GetState() == kStateConnecting && ctrl != nullptr && ctrl->IsOpen();
 }
 
 bool CBaseReceiveSock::NothingCanFollow() {

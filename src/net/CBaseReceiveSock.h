@@ -82,7 +82,8 @@ public:
     void Close() override;
     // The stop-and-continue cycle (it replaces the senders' stall limit), the
     // samples of what the line receives, and the silence limit: a line that
-    // is connected or transferring and hears nothing from its peer (no byte,
+    // is connected or transferring, or connecting over an open control
+    // connection, and hears nothing from its peer (no byte,
     // no message) for kStallMs ends with error 1014, its file kept for a
     // resume. A peer that vanished without closing (a cable pulled, a machine
     // that froze) sends no FIN or RST; only this tells.
@@ -103,6 +104,8 @@ private:
     // The run reached the end of the file and no block is free: the line
     // ends, and nothing it could still receive would be written.
     bool NothingCanFollow();
+    // Connecting over a control connection that is open.
+    bool PeerReached() const;
     // After an acknowledged stop: "_SENDINFO" for the next free block, or
     // "_SENDSTOPEND".
     void GoOnAfterStop();

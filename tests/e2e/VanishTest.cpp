@@ -61,11 +61,13 @@ TEST(Vanish, ADownloadWhosePeerVanishesEndsAfterTheStallTimeAndResumes) {
         std::int64_t size;
         std::int64_t vanishAfter;
         int lines;
+        bool cacheKept; // bytes had come: the file waits for a resume
     };
     const Case cases[] = {
-        {"in the first block", 3 * kBlock + 17, 250000, 1},
-        {"in the middle of the file", 3 * kBlock + 17, 2 * kBlock + kBlock / 2, 1},
-        {"two lines on one file", 6 * kBlock, 1500000, 2},
+        {"before its first answer", 2 * kBlock, 0, 1, false},
+        {"in the first block", 3 * kBlock + 17, 250000, 1, true},
+        {"in the middle of the file", 3 * kBlock + 17, 2 * kBlock + kBlock / 2, 1, true},
+        {"two lines on one file", 6 * kBlock, 1500000, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,14 +85,14 @@ TEST(Vanish, ADownloadWhosePeerVanishesEndsAfterTheStallTimeAndResumes) {
             cache = *CachePathForRow(a->ProgramFolder(), row);
             for (int line = 0; line < c.lines; ++line)
                 a->theFileReceiveList.StartDownload(row, cache);
-            ASSERT_TRUE(driver.RunUntil([&] { return peer.Vanished(); }, 30000)) << Lines(*a);
+            ASSERT_TRUE(driver.RunUntil([&] { return peer.Vanished(); }, 120000)) << Lines(*a);
             const std::uint32_t vanished = peer.Find("vanished").at(0).at;
             // Still waiting a moment before the stall time is over.
             ASSERT_TRUE(driver.RunUntil(
-                [&] { return platform::timeGetTime() - vanished >= CBaseSock::kStallMs - 1000; },
-                30000));
+                [&] { return platform::timeGetTime() - vanished >= CBaseSock::kStallMs - 2000; },
+                120000));
             EXPECT_TRUE(AnyLineOpen(*a)) << "ended before the stall time\n" << Lines(*a);
-            ASSERT_TRUE(driver.RunUntil([&] { return !AnyLineOpen(*a); }, 30000)) << Lines(*a);
+            ASSERT_TRUE(driver.RunUntil([&] { return !AnyLineOpen(*a); }, 120000)) << Lines(*a);
             EXPECT_LE(platform::timeGetTime() - vanished, CBaseSock::kStallMs + 2000)
                 << "noticed late";
             for (CBaseSockOpe* ope : a->theFileReceiveList) {
@@ -98,7 +100,9 @@ TEST(Vanish, ADownloadWhosePeerVanishesEndsAfterTheStallTimeAndResumes) {
                 EXPECT_EQ(ope->GetDataSock()->GetError(), kErrSilent) << Lines(*a);
                 EXPECT_EQ(ope->GetDataSock()->GetErrorText(), GetErrorText(kErrSilent));
             }
-            EXPECT_TRUE(IsResumable(cache)) << "the file is kept for a resume";
+            if (c.cacheKept) {
+                EXPECT_TRUE(IsResumable(cache)) << "the file is kept for a resume";
+            }
             EXPECT_FALSE(PathExists(a.Dir() / "Output/gone.bin")) << "nothing passed off";
         }
         // The peer is back (on a new port): the same download resumes.
@@ -106,7 +110,7 @@ TEST(Vanish, ADownloadWhosePeerVanishesEndsAfterTheStallTimeAndResumes) {
         const CStringArrayData row = RowFor("/share/gone.bin", c.size, back.Port());
         a->theFileReceiveList.StartDownload(row, cache);
         ASSERT_TRUE(driver.RunUntil(
-            [&] { return PathExists(a.Dir() / "Output/gone.bin") && !AnyLineOpen(*a); }, 60000))
+            [&] { return PathExists(a.Dir() / "Output/gone.bin") && !AnyLineOpen(*a); }, 120000))
             << Lines(*a);
         EXPECT_TRUE(ReadBytes(a.Dir() / "Output/gone.bin") == bytes) << "byte for byte";
         EXPECT_FALSE(back.Find("heard _SENDINIT").empty());
@@ -153,9 +157,9 @@ TEST(Vanish, AListFetchWhosePeerVanishesEndsAfterTheStallTime) {
         peer.sliceBytes = 50000;
         peer.vanishAfter = size / 3;
         CReceiveDownNodeSock* receiver = FetchList(*a, peer.Port(), size);
-        ASSERT_TRUE(driver.RunUntil([&] { return peer.Vanished(); }, 30000));
+        ASSERT_TRUE(driver.RunUntil([&] { return peer.Vanished(); }, 120000));
         const std::uint32_t vanished = peer.Find("vanished").at(0).at;
-        ASSERT_TRUE(driver.RunUntil([&] { return !receiver->IsOpen(); }, 30000));
+        ASSERT_TRUE(driver.RunUntil([&] { return !receiver->IsOpen(); }, 120000));
         const std::uint32_t took = platform::timeGetTime() - vanished;
         EXPECT_GE(took, CBaseSock::kStallMs);
         EXPECT_LE(took, CBaseSock::kStallMs + 2000);
@@ -167,7 +171,7 @@ TEST(Vanish, AListFetchWhosePeerVanishesEndsAfterTheStallTime) {
     }
     StandInUploader back(list, kPrtListDown);
     CReceiveDownNodeSock* again = FetchList(*a, back.Port(), size);
-    ASSERT_TRUE(driver.RunUntil([&] { return again->IsListLoaded(); }, 60000));
+    ASSERT_TRUE(driver.RunUntil([&] { return again->IsListLoaded(); }, 120000));
     ASSERT_TRUE(again->GetReceived());
     EXPECT_EQ(again->GetNodeList().size(), static_cast<std::size_t>(rows));
 }

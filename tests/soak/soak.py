@@ -466,7 +466,7 @@ class Soak:
     def restart(self, node):
         try:
             node.start()
-        except RuntimeError as e:
+        except (RuntimeError, OSError) as e:
             self.fail("restart", str(e))
             return
         if node.index == WEB_NODE:

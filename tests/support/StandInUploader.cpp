@@ -61,6 +61,10 @@ void StandInUploader::OnListenAccept(CListenSock& listener) {
 }
 
 void StandInUploader::Heard(Link& link, const std::string& text) {
+    if (vanishAfter == 0 && !m_vanished) {
+        m_vanished = true;
+        Note(link.number, "vanished");
+    }
     if (link.number < 0) {
         CProtocolBase ctrl(m_protocol + kSufCtrl);
         CProtocolBase data(m_protocol + kSufFile);

@@ -41,7 +41,8 @@ public:
     // Once any line has sent this many bytes of the file (the whole slice
     // that reaches it, at most), the uploader vanishes as a machine whose
     // cable was pulled: it sends nothing more and answers nothing, and every
-    // socket stays open (no FIN, no RST). -1: never.
+    // socket stays open (no FIN, no RST). 0: as soon as a line's control
+    // connection opens, before any answer. -1: never.
     std::int64_t vanishAfter = -1;
     bool Vanished() const { return m_vanished; }
 
