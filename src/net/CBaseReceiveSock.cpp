@@ -225,11 +225,8 @@ void CBaseReceiveSock::SampleRate() {
 void CBaseReceiveSock::Tick() {
     SampleRate();
     const int state = GetState();
-    if (state != m_heardState) {
-        m_heardState = state;
-        m_heard.Reset();
-    } else if ((state == kStateTransferring || state == kStateConnected || PeerReached()) &&
-               m_heard.Elapsed() > kStallMs) {
+    if ((state == kStateTransferring || state == kStateConnected || PeerReached()) &&
+        m_heard.Elapsed() > kStallMs) {
         // Waiting (5) is left alone: an uploader whose lines are all busy
         // may queue a download for as long as it likes.
         SetError(kErrSilent, true);
@@ -239,6 +236,12 @@ void CBaseReceiveSock::Tick() {
         GetTimer().Elapsed() <= kDrainMs)
         return;
     GoOnAfterStop();
+}
+
+void CBaseReceiveSock::SetState(int state) {
+    if (state != GetState())
+        m_heard.Reset(); // a new state's silence counts from its start
+    CBaseSock::SetState(state);
 }
 
 bool CBaseReceiveSock::PeerReached() const {

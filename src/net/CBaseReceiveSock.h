@@ -92,6 +92,7 @@ public:
     // below what it asked for; 0 when it is not held.
     int GetHeldRate() const { return m_heldRate; }
     bool OnMessage(const std::string& text) override;
+    void SetState(int state) override;
     int GetPhase() const { return m_phase; }
     CFileShareOpe& GetFiles() { return m_files; }
 
@@ -126,7 +127,6 @@ private:
     int m_phase = kIdle;
     std::unique_ptr<platform::Timer> m_drainEnd;
     // Engine time since the peer was last heard from, or since the state
-    // last changed (the state seen at the last tick).
+    // last changed.
     CTimeMmanager m_heard;
-    int m_heardState = -2; // no state seen yet
 };
