@@ -17,7 +17,7 @@ At the end, with every node up and left alone: every file in every output
 folder is byte-identical to the file it was fetched from; every unfinished
 download resumes to a byte-identical file; no node ended by itself; and each
 node's descriptors, threads and resident memory, once the work settled, are
-within a small margin of what they were after its first minute. A table says
+within a small margin of what they were after the first minute of the work. A table says
 what was done and what was found; the exit code is 1 on any loss or growth.
 Every wait has a deadline. Only 127.0.0.1 is used.
 """
@@ -87,7 +87,7 @@ class Node:
         self.cond = threading.Condition()
         self.stopped_until = 0.0  # SIGSTOPped until then (monotonic)
         self.started_at = 0.0
-        self.baseline = None  # figures after this process's first minute
+        self.baseline = None  # figures after the run's first minute (kept across restarts)
         self.web_url = None
         self.killed_by_us = False
 
@@ -103,7 +103,6 @@ class Node:
         with self.cond:
             self.events = []
         self.started_at = time.monotonic()
-        self.baseline = None
         self.killed_by_us = False
         self.stopped_until = 0.0
         self.web_url = None
@@ -319,6 +318,7 @@ class Soak:
         self.ws = WebSocketWatcher()
         self.deaths = 0
         self.file_serial = 0
+        self.began = 0.0
 
     def count(self, what, n=1):
         self.counts[what] = self.counts.get(what, 0) + n
@@ -485,8 +485,11 @@ class Soak:
                           f"{node.nick} exit {node.proc.returncode}\n{node.tail()}")
                 self.restart(node)
                 continue
+            # The first minute of the work, on a process that has been up
+            # for a while (one just started again waits a little).
             if (node.baseline is None and node.alive() and not node.stopped_until and
-                    now - node.started_at >= FIRST_MINUTE):
+                    self.began and now - self.began >= FIRST_MINUTE and
+                    now - node.started_at >= 10):
                 node.baseline = proc_figures(node.proc.pid)
 
     # ---- the end -----------------------------------------------------------------
@@ -563,7 +566,7 @@ class Soak:
         print(f"soak: seed {self.seed}, {self.minutes:g} minutes, {NODES} nodes in {self.work}",
               flush=True)
         self.set_up()
-        began = time.monotonic()
+        began = self.began = time.monotonic()
         end = began + self.minutes * 60
         while time.monotonic() < end:
             self.watch()
