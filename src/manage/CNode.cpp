@@ -1,5 +1,7 @@
 #include "manage/CNode.h"
 
+#include "store/CacheFiles.h"
+
 CNodeServices CNodeServices::Production() {
     return {std::make_unique<platform::QtTimers>(), std::make_unique<platform::SystemResolver>(),
             reach::GatewayPlace::FromEnvironment()};
@@ -60,6 +62,23 @@ std::string CNode::GetListFilePath() const {
 
 void CNode::ListLoaded(CReceiveDownNodeSock& receiver) {
     m_hub->ListLoaded(receiver);
+}
+
+std::string CNode::ClaimListCachePath(const std::string& base) {
+    // The first list of a peer keeps the name it always had; another one
+    // fetched while that one runs gets "_2", "_3", ... The names in use are
+    // few, and a file left by a node that was killed is taken over (and
+    // replaced) by the next list of that name.
+    for (int n = 1;; ++n) {
+        std::string path =
+            CachePath(m_programFolder, n == 1 ? base : base + "_" + std::to_string(n), 0);
+        if (m_listCachePaths.insert(path).second)
+            return path;
+    }
+}
+
+void CNode::ReleaseListCachePath(const std::string& path) {
+    m_listCachePaths.erase(path);
 }
 
 void CNode::UpdatePortMapping() {

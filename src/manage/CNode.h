@@ -19,6 +19,7 @@
 #include "store/CIniFileData.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 // What a node takes from the platform: its timers, its name lookups and
@@ -65,6 +66,8 @@ public:
     bool IsInSharedFolder(const std::string& path) const override;
     std::string GetListFilePath() const override;
     void ListLoaded(CReceiveDownNodeSock& receiver) override;
+    std::string ClaimListCachePath(const std::string& base) override;
+    void ReleaseListCachePath(const std::string& path) override;
 
     // Has the gateway forward the port the node listens on, or nothing when
     // it does not listen or is a port-0 node; called when either changes.
@@ -73,6 +76,9 @@ public:
 private:
     const std::string m_programFolder;
     int m_operationNumber = 0;
+    // The cache paths of the lists being fetched now (engine thread only);
+    // outlives the receive lists below.
+    std::set<std::string> m_listCachePaths;
     CNodeServices m_services; // outlives every timer and connection below
 
 public:

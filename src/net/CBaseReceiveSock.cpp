@@ -221,10 +221,31 @@ void CBaseReceiveSock::SampleRate() {
 
 void CBaseReceiveSock::Tick() {
     SampleRate();
+    const int state = GetState();
+    if ((state == kStateTransferring || state == kStateConnected || PeerReached()) &&
+        m_heard.Elapsed() > kStallMs) {
+        // Waiting (5) is left alone: an uploader whose lines are all busy
+        // may queue a download for as long as it likes.
+        SetError(kErrSilent, true);
+        return;
+    }
     if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
         GetTimer().Elapsed() <= kDrainMs)
         return;
     GoOnAfterStop();
+}
+
+void CBaseReceiveSock::SetState(int state) {
+    if (state != GetState())
+        m_heard.Reset(); // a new state's silence counts from its start
+    CBaseSock::SetState(state);
+}
+
+bool CBaseReceiveSock::PeerReached() const {
+    // Connecting, with the transfer's control connection made: the peer
+    // answers its opening at once, unless it is gone.
+    const CFileCtrlComSock* ctrl = GetCtrlSock();
+    return GetState() == kStateConnecting && ctrl != nullptr && ctrl->IsOpen();
 }
 
 bool CBaseReceiveSock::NothingCanFollow() {
@@ -243,6 +264,7 @@ void CBaseReceiveSock::GoOnAfterStop() {
 }
 
 bool CBaseReceiveSock::OnMessage(const std::string& text) {
+    m_heard.Reset();
     CProtocolBase opening(Name(kSufFile));
     if (opening.Parse(text)) {
         // The uploader's data connection of an up request has arrived: the
@@ -288,6 +310,7 @@ void CBaseReceiveSock::OnReceive(int error) {
     int n = buffer ? ReceiveBytes(buffer, kReadBytes) : -1;
     if (n <= 0)
         return; // nothing, or the end of the stream (OnClose follows)
+    m_heard.Reset();
     SetState(kStateTransferring);
     if (!m_files.IsOpen() || m_phase != kReceiving)
         return; // bytes outside a run are dropped

@@ -8,6 +8,7 @@
 // When the last line of a complete file closes, the file moves to the output
 // folder under a free name.
 #include "net/CBaseSock.h"
+#include "platform/CTimeMmanager.h"
 #include "store/CFileShareOpe.h"
 
 #include <memory>
@@ -78,13 +79,19 @@ public:
     std::string GetItemName() const override;
     bool SharesFile() const override;
     void Close() override;
-    // The stop-and-continue cycle (it replaces the stall limit), and the
-    // samples of what the line receives.
+    // The stop-and-continue cycle (it replaces the senders' stall limit), the
+    // samples of what the line receives, and the silence limit: a line that
+    // is connected or transferring, or connecting over an open control
+    // connection, and hears nothing from its peer (no byte,
+    // no message) for kStallMs ends with error 1014, its file kept for a
+    // resume. A peer that vanished without closing (a cable pulled, a machine
+    // that froze) sends no FIN or RST; only this tells.
     void Tick() override;
     // The rate, in bytes per second, at which the sender holds this line
     // below what it asked for; 0 when it is not held.
     int GetHeldRate() const { return m_heldRate; }
     bool OnMessage(const std::string& text) override;
+    void SetState(int state) override;
     int GetPhase() const { return m_phase; }
     CFileShareOpe& GetFiles() { return m_files; }
 
@@ -97,6 +104,8 @@ private:
     // The run reached the end of the file and no block is free: the line
     // ends, and nothing it could still receive would be written.
     bool NothingCanFollow();
+    // Connecting over a control connection that is open.
+    bool PeerReached() const;
     // After an acknowledged stop: "_SENDINFO" for the next free block, or
     // "_SENDSTOPEND".
     void GoOnAfterStop();
@@ -116,4 +125,7 @@ private:
     int m_heldRate = 0;
     int m_phase = kIdle;
     std::unique_ptr<platform::Timer> m_drainEnd;
+    // Engine time since the peer was last heard from, or since the state
+    // last changed.
+    CTimeMmanager m_heard;
 };

@@ -31,6 +31,12 @@ public:
     virtual std::string GetListFilePath() const = 0;
     // A fetched or pushed list has been loaded into its receiving connection.
     virtual void ListLoaded(CReceiveDownNodeSock& receiver) = 0;
+    // The cache path of a list fetched from `base` (the peer's host and
+    // port) that no other list of this node is using now: two lists of one
+    // peer at once each get a file of their own. Released when the list's
+    // connection goes.
+    virtual std::string ClaimListCachePath(const std::string& base) = 0;
+    virtual void ReleaseListCachePath(const std::string& path) = 0;
     // Where the node's timers come from (Qt's when running, manual ones in
     // tests) and where it looks up host names (off the engine thread).
     virtual platform::TimerFactory& Timers() = 0;

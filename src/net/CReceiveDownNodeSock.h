@@ -1,6 +1,7 @@
 #pragma once
 // Fetches another node's list ("PRT_LISTDOWN"). The list is stored in the
-// cache as host_port__incomplete__0, always from its start, and loaded into
+// cache as host_port__incomplete__0 (host_port_2__incomplete__0 and so on
+// while another list of that peer is arriving), always from its start, and loaded into
 // this connection's own list when the connection closes; it never reaches the
 // output folder.
 #include "net/CReceiveDownFileSock.h"
@@ -23,7 +24,8 @@ public:
     // each row's seventh field), as when the connection closes.
     void LoadListFile(const std::string& path);
 
-    // The cache path from the peer's host and port; any old file there goes.
+    // The cache path from the peer's host and port, one no other list of this
+    // node uses now; any old file there goes.
     void SetRequest(const CStringArrayData& row, const std::string& cachePath) override;
     // No resume for lists: the old cache pair is removed first.
     bool OpenCache() override;
@@ -33,7 +35,11 @@ public:
 private:
     // Closes the cache pair without moving anything; true when it was open.
     bool CloseCachePair();
+    // Gives the cache path back to the node once the file is read or the
+    // connection goes.
+    void ReleaseCachePath();
 
     CCSVServerFileList m_nodeList;
     bool m_loaded = false;
+    std::string m_claimedPath; // claimed from the node, until released
 };

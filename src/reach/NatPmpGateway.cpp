@@ -5,6 +5,8 @@
 #include <poll.h>
 
 #include <array>
+#include <functional>
+#include <sys/socket.h>
 
 namespace reach {
 
@@ -26,6 +28,11 @@ std::string NatPmpErrorText(int error) {
         return "error " + std::to_string(error);
     }
 }
+// An answer about the TCP mapping of `internalPort`.
+bool IsMappingOf(const natpmpresp_t& r, int internalPort) {
+    return r.type == NATPMP_RESPTYPE_TCPPORTMAPPING &&
+           r.pnu.newportmapping.privateport == internalPort;
+}
 // A result code the gateway sent (rather than no answer at all).
 bool IsGatewayRefusal(int error) {
     return error <= NATPMP_ERR_UNDEFINEDERROR && error > NATPMP_TRYAGAIN;
@@ -39,9 +46,24 @@ struct NatPmpGateway::Library {
         if (open)
             closenatpmp(&natpmp);
     }
-    // Waits for the answer to the request just sent, resending as libnatpmp
-    // schedules, for at most `waitMs`. 0 with `response` set, or an error.
-    int Answer(natpmpresp_t& response, int waitMs) {
+    // Drops every datagram waiting on the socket: answers to earlier
+    // requests that came late or twice.
+    void DropWaiting() const {
+        char buffer[64];
+        while (::recv(natpmp.s, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
+        }
+    }
+    // Sends a request with `send` and waits for its answer, resending as
+    // libnatpmp schedules, for at most `waitMs`. A gateway answers each
+    // sending of a request, so an answer may come twice, or come for a
+    // request sent before: one that `fits` not (another kind, another port)
+    // is passed over and the request sent again, never taken for this one's.
+    // 0 with `response` set, or an error.
+    int Ask(const std::function<int()>& send, const std::function<bool(const natpmpresp_t&)>& fits,
+            natpmpresp_t& response, int waitMs) {
+        DropWaiting();
+        if (send() < 0)
+            return NATPMP_ERR_SENDERR;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         int result = NATPMP_TRYAGAIN;
         while (result == NATPMP_TRYAGAIN) {
@@ -57,6 +79,11 @@ struct NatPmpGateway::Library {
             pollfd fd{natpmp.s, POLLIN, 0};
             poll(&fd, 1, static_cast<int>(wait));
             result = readnatpmpresponseorretry(&natpmp, &response);
+            if (result == 0 && !fits(response)) {
+                if (send() < 0)
+                    return NATPMP_ERR_SENDERR;
+                result = NATPMP_TRYAGAIN;
+            }
         }
         return result;
     }
@@ -80,10 +107,12 @@ std::unique_ptr<NatPmpGateway> NatPmpGateway::Find(const std::string& address, i
 }
 
 bool NatPmpGateway::AskAddress(bool* restarted) {
-    if (sendpublicaddressrequest(&m_lib->natpmp) < 0)
-        return false;
     natpmpresp_t response{};
-    if (m_lib->Answer(response, m_waitMs) != 0 || response.type != NATPMP_RESPTYPE_PUBLICADDRESS)
+    const int result =
+        m_lib->Ask([this] { return sendpublicaddressrequest(&m_lib->natpmp); },
+                   [](const natpmpresp_t& r) { return r.type == NATPMP_RESPTYPE_PUBLICADDRESS; },
+                   response, m_waitMs);
+    if (result != 0)
         return false;
     std::array<char, INET_ADDRSTRLEN> text{};
     if (inet_ntop(AF_INET, &response.pnu.publicaddress.addr, text.data(), text.size()) == nullptr)
@@ -105,12 +134,14 @@ bool NatPmpGateway::AskAddress(bool* restarted) {
 
 MapAnswer NatPmpGateway::Map(int internalPort, int externalPort, std::uint32_t leaseSeconds) {
     MapAnswer answer;
-    int result = sendnewportmappingrequest(&m_lib->natpmp, NATPMP_PROTOCOL_TCP,
-                                           static_cast<std::uint16_t>(internalPort),
-                                           static_cast<std::uint16_t>(externalPort), leaseSeconds);
     natpmpresp_t response{};
-    if (result >= 0)
-        result = m_lib->Answer(response, m_waitMs);
+    int result = m_lib->Ask(
+        [&] {
+            return sendnewportmappingrequest(
+                &m_lib->natpmp, NATPMP_PROTOCOL_TCP, static_cast<std::uint16_t>(internalPort),
+                static_cast<std::uint16_t>(externalPort), leaseSeconds);
+        },
+        [&](const natpmpresp_t& r) { return IsMappingOf(r, internalPort); }, response, m_waitMs);
     if (result == 0 && (response.type != NATPMP_RESPTYPE_TCPPORTMAPPING ||
                         response.pnu.newportmapping.privateport != internalPort ||
                         response.pnu.newportmapping.mappedpublicport == 0 ||
@@ -138,11 +169,13 @@ bool NatPmpGateway::StillMapped(const MappingState& mapped) {
 
 void NatPmpGateway::Unmap(int internalPort, int /*externalPort*/) {
     // A lifetime of 0 removes the mapping of that inside port.
-    if (sendnewportmappingrequest(&m_lib->natpmp, NATPMP_PROTOCOL_TCP,
-                                  static_cast<std::uint16_t>(internalPort), 0, 0) < 0)
-        return;
     natpmpresp_t response{};
-    m_lib->Answer(response, m_waitMs);
+    m_lib->Ask(
+        [&] {
+            return sendnewportmappingrequest(&m_lib->natpmp, NATPMP_PROTOCOL_TCP,
+                                             static_cast<std::uint16_t>(internalPort), 0, 0);
+        },
+        [&](const natpmpresp_t& r) { return IsMappingOf(r, internalPort); }, response, m_waitMs);
 }
 
 } // namespace reach

@@ -8,10 +8,17 @@ CIniCapData::CIniCapData(const std::string& programFolder) : m_ini(programFolder
 }
 
 void CIniCapData::Save() {
+    std::vector<CIniCreate::Entry> entries;
+    AddEntries(entries);
+    if (!entries.empty())
+        m_ini.WriteAll(entries);
+}
+
+void CIniCapData::AddEntries(std::vector<CIniCreate::Entry>& entries) {
     // A node that never had a cap keeps its settings file as it was.
     if (!m_stored && m_downloadCap.load() == 0 && m_uploadCap.load() == 0)
         return;
     m_stored = true;
-    m_ini.WriteInt(kSection, "DOWNLOAD_CAP", m_downloadCap.load());
-    m_ini.WriteInt(kSection, "UPLOAD_CAP", m_uploadCap.load());
+    entries.push_back({kSection, "DOWNLOAD_CAP", std::to_string(m_downloadCap.load())});
+    entries.push_back({kSection, "UPLOAD_CAP", std::to_string(m_uploadCap.load())});
 }

@@ -15,6 +15,8 @@ public:
 
     // Writes DOWNLOAD_CAP and UPLOAD_CAP (nothing while no cap was ever set).
     void Save();
+    // The same keys (none while no cap was ever set), added to a batch.
+    void AddEntries(std::vector<CIniCreate::Entry>& entries);
     int GetDownloadCap() const { return m_downloadCap.load(); }
     int GetUploadCap() const { return m_uploadCap.load(); }
     // A negative cap is none (0).

@@ -16,10 +16,16 @@ CIniClientData::CIniClientData(const std::string& programFolder)
 }
 
 void CIniClientData::Save() {
+    std::vector<CIniCreate::Entry> entries;
+    AddClientEntries(entries);
+    m_ini.WriteAll(entries);
+}
+
+void CIniClientData::AddClientEntries(std::vector<CIniCreate::Entry>& entries) {
     m_folder = TrimSeparators(m_folder);
-    m_ini.WriteString(kSection, "FOLDER", m_folder);
-    m_ini.WriteInt(kSection, "LINENUM", m_lineNum);
-    m_ini.WriteInt(kSection, "LINESPEED", m_lineSpeed.load());
+    entries.push_back({kSection, "FOLDER", m_folder});
+    entries.push_back({kSection, "LINENUM", std::to_string(m_lineNum)});
+    entries.push_back({kSection, "LINESPEED", std::to_string(m_lineSpeed.load())});
 }
 
 void CIniClientData::SetLineSpeed(int speed) {

@@ -12,8 +12,11 @@ public:
     explicit CIniClientData(const std::string& programFolder);
     virtual ~CIniClientData() = default;
 
-    // Trims trailing "/" from the folder, then writes FOLDER, LINENUM, LINESPEED.
+    // Trims trailing "/" from the folder, then writes FOLDER, LINENUM,
+    // LINESPEED in one write of the file.
     virtual void Save();
+    // The same keys (the folder trimmed), added to a batch.
+    void AddClientEntries(std::vector<CIniCreate::Entry>& entries);
     virtual int GetLineNum() const { return m_lineNum; }
     virtual void SetLineNum(int n) { m_lineNum = n; }
     virtual std::string GetFolder() const { return m_folder; }

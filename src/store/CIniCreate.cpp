@@ -147,27 +147,36 @@ bool CIniCreate::WriteInt(const std::string& section, const std::string& key, in
 
 bool CIniCreate::WriteString(const std::string& section, const std::string& key,
                              const std::string& value) {
+    return WriteAll({{section, key, value}});
+}
+
+bool CIniCreate::WriteAll(const std::vector<Entry>& entries, bool onlyIfChanged) {
     if (m_path.empty())
         return false;
-    std::vector<Line> lines = SplitLines(ReadWholeFile(m_path).value_or(std::string()));
-    const Line entry{key + "=" + OneLine(value), "\r\n"};
-    Located at = Locate(lines, section, key);
-    if (at.keyLine >= 0) {
-        lines[static_cast<std::size_t>(at.keyLine)].text = entry.text;
-    } else if (at.sectionLine >= 0) {
-        Line& last = lines[static_cast<std::size_t>(at.lastLine)];
-        if (last.ending.empty())
-            last.ending = "\r\n";
-        lines.insert(lines.begin() + at.lastLine + 1, entry);
-    } else {
-        if (!lines.empty() && lines.back().ending.empty())
-            lines.back().ending = "\r\n";
-        lines.push_back({"[" + section + "]", "\r\n"});
-        lines.push_back(entry);
+    const std::optional<std::string> before = ReadWholeFile(m_path);
+    std::vector<Line> lines = SplitLines(before.value_or(std::string()));
+    for (const Entry& e : entries) {
+        const Line entry{e.key + "=" + OneLine(e.value), "\r\n"};
+        Located at = Locate(lines, e.section, e.key);
+        if (at.keyLine >= 0) {
+            lines[static_cast<std::size_t>(at.keyLine)].text = entry.text;
+        } else if (at.sectionLine >= 0) {
+            Line& last = lines[static_cast<std::size_t>(at.lastLine)];
+            if (last.ending.empty())
+                last.ending = "\r\n";
+            lines.insert(lines.begin() + at.lastLine + 1, entry);
+        } else {
+            if (!lines.empty() && lines.back().ending.empty())
+                lines.back().ending = "\r\n";
+            lines.push_back({"[" + e.section + "]", "\r\n"});
+            lines.push_back(entry);
+        }
     }
     std::string bytes;
     for (const Line& line : lines)
         bytes += line.text + line.ending;
+    if (onlyIfChanged && before && *before == bytes)
+        return true;
     return WriteFileReplacing(m_path, bytes);
 }
 

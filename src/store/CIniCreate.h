@@ -9,6 +9,7 @@
 // folder and a rename, so a crash or a full disk never leaves it half-written.
 #include <optional>
 #include <string>
+#include <vector>
 
 class CIniCreate {
 public:
@@ -22,6 +23,16 @@ public:
     // CR and LF in `value` become blanks: a value is one line.
     virtual bool WriteString(const std::string& section, const std::string& key,
                              const std::string& value);
+    // One key to write: a line of a batch for WriteAll.
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    // Applies `entries` in their order, each as WriteString would, to the
+    // file's text in memory, and writes the result once. With `onlyIfChanged`
+    // a file that already holds exactly those bytes is left alone.
+    virtual bool WriteAll(const std::vector<Entry>& entries, bool onlyIfChanged = false);
     virtual void SetPath(const std::string& path) { m_path = path; }
     // The decimal integer at the start of the value (0 when it has none);
     // `def` when the file or key is missing.

@@ -7,8 +7,15 @@ CIniPortMappingData::CIniPortMappingData(const std::string& programFolder)
 }
 
 void CIniPortMappingData::Save() {
+    std::vector<CIniCreate::Entry> entries;
+    AddEntries(entries);
+    if (!entries.empty())
+        m_ini.WriteAll(entries);
+}
+
+void CIniPortMappingData::AddEntries(std::vector<CIniCreate::Entry>& entries) {
     if (!m_stored && m_enabled)
         return;
     m_stored = true;
-    m_ini.WriteInt(kSection, "ENABLED", m_enabled ? 1 : 0);
+    entries.push_back({kSection, "ENABLED", m_enabled ? "1" : "0"});
 }

@@ -12,6 +12,8 @@ public:
     explicit CIniPortMappingData(const std::string& programFolder);
 
     void Save();
+    // The same key (none while the setting was never changed), added to a batch.
+    void AddEntries(std::vector<CIniCreate::Entry>& entries);
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool on) { m_enabled = on; }
 

@@ -19,12 +19,18 @@ CIniServerData::CIniServerData(const std::string& programFolder)
 }
 
 void CIniServerData::Save() {
-    m_ini.WriteInt(kSection, "FILE_PORT", m_filePort);
-    m_ini.WriteInt(kSection, "LINENUM", m_lineNum);
-    m_ini.WriteInt(kSection, "PORT0", m_port0);
-    m_ini.WriteString(kSection, "NICKNAME", m_nickName);
-    m_ini.WriteInt(kSection, "LINESPEED", m_lineSpeed.load());
-    m_ini.WriteInt(kSection, "INTICNT", m_autoListen);
+    std::vector<CIniCreate::Entry> entries;
+    AddServerEntries(entries);
+    m_ini.WriteAll(entries);
+}
+
+void CIniServerData::AddServerEntries(std::vector<CIniCreate::Entry>& entries) {
+    entries.push_back({kSection, "FILE_PORT", std::to_string(m_filePort)});
+    entries.push_back({kSection, "LINENUM", std::to_string(m_lineNum)});
+    entries.push_back({kSection, "PORT0", std::to_string(m_port0)});
+    entries.push_back({kSection, "NICKNAME", m_nickName});
+    entries.push_back({kSection, "LINESPEED", std::to_string(m_lineSpeed.load())});
+    entries.push_back({kSection, "INTICNT", std::to_string(m_autoListen)});
 }
 
 int CIniServerData::GetFilePort() {

@@ -11,8 +11,11 @@ public:
     explicit CIniServerData(const std::string& programFolder);
     virtual ~CIniServerData() = default;
 
-    // Writes FILE_PORT, LINENUM, PORT0, NICKNAME, LINESPEED, INTICNT in this order.
+    // Writes FILE_PORT, LINENUM, PORT0, NICKNAME, LINESPEED, INTICNT in this
+    // order, in one write of the file.
     virtual void Save();
+    // The same keys, added to a batch that writes several sections at once.
+    void AddServerEntries(std::vector<CIniCreate::Entry>& entries);
     virtual std::string GetNickName() const { return m_nickName; }
     virtual void SetNickName(const std::string& name) { m_nickName = name; }
     virtual int GetPort0() const { return m_port0; }

@@ -2,6 +2,8 @@
 
 #include "store/CIniCreate.h"
 
+#include <vector>
+
 namespace {
 
 constexpr const char* kNotifyKey = "NOTIFY";
@@ -21,11 +23,11 @@ DesktopSettings ReadDesktopSettings(const std::string& programFolder) {
 bool WriteDesktopSettings(const std::string& programFolder, const DesktopSettings& settings) {
     CIniCreate ini(programFolder + "Setting.ini");
     const DesktopSettings stored = ReadDesktopSettings(programFolder);
-    bool written = true;
+    // The choices that changed, in one write of the file.
+    std::vector<CIniCreate::Entry> entries;
     if (settings.notify != stored.notify)
-        written = ini.WriteInt(kDesktopSection, kNotifyKey, settings.notify ? 1 : 0) && written;
+        entries.push_back({kDesktopSection, kNotifyKey, settings.notify ? "1" : "0"});
     if (settings.desktopColours != stored.desktopColours)
-        written =
-            ini.WriteInt(kDesktopSection, kColoursKey, settings.desktopColours ? 1 : 0) && written;
-    return written;
+        entries.push_back({kDesktopSection, kColoursKey, settings.desktopColours ? "1" : "0"});
+    return entries.empty() || ini.WriteAll(entries);
 }

@@ -5,11 +5,14 @@
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeGateways.h"
+#include "support/FolderWatch.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -169,4 +172,87 @@ TEST(NodeProcess, SaysWhyNoMappingCameOfItAndAsksNothingWhenTurnedOff) {
         ASSERT_TRUE(node.Quit(code));
     }
     EXPECT_EQ(gateway.AddCount(), asked);
+}
+
+namespace {
+
+// Setting.ini as a node writes it: both sections with every key, CR LF.
+bool WholeSettings(const std::string& bytes) {
+    const std::size_t client = bytes.find("\r\n[SET_CLIENT]\r\n");
+    if (bytes.rfind("[SET_SERVER]\r\n", 0) != 0 || client == std::string::npos)
+        return false;
+    const std::string server = bytes.substr(0, client + 2);
+    const std::string rest = bytes.substr(client);
+    for (const char* key :
+         {"FILE_PORT=", "LINENUM=", "PORT0=", "NICKNAME=", "LINESPEED=", "INTICNT="}) {
+        if (server.find(std::string("\r\n") + key) == std::string::npos)
+            return false;
+    }
+    for (const char* key : {"FOLDER=", "LINENUM=", "LINESPEED="}) {
+        if (rest.find(std::string("\r\n") + key) == std::string::npos)
+            return false;
+    }
+    return bytes.compare(bytes.size() - 2, 2, "\r\n") == 0;
+}
+
+} // namespace
+
+// quit saves the settings in one whole-file write, whatever came before.
+TEST(NodeProcess, QuitWritesTheSettingsFileOnce) {
+    struct Case {
+        const char* name;
+        bool existing;       // a Setting.ini from an earlier run
+        const char* command; // sent before quit (it may save by itself)
+    };
+    const Case cases[] = {
+        {"fresh folder", false, "status"},
+        {"earlier settings, a nickname set", true, "set nickname changed"},
+        {"earlier settings, a cap set", true, "set download-cap 300000"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        if (c.existing)
+            WriteNodeSettings(dir.Path(), FreePort(), "before", 1000000);
+        NodeProcess node(dir.Path(), false);
+        ASSERT_TRUE(node.Answers()) << c.name;
+        node.Send(c.command);
+        ASSERT_TRUE(node.Answers()) << c.name;
+        FolderWatch watch(dir.Path());
+        ASSERT_TRUE(watch.Ok());
+        watch.Drain("Setting.ini");
+        int exitCode = -1;
+        ASSERT_TRUE(node.Quit(exitCode)) << c.name;
+        EXPECT_EQ(exitCode, 0) << c.name;
+        watch.Drain("Setting.ini");
+        EXPECT_EQ(watch.RenamesOnto(), 1) << c.name;
+        EXPECT_EQ(watch.WritesInPlace(), 0) << c.name << ": never written in place";
+        EXPECT_TRUE(WholeSettings(ReadBytes(dir / "Setting.ini"))) << c.name;
+    }
+}
+
+// A node killed at any moment while it saves leaves either no settings file
+// (it had none) or a whole one, never one with keys missing.
+TEST(NodeProcess, KilledWhileSavingLeavesTheSettingsFileWhole) {
+    int whole = 0;
+    for (int round = 0; round < 40; ++round) {
+        TempFolder dir;
+        NodeProcess node(dir.Path(), false);
+        ASSERT_TRUE(WaitUntil([&] { return DirExists(dir / "Output"); }, 10000)) << round;
+        std::string lines;
+        for (int i = 0; i < 20; ++i)
+            lines += "set nickname n" + std::to_string(i) + "\nset download-lines " +
+                     std::to_string(1 + i % 5) + "\n";
+        node.Send(lines + "quit");
+        // Each round kills a little later, so the kills fall all over the saves.
+        std::this_thread::sleep_for(std::chrono::microseconds(250 * round));
+        ::kill(static_cast<pid_t>(node.Pid()), SIGKILL);
+        node.Kill();
+        const std::string path = dir / "Setting.ini";
+        if (!PathExists(path))
+            continue;
+        const std::string bytes = ReadBytes(path);
+        EXPECT_TRUE(WholeSettings(bytes)) << "round " << round << ":\n" << bytes;
+        ++whole;
+    }
+    EXPECT_GT(whole, 0) << "no round got as far as a save";
 }

@@ -85,19 +85,46 @@ def skip(why):
 
 
 class Node:
-    """A tovrel-node in a namespace, driven through its standard input."""
+    """A tovrel-node in a namespace, driven through its standard input. Its
+    output is read straight from the pipe and cut into lines here: lines
+    already taken into a file object's buffer would never wake select(), and
+    an event that came in one read with the one before it would go unseen."""
 
     def __init__(self, ns, binary, folder, *args, env=None):
         self.name = os.path.basename(folder)
         self.proc = subprocess.Popen(["ip", "netns", "exec", ns, binary, "--data-dir", folder,
                                       "--json", *args], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, bufsize=0,
                                      env=env)
         self.events = []
+        self.pending = b""
 
     def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
+        self.proc.stdin.write((line + "\n").encode())
+
+    @staticmethod
+    def parse(line):
+        text = line.decode("utf-8", "replace")
+        try:
+            return json.loads(text)
+        except ValueError:
+            return {"event": "text", "line": text.rstrip()}
+
+    def next_event(self, end):
+        """The next event, or None once `end` (monotonic) passed or the output ended."""
+        while b"\n" not in self.pending:
+            left = end - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if not ready:
+                return None
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            if not chunk:
+                return None
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return self.parse(line)
 
     def wait_for(self, kind, match=lambda e: True, deadline=30):
         end = time.monotonic() + deadline
@@ -105,17 +132,10 @@ class Node:
             if e.get("event") == kind and match(e):
                 self.events.remove(e)
                 return e
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.proc.stdout], [], [], max(0.0, end - time.monotonic()))
-            if not ready:
+        while True:
+            event = self.next_event(end)
+            if event is None:
                 break
-            line = self.proc.stdout.readline()
-            if not line:
-                break
-            try:
-                event = json.loads(line)
-            except ValueError:
-                event = {"event": "text", "line": line.rstrip()}
             if event.get("event") == kind and match(event):
                 return event
             self.events.append(event)
@@ -130,12 +150,10 @@ class Node:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
-        rest = self.proc.stdout.read()
+        rest = self.pending + self.proc.stdout.read()
+        self.pending = b""
         for line in rest.splitlines():
-            try:
-                self.events.append(json.loads(line))
-            except ValueError:
-                self.events.append({"event": "text", "line": line})
+            self.events.append(self.parse(line))
         return self.proc.returncode
 
 

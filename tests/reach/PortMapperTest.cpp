@@ -339,3 +339,34 @@ TEST(GatewayPlace, TellsAddressesTheInternetCannotReach) {
 }
 
 } // namespace
+
+// A NAT-PMP gateway may answer one request twice (it answered the request and
+// then libnatpmp's resending of it). The answer left over must not be taken
+// for the next request's: the mapping the gateway made is reported as made,
+// and a renewal after a check (which asks the outside address again) keeps it.
+TEST_F(PortMapperTest, ANatPmpAnswerThatCameTwiceIsNotTakenForTheNextRequests) {
+    FakeNatPmpGateway gateway;
+    ASSERT_TRUE(gateway.IsServing());
+    gateway.Set([](auto& b) { b.addressAnswersTwice = true; });
+    auto mapper = Make(AtNatPmp());
+    mapper->SetListeningPort(kPort);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const MappingPhase phase = mapper->State().phase;
+            return phase == MappingPhase::Mapped || phase == MappingPhase::Failed;
+        },
+        kWaitMs));
+    EXPECT_EQ(mapper->State().phase, MappingPhase::Mapped) << Describe(mapper->State());
+    EXPECT_EQ(mapper->State().ExternalEndpoint(), "198.51.100.30:4321");
+    EXPECT_EQ(gateway.Mappings().count(kPort), 1u);
+    ASSERT_FALSE(m_changes.empty());
+    EXPECT_EQ(m_changes.back().second.phase, MappingPhase::Mapped) << "the mapping was told";
+
+    m_clock.Advance(CPortMapper::kCheckMs);
+    PumpEvents(300);
+    m_clock.Advance(CPortMapper::kLeaseSeconds * 500);
+    ASSERT_TRUE(WaitUntil([&] { return gateway.MapCount() >= 2; }, kWaitMs));
+    PumpEvents(300);
+    EXPECT_EQ(mapper->State().phase, MappingPhase::Mapped) << Describe(mapper->State());
+    EXPECT_EQ(m_changes.back().second.phase, MappingPhase::Mapped) << Describe(mapper->State());
+}

@@ -2,9 +2,11 @@
 #include "store/CIniFileData.h"
 #include "store/DesktopSetting.h"
 #include "store/FileUtil.h"
+#include "support/FolderWatch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -198,4 +200,78 @@ TEST(DesktopSettingsFile, DefaultsUnwrittenChoicesInTheirOwnSectionOtherLinesUnt
     // Values other than 0 and 1 read as the defaults.
     WriteBytes(dir / "Setting.ini", "[TOVREL_DESKTOP]\r\nNOTIFY=x\r\nDESKTOP_COLORS=7\r\n");
     EXPECT_EQ(ReadDesktopSettings(dir.Path()), (DesktopSettings{true, false}));
+}
+
+// Saving writes every section in one rename of a whole file, and the bytes are
+// those that writing each key on its own gives (the order and format kept).
+TEST(Settings, SaveWritesTheWholeFileOnceWithTheBytesOfKeyByKeyWrites) {
+    struct Case {
+        const char* name;
+        const char* before; // nullptr: no file yet
+        int downloadCap;
+        bool portMapping;
+    };
+    const Case cases[] = {
+        {"first run", nullptr, 0, true},
+        {"other sections around, keys out of order, no last line end",
+         "; mine\n[LIST_SHARE_FILE]\r\nLIST_WIDTH=1,2,\r\n[SET_SERVER]\r\nNICKNAME=x\r\n"
+         "FILE_PORT=7000\r\n\r\n[SET_WINDOW]\r\nLANGUAGE=en",
+         0, true},
+        {"caps and port mapping sections", "[SET_CLIENT]\r\nLINENUM=3\r\n", 250000, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        TempFolder reference;
+        if (c.before != nullptr) {
+            WriteBytes(dir / "Setting.ini", c.before);
+            WriteBytes(reference / "Setting.ini", c.before);
+        }
+        CIniFileData ini(dir.Path());
+        ini.Server().SetNickName("nick");
+        ini.Caps().SetDownloadCap(c.downloadCap);
+        ini.PortMapping().SetEnabled(c.portMapping);
+
+        // The same keys written one by one, as each section did on its own.
+        std::vector<CIniCreate::Entry> entries;
+        ini.AddServerEntries(entries);
+        ini.AddClientEntries(entries);
+        ini.Caps().AddEntries(entries);
+        ini.PortMapping().AddEntries(entries);
+        CIniCreate oneByOne(reference / "Setting.ini");
+        for (const CIniCreate::Entry& e : entries)
+            ASSERT_TRUE(oneByOne.WriteString(e.section, e.key, e.value)) << c.name;
+
+        FolderWatch watch(dir.Path());
+        ASSERT_TRUE(watch.Ok());
+        ini.Save();
+        watch.Drain("Setting.ini");
+        EXPECT_EQ(watch.RenamesOnto(), 1) << c.name;
+        EXPECT_EQ(watch.WritesInPlace(), 0) << c.name;
+        EXPECT_EQ(ReadBytes(dir / "Setting.ini"), ReadBytes(reference / "Setting.ini")) << c.name;
+
+        // Saving what the file already holds at the end writes nothing more;
+        // an explicit Save always writes.
+        ini.Save();
+        watch.Drain("Setting.ini");
+        EXPECT_EQ(watch.RenamesOnto(), 2) << c.name;
+    }
+}
+
+TEST(Settings, TheDestructorWritesOnlyWhatChanged) {
+    TempFolder dir;
+    FolderWatch watch(dir.Path());
+    ASSERT_TRUE(watch.Ok());
+    {
+        CIniFileData ini(dir.Path());
+        ini.Save();
+    }
+    watch.Drain("Setting.ini");
+    EXPECT_EQ(watch.RenamesOnto(), 1) << "saved, then nothing changed before the end";
+    {
+        CIniFileData ini(dir.Path());
+        ini.Server().SetNickName("later");
+    }
+    watch.Drain("Setting.ini");
+    EXPECT_EQ(watch.RenamesOnto(), 2) << "a change not yet saved is saved at the end";
+    EXPECT_EQ(CIniFileData(dir.Path()).Server().GetNickName(), "later");
 }

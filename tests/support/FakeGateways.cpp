@@ -377,7 +377,14 @@ FakeNatPmpGateway::FakeNatPmpGateway() : m_state(std::make_shared<State>()) {
             return;
         const QByteArray answer = state->Answer(QByteArray(request, static_cast<qsizetype>(got)),
                                                 QHostAddress(ntohl(from.sin_addr.s_addr)));
-        if (!answer.isEmpty())
+        if (answer.isEmpty())
+            return;
+        bool twice = false;
+        {
+            std::lock_guard lock(state->mutex);
+            twice = state->behaviour.addressAnswersTwice && answer[1] == '\x80';
+        }
+        for (int i = 0; i < (twice ? 2 : 1); ++i)
             ::sendto(socket, answer.constData(), static_cast<std::size_t>(answer.size()), 0,
                      reinterpret_cast<sockaddr*>(&from), length);
     });

@@ -88,6 +88,9 @@ public:
         int refuseWith = 0;                // a result code for mapping requests
         std::set<int> takenPorts;          // a taken port is mapped to takenPort + 1000
         bool silent = false;
+        // Every answer to an outside-address request is sent twice, as a
+        // gateway does that answers a request and then its resending.
+        bool addressAnswersTwice = false;
     };
     void Set(const std::function<void(Behaviour&)>& change);
     // Drops every mapping and starts its epoch again (a restart).

@@ -8,12 +8,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
-
-const std::string kProtocol = kPrtFileDown;
-
-} // namespace
-
 // One accepted connection: a line's control connection, or its data
 // connection once its opening message said so.
 class StandInUploader::Link : public CAsyncSocketPlus {
@@ -37,8 +31,9 @@ private:
     StandInUploader& m_owner;
 };
 
-StandInUploader::StandInUploader(std::string bytes)
-    : m_bytes(std::move(bytes)), m_slices(m_timers.MakeTimer([this] { SendSlices(); })) {
+StandInUploader::StandInUploader(std::string bytes, std::string protocol)
+    : m_protocol(std::move(protocol)), m_bytes(std::move(bytes)),
+      m_slices(m_timers.MakeTimer([this] { SendSlices(); })) {
     if (!m_listen.Listen(0))
         throw std::runtime_error("cannot listen on a free port");
     m_listen.SetNotify(this);
@@ -66,9 +61,13 @@ void StandInUploader::OnListenAccept(CListenSock& listener) {
 }
 
 void StandInUploader::Heard(Link& link, const std::string& text) {
+    if (vanishAfter == 0 && !m_vanished) {
+        m_vanished = true;
+        Note(link.number, "vanished");
+    }
     if (link.number < 0) {
-        CProtocolBase ctrl(kProtocol + kSufCtrl);
-        CProtocolBase data(kProtocol + kSufFile);
+        CProtocolBase ctrl(m_protocol + kSufCtrl);
+        CProtocolBase data(m_protocol + kSufFile);
         if (ctrl.Parse(text)) {
             link.number = ctrl.GetNumber();
             m_lines[link.number].ctrl = &link;
@@ -80,6 +79,8 @@ void StandInUploader::Heard(Link& link, const std::string& text) {
         }
         return;
     }
+    if (m_vanished)
+        return; // heard by nobody
     Line& line = m_lines[link.number];
     if (line.answering)
         line.held.push_back(text); // nothing else of the line until the answer
@@ -90,7 +91,7 @@ void StandInUploader::Heard(Link& link, const std::string& text) {
 void StandInUploader::Handle(int number, const std::string& text) {
     Line& line = m_lines[number];
     const std::string name = text.substr(0, text.find('@'));
-    const std::string suffix = name.substr(std::min(name.size(), kProtocol.size()));
+    const std::string suffix = name.substr(std::min(name.size(), m_protocol.size()));
     Note(number, "heard " + suffix);
     CProtocolBaseFileName from(name);
     if ((suffix == kSufSendInit || suffix == kSufSendInfo) && from.Parse(text)) {
@@ -135,14 +136,18 @@ void StandInUploader::Handle(int number, const std::string& text) {
 }
 
 void StandInUploader::Say(int number, const std::string& suffix) {
+    if (m_vanished)
+        return;
     Line& line = m_lines[number];
-    const std::string text = kProtocol + suffix + "@4294967295@standin@";
+    const std::string text = m_protocol + suffix + "@4294967295@standin@";
     if (line.ctrl && line.ctrl->IsOpen())
         line.ctrl->SendBytes(text.data(), static_cast<int>(text.size()));
     Note(number, "said " + suffix);
 }
 
 void StandInUploader::SendSlices() {
+    if (m_vanished)
+        return;
     for (auto& [number, line] : m_lines) {
         if (!line.sending || !line.data || !line.data->IsOpen())
             continue;
@@ -155,6 +160,11 @@ void StandInUploader::SendSlices() {
         const int taken = line.data->SendBytes(m_bytes.data() + from, static_cast<int>(n));
         if (taken > 0)
             line.position += taken;
+        if (vanishAfter >= 0 && line.position >= vanishAfter && !m_vanished) {
+            m_vanished = true;
+            Note(number, "vanished");
+            return;
+        }
     }
 }
 

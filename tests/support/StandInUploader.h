@@ -21,7 +21,9 @@
 
 class StandInUploader : public CEngineNotify {
 public:
-    explicit StandInUploader(std::string bytes);
+    // `protocol`: "PRT_FILEDOWN" (a file) or "PRT_LISTDOWN" (a list, whose
+    // messages are the same under that name).
+    explicit StandInUploader(std::string bytes, std::string protocol = "PRT_FILEDOWN");
     ~StandInUploader() override;
     StandInUploader(const StandInUploader&) = delete;
     StandInUploader& operator=(const StandInUploader&) = delete;
@@ -36,6 +38,13 @@ public:
     std::uint32_t staleAfterMs = 500;
     // Bytes a line sends every 100 ms of engine time.
     std::size_t sliceBytes = 250000;
+    // Once any line has sent this many bytes of the file (the whole slice
+    // that reaches it, at most), the uploader vanishes as a machine whose
+    // cable was pulled: it sends nothing more and answers nothing, and every
+    // socket stays open (no FIN, no RST). 0: as soon as a line's control
+    // connection opens, before any answer. -1: never.
+    std::int64_t vanishAfter = -1;
+    bool Vanished() const { return m_vanished; }
 
     // What happened, in order: "heard SUFFIX", "said SUFFIX" (the message
     // name after "PRT_FILEDOWN") or "stale", with the engine time and the
@@ -73,7 +82,9 @@ private:
     void SendSlices();
     void Note(int number, const std::string& what);
 
+    const std::string m_protocol;
     const std::string m_bytes;
+    bool m_vanished = false;
     platform::ManualTimers m_timers;
     std::unique_ptr<platform::Timer> m_slices;
     CListenSock m_listen;
