@@ -68,7 +68,7 @@ ActionOutcome LinkActions::Register(const InvitationLink& link, std::size_t& ind
             return OutcomeCode::Done;
         }
     }
-    const ActionOutcome added = m_nodes.AddNode(link.host, link.port, link.nickname);
+    ActionOutcome added = m_nodes.AddNode(link.host, link.port, link.nickname);
     if (!added.Succeeded())
         return added;
     index = registered.GetSize() - 1;
@@ -79,11 +79,11 @@ ActionOutcome LinkActions::Fetch(const InvitationLink& link, CSearchActions::Cac
     if (!link.hasFile)
         return OutcomeCode::NoSuchEntry;
     std::size_t index = 0;
-    const ActionOutcome registered = Register(link, index);
+    ActionOutcome registered = Register(link, index);
     if (!registered.Succeeded())
         return registered;
     m_waiting.push_back({link, link.host, choice});
-    const ActionOutcome asked = m_lists.RequestLists(NodeList::Registered, index);
+    ActionOutcome asked = m_lists.RequestLists(NodeList::Registered, index);
     if (!asked.Succeeded()) {
         m_waiting.pop_back();
         return asked;

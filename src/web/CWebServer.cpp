@@ -99,7 +99,7 @@ QByteArray RawAnswer(int status) {
 // the listener's own answers (RawAnswer) and never reach the library.
 class CWebConnection : public QTcpSocket {
 public:
-    static constexpr qsizetype kMaxHandshakeAnswer = 16 * 1024;
+    static constexpr qsizetype kMaxHandshakeAnswer = qsizetype{16} * 1024;
 
     explicit CWebConnection(QObject* parent) : QTcpSocket(parent) {}
     void HoldHandshakeAnswer() { m_holding = true; }
