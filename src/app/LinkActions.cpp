@@ -104,8 +104,12 @@ void LinkActions::ListArrived(const std::string& host) {
     for (const Waiting& waiting : ready) {
         ActionOutcome outcome(OutcomeCode::NotListed, waiting.link.path);
         for (const CSearchActions::SearchHit& hit : m_search.ShowMatches("$$$" + host)) {
+            // Only the row that matches is read whole (a list holds thousands).
+            if (listrow::Get(*hit, listrow::kPath) != waiting.link.path ||
+                ParseInt64(listrow::Get(*hit, listrow::kSize)) != waiting.link.size)
+                continue;
             const SearchRow row = SearchRow::Parse(*hit);
-            if (row.path != waiting.link.path || row.size != waiting.link.size || !row.complete)
+            if (!row.complete)
                 continue;
             outcome = m_search.Download(row, CSearchActions::Way::Direct, waiting.choice);
             break;
