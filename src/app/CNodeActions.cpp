@@ -17,8 +17,17 @@
 CNodeActions::CNodeActions(CNode& node)
     : m_node(node), m_nodes(node), m_lists(node), m_search(node), m_transfers(node), m_shares(node),
       m_settings(node), m_events(node, m_lists), m_links(node, m_nodes, m_lists, m_search),
-      m_views(node, m_nodes, m_shares) {
+      m_nearby(node), m_views(node, m_nodes, m_shares) {
     CEngineHub& hub = m_node.Hub();
+    hub.onTicked = [this] { Ticked(); };
+    m_nearby.SetEvents({[this](const NearbyRow& row, bool found) {
+                            if (m_hostEvents.nearbyChanged)
+                                m_hostEvents.nearbyChanged(row, found);
+                        },
+                        [this](NearbyState state, const std::string& reason) {
+                            if (m_hostEvents.nearbyState)
+                                m_hostEvents.nearbyState(state, reason);
+                        }});
     hub.onSizeAnswer = [this](CCtrlMsgSock& ctrl, std::int32_t size) {
         if (m_hostEvents.sizeAnswer)
             m_hostEvents.sizeAnswer(ctrl.GetDisplayName(), size);
@@ -56,26 +65,26 @@ void CNodeActions::SetHostEvents(HostEvents events) {
 int CNodeActions::WatchViews(std::function<void()> changed) {
     const int watch = m_nextWatch++;
     m_watches.emplace(watch, std::move(changed));
-    m_node.Hub().onTicked = [this] {
-        // A watch may end another, or itself, while they run.
-        std::vector<int> watches;
-        for (const auto& entry : m_watches)
-            watches.push_back(entry.first);
-        for (int id : watches) {
-            auto it = m_watches.find(id);
-            if (it == m_watches.end())
-                continue;
-            const std::function<void()> run = it->second; // outlives an end of its watch
-            run();
-        }
-    };
     return watch;
 }
 
 void CNodeActions::UnwatchViews(int watch) {
     m_watches.erase(watch);
-    if (m_watches.empty())
-        m_node.Hub().onTicked = nullptr;
+}
+
+void CNodeActions::Ticked() {
+    m_nearby.Follow();
+    // A watch may end another, or itself, while they run.
+    std::vector<int> watches;
+    for (const auto& entry : m_watches)
+        watches.push_back(entry.first);
+    for (int id : watches) {
+        auto it = m_watches.find(id);
+        if (it == m_watches.end())
+            continue;
+        const std::function<void()> run = it->second; // outlives an end of its watch
+        run();
+    }
 }
 
 platform::TimerFactory& CNodeActions::Timers() {
@@ -152,6 +161,8 @@ void CNodeActions::Stop() {
     m_nodes.SaveNodes();
     m_node.theIniFileData.Server().SetAutoListen(m_nodes.IsListening() ? 1 : 0);
     m_search.SaveKeywords();
-    // The gateway forwards nothing to a node that ended.
+    // The gateway forwards nothing to a node that ended, and the network
+    // hears no more of it.
     m_node.thePortMapper.Stop();
+    m_nearby.Stop();
 }

@@ -16,6 +16,7 @@
 #include "app/CTransferActions.h"
 #include "app/CTransferEvents.h"
 #include "app/LinkActions.h"
+#include "app/NearbyActions.h"
 #include "app/Views.h"
 
 #include <cstddef>
@@ -41,11 +42,13 @@ public:
     // (settings to the lists, notifications, timers), stale blocks freed,
     // the registered nodes loaded, listening when it was on at the last
     // stop (or `listen`), the shared list rebuilt (unless a rebuild in the
-    // background runs already), the search keywords read.
+    // background runs already), the search keywords read. The nodes nearby
+    // are looked for from the first once-a-second pass on.
     // ListenFailed when listening was asked for and cannot start.
     [[nodiscard]] ActionOutcome Start(bool listen = false);
     // The close-down work: registered nodes, listen toggle and keywords
-    // saved, the gateway's port mapping removed.
+    // saved, the gateway's port mapping removed, the node no longer
+    // announced nearby.
     void Stop();
     // Whether Start found a new data folder (no Setting.ini yet). Such a
     // node takes a free port above 1023, and an installed program's node the
@@ -78,6 +81,8 @@ public:
     const CSettingsActions& Settings() const { return m_settings; }
     LinkActions& Links() { return m_links; }
     const LinkActions& Links() const { return m_links; }
+    NearbyActions& Nearby() { return m_nearby; }
+    const NearbyActions& Nearby() const { return m_nearby; }
     // What happened to downloads and asked-for lists since the last look.
     CTransferEvents& Events() { return m_events; }
     // What the front ends show: the rows of every list, the status.
@@ -96,6 +101,10 @@ public:
         std::function<void(bool paused)> acceptPaused;
         std::function<void(const reach::MappingState& before, const reach::MappingState& now)>
             mappingChanged;
+        // A node nearby came or went; the responder became unavailable or
+        // available again.
+        std::function<void(const NearbyRow& row, bool found)> nearbyChanged;
+        std::function<void(NearbyState state, const std::string& reason)> nearbyState;
     };
     void SetHostEvents(HostEvents events);
 
@@ -107,6 +116,9 @@ public:
     void UnwatchViews(int watch);
 
 private:
+    // After each of the engine's once-a-second passes.
+    void Ticked();
+
     CNode& m_node;
     CNodeListActions m_nodes;
     CListActions m_lists;
@@ -116,6 +128,7 @@ private:
     CSettingsActions m_settings;
     CTransferEvents m_events;
     LinkActions m_links;
+    NearbyActions m_nearby;
     NodeViews m_views;
     HostEvents m_hostEvents;
     bool m_newDataFolder = false;

@@ -16,6 +16,7 @@ CSettingsActions::Values CSettingsActions::CurrentSettings() const {
     s.downloadCap = ini.Caps().GetDownloadCap();
     s.uploadCap = ini.Caps().GetUploadCap();
     s.portMapping = ini.PortMapping().IsEnabled();
+    s.announce = ini.Nearby().IsEnabled();
     return s;
 }
 
@@ -35,6 +36,7 @@ ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
     ini.Caps().SetDownloadCap(values.downloadCap);
     ini.Caps().SetUploadCap(values.uploadCap);
     ini.PortMapping().SetEnabled(values.portMapping);
+    ini.Nearby().SetEnabled(values.announce);
     ini.Save();
     const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();

@@ -25,6 +25,8 @@ public:
         int uploadCap = 0;
         // The home gateway is asked to forward the port.
         bool portMapping = true;
+        // The node is announced to the local network while it listens.
+        bool announce = true;
     };
 
     explicit CSettingsActions(CNode& node) : m_node(node) {}

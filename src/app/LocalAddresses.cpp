@@ -1,5 +1,7 @@
 #include "app/LocalAddresses.h"
 
+#include "platform/HostAddress.h"
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QString>
@@ -9,14 +11,6 @@ namespace {
 std::function<std::vector<LocalAddress>()>& Source() {
     static std::function<std::vector<LocalAddress>()> source;
     return source;
-}
-
-bool ContainerOrTunnel(const QString& name) {
-    for (const char* prefix : {"docker", "veth", "br-", "virbr", "tun", "tap", "wg"}) {
-        if (name.startsWith(QLatin1String(prefix)))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -34,7 +28,7 @@ std::vector<LocalAddress> LocalAddresses() {
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         const auto flags = nic.flags();
         if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            ContainerOrTunnel(nic.name()))
+            platform::IsContainerOrTunnelInterface(nic.name().toStdString()))
             continue;
         for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
             const QHostAddress ip = entry.ip();

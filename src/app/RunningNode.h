@@ -1,6 +1,7 @@
 #pragma once
 // A node as a program runs it: the engine on a data folder, with the system's
-// timers, name lookups and home gateway, and the page actions every front end
+// timers, name lookups, home gateway and DNS-SD responder (avahi-daemon), and
+// the page actions every front end
 // works through. The programs' mains make one; tests make their nodes with
 // services of their own and the actions beside them.
 #include "app/CNodeActions.h"

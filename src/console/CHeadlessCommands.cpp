@@ -280,6 +280,10 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
         if (value != "on" && value != "off")
             return m_print.Error("usage: set port-mapping on|off");
         s.portMapping = value == "on";
+    } else if (key == "announce") {
+        if (value != "on" && value != "off")
+            return m_print.Error("usage: set announce on|off");
+        s.announce = value == "on";
     } else {
         return m_print.Error("unknown setting: " + key);
     }
@@ -551,6 +555,28 @@ void CHeadlessCommands::DefineCommands() {
                  return m_print.Error("no link: a port-0 node cannot be reached by other nodes");
              m_print.Link(*own);
          }},
+        {"nearby", "nearby", "the nodes nearby, on the local network",
+         [this](Args, Rest) {
+             const NearbyActions& nearby = m_actions.Nearby();
+             if (nearby.State() == NearbyState::Unavailable)
+                 m_print.NearbyStatus(nearby.State(), nearby.UnavailableReason());
+             m_print.Nearby(nearby.Rows());
+         }},
+        {"add-nearby", "add-nearby N", "register node N nearby",
+         [this](Args a, Rest) {
+             const std::vector<NearbyRow> rows = m_actions.Nearby().Rows();
+             std::size_t n = 0;
+             if (!Index(a, 0, rows.size(), n))
+                 return;
+             const auto link = m_actions.Nearby().LinkOf(n);
+             if (!link)
+                 return (void)m_print.Outcome(OutcomeCode::NoSuchEntry);
+             std::size_t index = 0;
+             if (m_print.Outcome(m_actions.Links().Register(*link, index)))
+                 m_print.Out().Emit("node-added",
+                                    {Out::Text("host", link->host), Out::Number("port", link->port),
+                                     Out::Number("index", static_cast<std::int64_t>(index))});
+         }},
         {"add-link", "add-link URL",
          "register the node an invitation link names; a file link downloads its file once the "
          "node's list arrived",
@@ -581,7 +607,8 @@ void CHeadlessCommands::DefineCommands() {
         {"set", "set KEY VALUE",
          "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
          "download-lines, download-speed, download-cap, upload-cap "
-         "(speeds and caps in bytes per second, a cap of 0 for none), port-mapping (on|off)",
+         "(speeds and caps in bytes per second, a cap of 0 for none), port-mapping (on|off), "
+         "announce (on|off: the node announced to the local network)",
          [this](Args a, Rest rest) { Set(a, rest); }},
         {"quit", "quit", "stop the node",
          [this](Args, Rest) {

@@ -31,6 +31,12 @@ CHeadlessHost::CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out)
                                    const reach::MappingState& now) {
         m_print.PortMappingChanged(before, now);
     };
+    events.nearbyChanged = [this](const NearbyRow& row, bool found) {
+        m_out.Emit(found ? "nearby-found" : "nearby-lost", CHeadlessPrinter::NearbyFields(row));
+    };
+    events.nearbyState = [this](NearbyState state, const std::string& reason) {
+        m_print.NearbyStatus(state, reason);
+    };
     m_actions.SetHostEvents(std::move(events));
     m_actions.Links().onFileLinkDone = [this](const InvitationLink& link,
                                               const ActionOutcome& outcome) {

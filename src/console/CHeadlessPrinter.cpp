@@ -228,7 +228,31 @@ void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
                 Out::Number("download-lines", s.downloadLines),
                 Out::Number("download-speed", s.downloadSpeed),
                 Out::Number("download-cap", s.downloadCap), Out::Number("upload-cap", s.uploadCap),
-                Out::Text("port-mapping", s.portMapping ? "on" : "off")});
+                Out::Text("port-mapping", s.portMapping ? "on" : "off"),
+                Out::Text("announce", s.announce ? "on" : "off")});
+}
+
+void CHeadlessPrinter::Nearby(const std::vector<NearbyRow>& rows) {
+    for (const NearbyRow& row : rows)
+        m_out.Emit("nearby", NearbyFields(row));
+    m_out.Emit("end", {Out::Utf8("table", "nearby")});
+}
+
+CConsoleOutput::Fields CHeadlessPrinter::NearbyFields(const NearbyRow& row) {
+    return {Out::Number("index", Count(row.index)),
+            Out::Text("nickname", row.nickname),
+            Out::Text("host", row.host),
+            Out::Number("port", row.port),
+            Out::Utf8("version", row.version),
+            Out::Number("registered", row.registered ? 1 : 0)};
+}
+
+void CHeadlessPrinter::NearbyStatus(NearbyState state, const std::string& reason) {
+    if (state == NearbyState::Unavailable)
+        m_out.Emit("nearby-unavailable", {Out::Utf8("reason", reason),
+                                          Out::Text("message", console::NearbyUnavailableText())});
+    else if (state == NearbyState::Running)
+        m_out.Emit("nearby-available");
 }
 
 namespace {

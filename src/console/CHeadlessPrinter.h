@@ -46,6 +46,11 @@ public:
     // An invitation link: its text, how far it reaches, and a warning when
     // only the local network (or this machine) can use it.
     void Link(const LinkActions::OwnLink& own);
+    // The nodes nearby, and one of them as the fields of its line.
+    void Nearby(const std::vector<NearbyRow>& rows);
+    static CConsoleOutput::Fields NearbyFields(const NearbyRow& row);
+    // nearby-unavailable (reason) or nearby-available.
+    void NearbyStatus(NearbyState state, const std::string& reason);
     // One "hint" line for each thing the node lacks.
     void Hints(const std::vector<NodeHint>& hints);
     // What became of the gateway's port mapping: port-mapped (external

@@ -105,4 +105,9 @@ std::string MessageText(const TransferRow& row) {
     return ErrorText(row.error);
 }
 
+std::string NearbyUnavailableText() {
+    return J(
+        "近くのノードは見つけられません (avahi-daemon に届きません)。ほかの機能はそのまま使えます");
+}
+
 } // namespace console

@@ -22,5 +22,8 @@ std::string StateText(const TransferRow& row);
 std::string MessageText(const TransferRow& row);
 // The text of an error code ("相手が切断しました"...); empty for none.
 std::string ErrorText(ErrorCode code);
+// Said once when the network's DNS-SD responder cannot be reached: nodes
+// nearby are not found and this node is not announced; the rest works.
+std::string NearbyUnavailableText();
 
 } // namespace console

@@ -200,9 +200,7 @@ bool AsyncSocket::StartConnect(const std::string& host, int port) {
     m_candidates.clear();
     const std::string bare = WithoutBrackets(host);
     in_addr v4{};
-    in6_addr v6{};
-    if (::inet_pton(AF_INET, bare.c_str(), &v4) == 1 ||
-        ::inet_pton(AF_INET6, bare.c_str(), &v6) == 1) {
+    if (::inet_pton(AF_INET, bare.c_str(), &v4) == 1 || IsIPv6Literal(bare)) {
         m_candidates.push_back(bare);
         m_port = port;
         ConnectNext();
@@ -246,7 +244,6 @@ bool AsyncSocket::MakeRemote(const std::string& address, int port, sockaddr_stor
     remote = {};
     const auto netPort = htons(static_cast<std::uint16_t>(port));
     in_addr v4{};
-    in6_addr v6{};
     if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) {
         if (m_family == AF_INET6) {
             // An IPv4 peer through the dual-stack socket: its mapped address.
@@ -266,11 +263,13 @@ bool AsyncSocket::MakeRemote(const std::string& address, int port, sockaddr_stor
         }
         return true;
     }
-    if (m_family == AF_INET6 && ::inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+    IPv6Address v6;
+    if (m_family == AF_INET6 && ParseIPv6(address, v6)) {
         auto* ip6 = reinterpret_cast<sockaddr_in6*>(&remote);
         ip6->sin6_family = AF_INET6;
         ip6->sin6_port = netPort;
-        ip6->sin6_addr = v6;
+        std::memcpy(&ip6->sin6_addr, v6.bytes, sizeof v6.bytes);
+        ip6->sin6_scope_id = v6.scope;
         length = sizeof(sockaddr_in6);
         return true;
     }

@@ -3,7 +3,10 @@
 #include "platform/CodePage.h"
 
 #include <arpa/inet.h>
+#include <climits>
+#include <cstring>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -54,8 +57,41 @@ bool ResolveIPv4(const std::string& name, std::vector<std::string>& addresses) {
 }
 
 bool IsIPv6Literal(const std::string& host) {
-    in6_addr address{};
-    return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+    IPv6Address address;
+    return ParseIPv6(host, address);
+}
+
+bool ParseIPv6(const std::string& text, IPv6Address& address) {
+    address = {};
+    const std::size_t percent = text.find('%');
+    const std::string bare = text.substr(0, percent);
+    in6_addr parsed{};
+    if (::inet_pton(AF_INET6, bare.c_str(), &parsed) != 1)
+        return false;
+    std::memcpy(address.bytes, &parsed, sizeof address.bytes);
+    if (percent == std::string::npos)
+        return true;
+    const std::string zone = text.substr(percent + 1);
+    if (zone.empty() || zone.size() >= IF_NAMESIZE)
+        return false;
+    if (zone.find_first_not_of("0123456789") == std::string::npos) {
+        const unsigned long index = std::stoul(zone);
+        char name[IF_NAMESIZE] = {};
+        if (index == 0 || index > UINT_MAX || !::if_indextoname(static_cast<unsigned>(index), name))
+            return false;
+        address.scope = static_cast<unsigned>(index);
+        return true;
+    }
+    address.scope = ::if_nametoindex(zone.c_str());
+    return address.scope != 0;
+}
+
+bool IsContainerOrTunnelInterface(const std::string& name) {
+    for (const char* prefix : {"docker", "veth", "br-", "virbr", "tun", "tap", "wg"}) {
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 std::string WithoutBrackets(const std::string& host) {

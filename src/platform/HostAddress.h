@@ -12,8 +12,24 @@ namespace platform {
 // up through a HostResolver instead.
 bool ResolveIPv4(const std::string& name, std::vector<std::string>& addresses);
 
-// True when `host` is an IPv6 address in text form (without brackets).
+// True when `host` is an IPv6 address in text form (without brackets),
+// link-local ones with their interface ("fe80::1%eth0") included.
 bool IsIPv6Literal(const std::string& host);
+
+// An IPv6 address in text form as the system holds it: the address, and the
+// index of the interface a link-local one is reached through ("%eth0" or
+// "%2" after it; 0 without). False for anything else, or for an interface
+// this machine does not have.
+struct IPv6Address {
+    unsigned char bytes[16] = {};
+    unsigned scope = 0;
+};
+bool ParseIPv6(const std::string& text, IPv6Address& address);
+
+// True for an interface of a container, a virtual bridge or a tunnel
+// (docker*, veth*, br-*, virbr*, tun*, tap*, wg*): its addresses are not the
+// ones other machines of the local network reach this one by.
+bool IsContainerOrTunnelInterface(const std::string& name);
 
 // `host` without the brackets that set an IPv6 address apart from its port
 // ("[2001:db8::7]" -> "2001:db8::7"); every other host as it is.

@@ -1,19 +1,21 @@
 #pragma once
 // All settings of a node: server side first, client side second, then the
-// caps on the whole node and the port mapping. Callers choose the part
-// explicitly (Server(), Client(), Caps(), PortMapping()); all are saved
+// caps on the whole node, the port mapping and announcing the node nearby.
+// Callers choose the part explicitly (Server(), Client(), Caps(),
+// PortMapping(), Nearby()); all are saved
 // together in one write of the file (a temporary file renamed over it), and
 // the destructor saves them at exit unless the file already holds them.
 #include "store/CIniCapData.h"
 #include "store/CIniClientData.h"
-#include "store/CIniPortMappingData.h"
 #include "store/CIniServerData.h"
+#include "store/CIniSwitch.h"
 
 class CIniFileData : public CIniServerData, public CIniClientData {
 public:
     explicit CIniFileData(const std::string& programFolder)
         : CIniServerData(programFolder), CIniClientData(programFolder), m_caps(programFolder),
-          m_portMapping(programFolder) {}
+          m_portMapping(programFolder, "TOVREL_PORT_MAPPING", "ENABLED"),
+          m_nearby(programFolder, "TOVREL_NEARBY", "ANNOUNCE") {}
     ~CIniFileData() override { Write(true); }
 
     void Save() override { Write(false); }
@@ -24,8 +26,10 @@ public:
     const CIniClientData& Client() const { return *this; }
     CIniCapData& Caps() { return m_caps; }
     const CIniCapData& Caps() const { return m_caps; }
-    CIniPortMappingData& PortMapping() { return m_portMapping; }
-    const CIniPortMappingData& PortMapping() const { return m_portMapping; }
+    CIniSwitch& PortMapping() { return m_portMapping; }
+    const CIniSwitch& PortMapping() const { return m_portMapping; }
+    CIniSwitch& Nearby() { return m_nearby; }
+    const CIniSwitch& Nearby() const { return m_nearby; }
 
 private:
     // Every section in the order they have always been written, as one batch.
@@ -35,9 +39,11 @@ private:
         AddClientEntries(entries);
         m_caps.AddEntries(entries);
         m_portMapping.AddEntries(entries);
+        m_nearby.AddEntries(entries);
         CIniServerData::m_ini.WriteAll(entries, onlyIfChanged);
     }
 
     CIniCapData m_caps;
-    CIniPortMappingData m_portMapping;
+    CIniSwitch m_portMapping;
+    CIniSwitch m_nearby;
 };
