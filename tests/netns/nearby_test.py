@@ -326,12 +326,12 @@ def main():
         bad = [subprocess.Popen(["ip", "netns", "exec", a_ns, "avahi-publish", "-s", name,
                                  "_tovrel._tcp", port, *txt], env=home_a.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-               for name, port, txt in (("port zero", "0", ["nick=zero"]),
+               for name, port, txt in (("portzero", "0", ["nick=zero"]),
                                        ("bell", "4999", ["nick=be\x07ll"]))]
         procs.extend(bad)
         seen = run("avahi-browse", "-rpt", "_tovrel._tcp", env=home_b.env, check=False)
         deadline = time.monotonic() + 10
-        while not ("port zero" in seen.stdout and "bell" in seen.stdout):
+        while not ("portzero" in seen.stdout and "bell" in seen.stdout):
             if time.monotonic() > deadline:
                 raise AssertionError(f"the hostile services were never published:\n{seen.stdout}")
             time.sleep(0.5)
