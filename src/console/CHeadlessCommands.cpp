@@ -558,9 +558,7 @@ void CHeadlessCommands::DefineCommands() {
         {"nearby", "nearby", "the nodes nearby, on the local network",
          [this](Args, Rest) {
              const NearbyActions& nearby = m_actions.Nearby();
-             if (nearby.State() == NearbyState::Unavailable)
-                 m_print.NearbyStatus(nearby.State(), nearby.UnavailableReason());
-             m_print.Nearby(nearby.Rows());
+             m_print.Nearby(nearby.State(), nearby.UnavailableReason(), nearby.Rows());
          }},
         {"add-nearby", "add-nearby N", "register node N nearby",
          [this](Args a, Rest) {

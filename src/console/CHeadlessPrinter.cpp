@@ -232,7 +232,13 @@ void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
                 Out::Text("announce", s.announce ? "on" : "off")});
 }
 
-void CHeadlessPrinter::Nearby(const std::vector<NearbyRow>& rows) {
+void CHeadlessPrinter::Nearby(NearbyState state, const std::string& reason,
+                              const std::vector<NearbyRow>& rows) {
+    const char* names[] = {"off", "starting", "running", "unavailable"};
+    Out::Fields fields = {Out::Utf8("state", names[static_cast<int>(state)])};
+    if (state == NearbyState::Unavailable)
+        fields.push_back(Out::Utf8("reason", reason));
+    m_out.Emit("nearby-state", fields);
     for (const NearbyRow& row : rows)
         m_out.Emit("nearby", NearbyFields(row));
     m_out.Emit("end", {Out::Utf8("table", "nearby")});

@@ -46,8 +46,10 @@ public:
     // An invitation link: its text, how far it reaches, and a warning when
     // only the local network (or this machine) can use it.
     void Link(const LinkActions::OwnLink& own);
-    // The nodes nearby, and one of them as the fields of its line.
-    void Nearby(const std::vector<NearbyRow>& rows);
+    // Whether nodes nearby can be seen (nearby-state: off, starting, running,
+    // or unavailable with its reason) and the nodes nearby; one of them as
+    // the fields of its line.
+    void Nearby(NearbyState state, const std::string& reason, const std::vector<NearbyRow>& rows);
     static CConsoleOutput::Fields NearbyFields(const NearbyRow& row);
     // nearby-unavailable (reason) or nearby-available.
     void NearbyStatus(NearbyState state, const std::string& reason);

@@ -60,6 +60,29 @@ TEST(NodeProcess, StartsOnAnEmptyFolderAndStopsCleanlyOnSigterm) {
                             folder + "/Output\r\nLINENUM=5\r\nLINESPEED=5000000\r\n");
 }
 
+TEST(NodeProcess, WithoutASystemBusItSaysNothingIsFoundNearbyAndWorksOn) {
+    TempFolder dir;
+    const std::string folder = dir / "x";
+    const int port = FreePort();
+    WriteNodeSettings(folder, port, "alone", 1000000);
+    NodeProcess node(folder, true,
+                     "export DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.Path() + "none");
+    ASSERT_TRUE(node.WaitFor("nearby-unavailable", nullptr, 10000)) << node.Dump();
+    EXPECT_EQ(node.last.value("reason").toString(), "no system bus");
+    node.Send("nearby");
+    ASSERT_TRUE(node.WaitFor("nearby-state")) << node.Dump();
+    EXPECT_EQ(node.last.value("state").toString(), "unavailable");
+    ASSERT_TRUE(
+        node.WaitFor("end", [](const QJsonObject& e) { return e.value("table") == "nearby"; }));
+    // The rest works as before: it listens and answers.
+    node.Send("status");
+    ASSERT_TRUE(node.WaitFor("status")) << node.Dump();
+    EXPECT_EQ(node.last.value("listening").toInt(), 1);
+    int exitCode = -1;
+    ASSERT_TRUE(node.Quit(exitCode));
+    EXPECT_EQ(exitCode, 0);
+}
+
 TEST(NodeProcess, SigintStopsItToo) {
     TempFolder dir;
     Stopped stopped = RunAndStop(dir / "y", SIGINT);
