@@ -7,6 +7,9 @@
 #include "net/CReceiveUpFileSock.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageNames.h"
+#include "store/ListRow.h"
+
+#include <vector>
 
 bool CReceiveFileSockList::AttachDataSock(CBaseSock* sock) {
     if (sock->IsUpFileReceiver()) {
@@ -83,6 +86,39 @@ int CReceiveFileSockList::StartUpRequest(const CStringArrayData& row, const std:
     }
     receiver->SetState(kStateRegistered);
     return Add(ope);
+}
+
+void CReceiveFileSockList::RenewLines() {
+    std::vector<CBaseSockOpe*> renewing;
+    for (CBaseSockOpe* ope : *this) {
+        auto* line = dynamic_cast<CBaseReceiveSock*>(ope->GetDataSock());
+        if (line && line->WantsNewLine())
+            renewing.push_back(ope);
+    }
+    for (CBaseSockOpe* ope : renewing) {
+        auto* line = dynamic_cast<CBaseReceiveSock*>(ope->GetDataSock());
+        const CItemSockInfo item = line->GetItemInfo();
+        const std::uint64_t id = line->GetId();
+        const bool up = line->IsUpFileReceiver();
+        ope->CloseBoth();
+        if (up) {
+            const std::string host = listrow::Get(item.GetRow(), listrow::kHost);
+            CCtrlMsgSockList* ctrlList = m_node.Hub().FindControlList(host);
+            const CCtrlMsgSock* ctrl = ctrlList ? ctrlList->FindByHost(host) : nullptr;
+            if (!ctrl || !ctrl->IsOpen()) {
+                // No road for an up request now: the line ends unfinished,
+                // its file kept for a resume.
+                line->SetState(kStateIncomplete);
+                continue;
+            }
+            StartUpRequest(item.GetRow(), item.GetPath(), ctrlList, ope);
+        } else {
+            StartDownload(item.GetRow(), item.GetPath(), ope);
+        }
+        // The old line is gone now; the new one keeps its row's id.
+        if (CBaseSock* renewed = ope->GetDataSock())
+            renewed->KeepId(id);
+    }
 }
 
 int CReceiveFileSockList::FallBackToUpRequests() {

@@ -38,6 +38,12 @@ public:
     // connection to this node: the operation keeps its row and cache file,
     // and remembers why (CBaseSockOpe::GetFallbackReason). Returns how many.
     int FallBackToUpRequests();
+    // A line that asked to go on on a new pair of connections
+    // (CBaseReceiveSock::WantsNewLine) gets them: its operation is registered
+    // anew in the same mode (down, or an up request over the open control
+    // connection), keeping its row and the line's id, and starts its next
+    // run at the next free block.
+    void RenewLines() override;
     // Every download queued or transferring tells its uploader the client-side
     // bandwidth now set.
     void AnnounceClientSpeed();

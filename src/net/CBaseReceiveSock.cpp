@@ -1,10 +1,11 @@
 #include "net/CBaseReceiveSock.h"
 
+#include "net/CBaseSockOpe.h"
+#include "net/CBaseSockOpeList.h"
 #include "net/CFileCtrlComSock.h"
 #include "net/CNodeContext.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
-#include "platform/Timer.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/MessageFields.h"
@@ -116,7 +117,7 @@ bool CBaseReceiveSock::SendInit() {
 
 bool CBaseReceiveSock::BeginRange() {
     CFileShareProg& prog = m_files.GetProg();
-    std::int64_t start = prog.FindStart();
+    std::int64_t start = prog.FindStart(LinesNeedingAStart());
     const std::int64_t size = GetItemInfo().GetSize();
     if (start < 0 && (IsFileComplete() || prog.CountTaken() > 0)) {
         SetState(kStateComplete); // nothing left for this line
@@ -229,10 +230,6 @@ void CBaseReceiveSock::Tick() {
         SetError(kErrSilent, true);
         return;
     }
-    if (GetState() != kStateTransferring || m_phase != kStopAcknowledged ||
-        GetTimer().Elapsed() <= kDrainMs)
-        return;
-    GoOnAfterStop();
 }
 
 void CBaseReceiveSock::SetState(int state) {
@@ -251,6 +248,42 @@ bool CBaseReceiveSock::PeerReached() const {
 bool CBaseReceiveSock::NothingCanFollow() {
     return GetItemInfo().GetPosition() >= GetItemInfo().GetSize() &&
            m_files.GetProg().FindStart() < 0;
+}
+
+int CBaseReceiveSock::LinesNeedingAStart() const {
+    int lines = 1;
+    const CBaseSockOpe* own = GetOperation();
+    const CBaseSockOpeList* list = own ? own->GetOwnerList() : nullptr;
+    if (!list)
+        return lines;
+    for (const CBaseSockOpe* ope : *list) {
+        const auto* other = dynamic_cast<const CBaseReceiveSock*>(ope->GetDataSock());
+        if (!other || other == this || other->HasBegunRun() ||
+            other->GetItemInfo().GetPath() != GetItemInfo().GetPath())
+            continue;
+        const int state = other->GetState();
+        if (state == kStateRegistered || state == kStatePeerSet || state == kStateConnecting ||
+            state == kStateConnected || state == kStateWaiting || state == kStateTransferring)
+            ++lines;
+    }
+    return lines;
+}
+
+void CBaseReceiveSock::DropWaitingBytes() {
+    unsigned char* buffer = Buffer().Reserve(kReadBytes);
+    while (buffer && ReceiveBytes(buffer, kReadBytes) > 0) {
+    }
+}
+
+void CBaseReceiveSock::ContinueOnNewLine() {
+    if (CFileCtrlComSock* ctrl = GetCtrlSock())
+        ctrl->SendSuffix(kSufSendStopEnd);
+    m_phase = kIdle;
+    m_newLine = true;
+    // The list renews the operation from the event loop, out of this
+    // connection's own handlers.
+    if (CBaseSockOpeList* list = GetOperation() ? GetOperation()->GetOwnerList() : nullptr)
+        list->RequestStart();
 }
 
 void CBaseReceiveSock::GoOnAfterStop() {
@@ -282,22 +315,20 @@ bool CBaseReceiveSock::OnMessage(const std::string& text) {
     }
     CProtocolBase stopOk(Name(kSufSendStopOk));
     if (stopOk.Parse(text)) {
+        const bool certain = m_stopAsked.Elapsed() < kCertainAnswerMs;
         m_phase = kStopAcknowledged;
-        GetTimer().Reset(); // the bytes in flight get their time from here
-        // A run that reached the end of the file, with nothing left to
-        // fetch, ends at once: no byte of the file can follow it, and any
-        // other byte would be dropped.
-        if (GetState() == kStateTransferring && NothingCanFollow()) {
+        if (GetState() != kStateTransferring)
+            return true;
+        // A run that reached the end of the file with nothing left to fetch,
+        // or a line with no free block to go to, ends at once: no byte of
+        // the old run can be written any more. After a certain answer every
+        // byte of it is here: the line jumps on this connection.
+        if (certain || NothingCanFollow() || m_files.GetProg().FindStart() < 0) {
+            DropWaitingBytes();
             GoOnAfterStop();
             return true;
         }
-        if (!m_drainEnd) {
-            m_drainEnd = Node().Timers().MakeTimer([this] {
-                if (GetState() == kStateTransferring && m_phase == kStopAcknowledged)
-                    GoOnAfterStop();
-            });
-        }
-        m_drainEnd->Start(kDrainMs + 1, false); // more than kDrainMs, as the tick's rule
+        ContinueOnNewLine();
         return true;
     }
     return CBaseSock::OnMessage(text);
@@ -325,6 +356,7 @@ void CBaseReceiveSock::OnReceive(int error) {
     GetItemInfo().SetPosition(pos + n);
     if (!more) {
         m_phase = kStopAsked;
+        m_stopAsked.Reset();
         if (CFileCtrlComSock* ctrl = GetCtrlSock())
             ctrl->SendSuffix(kSufSendStop);
     }

@@ -1,21 +1,35 @@
 #pragma once
 // The data connection that receives a file or a list into the cache. A line
 // takes the block the progress file offers (in the longest run of free
-// blocks), writes what arrives, and when its run ends (the file is done, or
-// the next block is another line's) stops the sender, lets the bytes in
-// flight drain, then jumps to the next block offered or ends; a run that ends
-// at the end of the file with nothing left to fetch ends without the drain.
-// When the last line of a complete file closes, the file moves to the output
-// folder under a free name.
+// blocks, shared with the lines that start with it), writes what arrives,
+// and when its run ends (the file is done, or the next block is another
+// line's) stops the sender and goes on to the next block offered, or ends.
+//
+// A jump in the middle of the file must not let a byte of the old run land
+// at the new offset, and the sender gives no position with its answer. What
+// the line knows is when the answer came: a sender that cannot tell when its
+// bytes have arrived answers after a fixed wait (1000 ms, as CBaseSendSock
+// does at the latest), while one that answers sooner has stopped writing
+// and seen every byte acknowledged by this host. So:
+//   - an answer within kCertainAnswerMs of the stop: every byte of the old
+//     run is here already; the line reads and drops what is waiting on the
+//     connection and asks for the next block on it at once;
+//   - a later answer: bytes may still be on their way, and only the
+//     connection's end stops them. The line ends its transfer
+//     ("_SENDSTOPEND") and takes its next run on a new pair of connections
+//     (WantsNewLine: the download list renews the operation, its row and id
+//     kept), where no byte of the old run can arrive.
+// No fixed wait is left: a jump costs a round trip or two, plus the
+// sender's own wait before a late answer. A run that ends at the end of the
+// file with nothing left to fetch ends as soon as the stop is answered.
+// When the last line of a complete file closes, the file moves to the
+// output folder under a free name.
 #include "net/CBaseSock.h"
 #include "platform/CTimeMmanager.h"
 #include "store/CFileShareOpe.h"
 
 #include <memory>
-
-namespace platform {
-class Timer;
-}
+#include <utility>
 
 class CBaseReceiveSock : public CBaseSock {
 public:
@@ -24,13 +38,9 @@ public:
     // One read takes as much as is waiting, up to this many bytes, and the
     // bytes go into the cache file at their position in one write.
     static constexpr int kReadBytes = 262144;
-    // After the sender acknowledged a stop in the middle of the file, the
-    // line waits this long for the bytes in flight before it asks for more or
-    // ends: a sender gives no other sign that they have all arrived. The wait
-    // ends on a timer of its own, not at the next tick after it. A run that
-    // reached the end of the file, with no block left to fetch, ends as soon
-    // as the stop is acknowledged.
-    static constexpr std::uint32_t kDrainMs = 3000;
+    // A stop answered sooner than this after it was asked came from a sender
+    // that knows its bytes have arrived (see above).
+    static constexpr std::uint32_t kCertainAnswerMs = 900;
     // The sender may hold a line below the speed it asked for (its own
     // limit is lower). A line measures what it receives over samples of at
     // least this long in real time (as the pacing runs), each within one run
@@ -93,6 +103,12 @@ public:
     bool OnMessage(const std::string& text) override;
     void SetState(int state) override;
     int GetPhase() const { return m_phase; }
+    // The line ended its transfer in the middle of the file and asks to go
+    // on on a new pair of connections; taking the request clears it.
+    bool WantsNewLine() const { return m_newLine; }
+    bool TakeNewLineRequest() { return std::exchange(m_newLine, false); }
+    // Whether this line has begun a run (it took a block).
+    bool HasBegunRun() const { return m_run > 0; }
     CFileShareOpe& GetFiles() { return m_files; }
 
 protected:
@@ -109,6 +125,13 @@ private:
     // After an acknowledged stop: "_SENDINFO" for the next free block, or
     // "_SENDSTOPEND".
     void GoOnAfterStop();
+    // "_SENDSTOPEND", and the next run on a new pair of connections.
+    void ContinueOnNewLine();
+    // Reads and drops what is waiting on the connection.
+    void DropWaitingBytes();
+    // The lines of this file in the list, this one first, that need a
+    // start now: this one, and those that have not begun a run yet.
+    int LinesNeedingAStart() const;
     // Ends the sample of what the line receives once it is long enough, or
     // starts a new one when the run or the speed asked for changed.
     void SampleRate();
@@ -124,7 +147,9 @@ private:
     } m_sample;
     int m_heldRate = 0;
     int m_phase = kIdle;
-    std::unique_ptr<platform::Timer> m_drainEnd;
+    bool m_newLine = false;
+    // Engine time since the last stop was asked.
+    CTimeMmanager m_stopAsked;
     // Engine time since the peer was last heard from, or since the state
     // last changed.
     CTimeMmanager m_heard;

@@ -82,6 +82,7 @@ void CBaseSockOpeList::StartWaiting() {
 }
 
 void CBaseSockOpeList::StartInOrder() {
+    RenewLines();
     for (std::size_t i = 0; i < GetSize(); ++i) {
         if (CountBusy() >= m_lineLimit)
             break;

@@ -72,6 +72,9 @@ public:
     void RemoveLetGo();
     void TickAll();
     virtual void StartEntry(CBaseSockOpe* ope);
+    // Before each start pass: operations whose line asked to go on on a new
+    // pair of connections get them (the download list's).
+    virtual void RenewLines() {}
 
     CBaseSockOpe* FindByDataSock(const CBaseSock* sock) const;
 

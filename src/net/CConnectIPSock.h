@@ -34,6 +34,9 @@ public:
     // the same address. (Operation numbers cannot serve: a connection that
     // arrives carries the peer's number, and a peer's numbers repeat.)
     std::uint64_t GetId() const { return m_id; }
+    // A connection that takes the place of another in the same row (a line
+    // that goes on on a new pair of connections) keeps that one's id.
+    void KeepId(std::uint64_t id) { m_id = id; }
 
     virtual void Disconnect() { Close(); }
     // Takes over an accepted connection, then reads the peer's address.
@@ -96,7 +99,7 @@ private:
     void EndDeferral();
 
     static inline std::atomic<std::uint64_t> s_lastId{0};
-    const std::uint64_t m_id = ++s_lastId;
+    std::uint64_t m_id = ++s_lastId;
     CNodeContext& m_node;
     CConnectIPData m_peer;
     std::atomic<bool> m_changed{false};

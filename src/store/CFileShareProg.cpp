@@ -162,7 +162,7 @@ std::int64_t CFileShareProg::CountTaken() {
     return static_cast<std::int64_t>(std::count(states.begin(), states.end(), kTaken));
 }
 
-std::int64_t CFileShareProg::FindStart() {
+std::int64_t CFileShareProg::FindStart(int sharers) {
     std::vector<unsigned char> states = ReadStates();
     const auto count = static_cast<std::int64_t>(states.size());
     // The longest run of free blocks; the first of equal ones.
@@ -183,11 +183,11 @@ std::int64_t CFileShareProg::FindStart() {
     }
     if (runLength == 0)
         return -1;
-    // A line that runs into this run from the block before keeps its first
-    // half; this line takes the second.
+    // A line that runs into this run from the block before keeps its share;
+    // this line starts after it.
     std::int64_t start = runStart;
     if (runStart > 0 && states[static_cast<std::size_t>(runStart - 1)] == kTaken)
-        start += runLength / 2;
+        start += runLength / (std::max(sharers, 1) + 1);
     return m_donePos = start * kBlockSize;
 }
 

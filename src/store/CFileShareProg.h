@@ -60,11 +60,16 @@ public:
     // Blocks that some line holds now.
     std::int64_t CountTaken();
     // Where a line starts: in the longest run of free blocks (the first of
-    // equal runs), at its beginning, or in its middle when the block just
-    // before the run is held by a running line, which then keeps the first
-    // half. -1 when no block is free. One line alone thus writes its file
-    // from start to end, and a resumed download fills its largest hole first.
-    std::int64_t FindStart();
+    // equal runs), at its beginning; or, when the block just before the run
+    // is held by a running line, after that line's share of the run: the
+    // run is shared by the running line and `sharers` lines that need a
+    // start now (this one and those not started yet), so the running line
+    // keeps the first 1/(sharers + 1) of it. Five lines started together on
+    // one file thus take five equal stretches and rarely meet; one line
+    // coming to a run alone takes its second half. -1 when no block is
+    // free. One line alone writes its file from start to end, and a resumed
+    // download fills its largest hole first.
+    std::int64_t FindStart(int sharers = 1);
     const std::string& GetPath() const { return m_dataPath; }
     // Deletes the data file and the progress file.
     void DeleteFiles();

@@ -1,8 +1,10 @@
 // How long a line waits between the messages that end or continue it, over
-// loopback: where nothing can still be in flight nothing waits (the engine
-// clock barely moves and the transfer still ends), where something can the
-// drain stays, and a peer that keeps the old fixed waits is served as before.
-// Every file is checked byte for byte where it lands.
+// loopback: no line waits a fixed time. Where the sender's answer says that
+// nothing is in flight the line jumps on at once (the engine clock barely
+// moves and the transfer still ends); where bytes may still be on their way
+// the line goes on on a new pair of connections, and no stale byte lands. A
+// peer that keeps the old fixed waits is served whole. Every file is checked
+// byte for byte where it lands.
 #include "net/CBaseReceiveSock.h"
 #include "net/CBaseSendSock.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -26,8 +28,8 @@ namespace {
 
 constexpr std::int64_t kBlock = 1000000;
 // Less engine time than any fixed wait of a line takes: the scheduler's
-// tick (1000 ms), the longest wait before a stop is answered (1000 ms) and
-// the drain (3000 ms). A transfer that ends within it waited for none.
+// tick (1000 ms) and the longest wait before a stop is answered (1000 ms).
+// A transfer that ends within it waited for none.
 constexpr std::uint32_t kNoFixedWait = 900;
 
 // The row a stand-in uploader's list would offer for `path`.
@@ -90,9 +92,9 @@ std::string Lines(CNode& node) {
 
 // A line whose run reaches the end of its file ends as soon as its stop is
 // acknowledged, the sender acknowledges as soon as its bytes have arrived,
-// and a queued download starts at once: so downloads that need no jump in
-// the middle of a file end while the engine clock moves less than any of the
-// old waits. Five lines on one file jump in the middle and still drain.
+// a line that meets another's block jumps on at once after such an answer,
+// and a queued download starts at once: so downloads end while the engine
+// clock moves less than any of the old waits, five lines on one file too.
 TEST(LineEnd, DownloadsEndWithoutAFixedWaitWhereNothingIsInFlight) {
     struct Case {
         const char* name;
@@ -111,7 +113,8 @@ TEST(LineEnd, DownloadsEndWithoutAFixedWaitWhereNothingIsInFlight) {
          1,
          1,
          kNoFixedWait},
-        {"five lines on one file", {9 * kBlock + 11}, 5, 100, UINT32_MAX},
+        {"five lines on one file", {9 * kBlock + 11}, 5, 1, kNoFixedWait},
+        {"ten lines on one file", {25 * kBlock}, 10, 1, kNoFixedWait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,8 +174,9 @@ TEST(LineEnd, ListsArriveWithoutAFixedWait) {
 }
 
 // A peer that answers a stop only after the old fixed 1000 ms (and handles
-// nothing else of the line meanwhile) is served as before: one line, and two
-// lines that stop in the middle of the file and drain before they jump.
+// nothing else of the line meanwhile) is served whole: one line, and two
+// lines that meet in the middle of the file, where each late answer ends the
+// line's transfer and its next run goes on a new pair of connections.
 TEST(LineEnd, APeerThatKeepsTheOldWaitsIsDownloadedWhole) {
     struct Case {
         const char* name;
@@ -199,52 +203,135 @@ TEST(LineEnd, APeerThatKeepsTheOldWaitsIsDownloadedWhole) {
         ASSERT_EQ(stops.size(), answers.size());
         for (std::size_t i = 0; i < stops.size(); ++i)
             EXPECT_GE(answers[i].at - stops[i].at, peer.stopAnswerMs) << "the peer's own wait";
-        EXPECT_EQ(peer.Find("heard _SENDSTOPEND").size(), static_cast<std::size_t>(c.lines));
+        // Every pair of connections began with "_SENDINIT" and ended with
+        // "_SENDSTOPEND"; no line jumped on a connection after a late answer.
+        EXPECT_EQ(peer.Find("heard _SENDSTOPEND").size(), peer.Find("heard _SENDINIT").size());
+        EXPECT_GE(peer.Find("heard _SENDINIT").size(), static_cast<std::size_t>(c.lines));
+        EXPECT_TRUE(peer.Find("heard _SENDINFO").empty());
     }
 }
 
-// A line that stops in the middle of the file (the next block is done) while
-// its sender still writes for a moment after its answer (a slow stop) waits
-// for those bytes before it jumps: none of them lands in the block it jumps
-// to. At the end of the file it ends at once.
-TEST(LineEnd, ALineThatStopsMidFileDrainsBeforeItJumps) {
-    const std::int64_t size = 4 * kBlock + 654321;
-    const std::string bytes = TestBytes(static_cast<std::size_t>(size), 11);
-    StandInUploader peer(bytes);
-    peer.stopAnswerMs = 0;
-    peer.staleBytes = 300000;
-    peer.staleAfterMs = 500;
-    Downloader down;
-    const CStringArrayData row = RowFor("/share/mid.bin", size, peer.Port(), "standin");
+namespace {
+
+// A cache of `size` bytes whose block 2 is complete already (as another line
+// left it), so a line that starts at block 0 stops at the end of block 1.
+std::string CacheWithBlockTwoDone(Downloader& down, const CStringArrayData& row,
+                                  const std::string& bytes) {
     const std::string cache = *CachePathForRow(down.a->ProgramFolder(), row);
-    // Block 2 is complete already (as another line left it); the line starts
-    // at block 0 and stops at its end.
-    std::string cached(static_cast<std::size_t>(size), '\0');
+    std::string cached(bytes.size(), '\0');
     cached.replace(2 * kBlock, kBlock, bytes, 2 * kBlock, kBlock);
     MakeDirs(CacheFolder(down.a->ProgramFolder()));
     WriteBytes(cache, cached);
     std::string progress(64, '\0');
     progress += std::string{'\0', '\0', '\2', '\0', '\0'};
     WriteBytes(cache + ".prog", progress);
-    down.Get(row);
+    return cache;
+}
 
-    TransferDriver driver;
-    ASSERT_TRUE(
-        driver.RunUntil([&] { return PathExists(down.Out("mid.bin")) && down.AllEnded(); }, 30000))
-        << Lines(*down.a);
-    EXPECT_TRUE(ReadBytes(down.Out("mid.bin")) == bytes) << "byte for byte";
+} // namespace
 
-    const auto answers = peer.Find("said _SENDSTOPOK");
-    const auto stale = peer.Find("stale");
-    const auto jump = peer.Find("heard _SENDINFO");
-    const auto end = peer.Find("heard _SENDSTOPEND");
-    ASSERT_EQ(answers.size(), 2u);
-    ASSERT_EQ(jump.size(), 1u);
-    ASSERT_EQ(end.size(), 1u);
-    ASSERT_FALSE(stale.empty());
-    EXPECT_LT(stale[0].at, jump[0].at) << "the late bytes came while the line drained";
-    EXPECT_GT(jump[0].at - answers[0].at, CBaseReceiveSock::kDrainMs);
-    EXPECT_LT(end[0].at - answers[1].at, CBaseReceiveSock::kDrainMs) << "no drain at the end";
+// A line that stops in the middle of the file (the next block is done):
+// - answered at once, by a sender that answers only once its bytes have
+//   arrived, it jumps on the same connection at once;
+// - answered after the fixed 1000 ms, by a sender that cannot tell and that
+//   still writes bytes of the old run after its answer (a slow stop), it
+//   ends that transfer and takes its next run on a new pair of connections:
+//   none of those bytes lands anywhere.
+// At the end of the file it ends at once. The row keeps its id throughout.
+TEST(LineJump, GoesOnAtOnceAfterACertainAnswerAndOnANewLineAfterALateOne) {
+    struct Case {
+        const char* name;
+        std::uint32_t answerMs;
+        std::size_t staleBytes;
+        bool newLine;
+    } cases[] = {
+        {"answered at once: same connection", 0, 0, false},
+        {"answered late, stale bytes after the answer: new line", 1000, 300000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t size = 4 * kBlock + 654321;
+        const std::string bytes = TestBytes(static_cast<std::size_t>(size), 11);
+        StandInUploader peer(bytes);
+        peer.stopAnswerMs = c.answerMs;
+        peer.staleBytes = c.staleBytes;
+        peer.staleAfterMs = 500;
+        Downloader down;
+        const CStringArrayData row = RowFor("/share/mid.bin", size, peer.Port(), "standin");
+        CacheWithBlockTwoDone(down, row, bytes);
+        down.Get(row);
+        const std::uint64_t id = down.a->theFileReceiveList.GetAt(0)->GetDataSock()->GetId();
+
+        TransferDriver driver;
+        ASSERT_TRUE(driver.RunUntil(
+            [&] { return PathExists(down.Out("mid.bin")) && down.AllEnded(); }, 30000))
+            << Lines(*down.a);
+        EXPECT_TRUE(ReadBytes(down.Out("mid.bin")) == bytes) << "byte for byte";
+        ASSERT_EQ(down.a->theFileReceiveList.GetSize(), 1u);
+        EXPECT_EQ(down.a->theFileReceiveList.GetAt(0)->GetDataSock()->GetId(), id);
+
+        const auto answers = peer.Find("said _SENDSTOPOK");
+        const auto inits = peer.Find("heard _SENDINIT");
+        const auto jumps = peer.Find("heard _SENDINFO");
+        const auto ends = peer.Find("heard _SENDSTOPEND");
+        ASSERT_EQ(answers.size(), 2u);
+        if (c.newLine) {
+            ASSERT_EQ(inits.size(), 2u) << "a second pair of connections";
+            EXPECT_TRUE(jumps.empty());
+            ASSERT_EQ(ends.size(), 2u);
+            EXPECT_LT(ends[0].at - answers[0].at, kNoFixedWait) << "ended at once";
+            EXPECT_LT(inits[1].at - ends[0].at, kNoFixedWait) << "the next run at once";
+            EXPECT_TRUE(peer.Find("stale").empty())
+                << "the old run's connection was gone before its late bytes could follow";
+        } else {
+            ASSERT_EQ(inits.size(), 1u);
+            ASSERT_EQ(jumps.size(), 1u);
+            EXPECT_LT(jumps[0].at - answers[0].at, kNoFixedWait) << "no drain";
+        }
+        ASSERT_FALSE(ends.empty());
+        EXPECT_LT(ends.back().at - answers.back().at, kNoFixedWait) << "no wait at the end";
+    }
+}
+
+// However lines meet (a file of whole blocks, with a tail of one byte or of
+// half a block; one, five or ten lines) and whichever sender (a node that
+// answers once its bytes arrived, or one that answers after the fixed wait
+// and writes stale bytes after its answer), every file arrives byte for
+// byte and nothing stays in the cache.
+TEST(LineJump, EveryFileArrivesWholeHoweverItsLinesMeet) {
+    const std::int64_t sizes[] = {12 * kBlock, 12 * kBlock + 1, 12 * kBlock + kBlock / 2};
+    const int lineCounts[] = {1, 5, 10};
+    for (const bool standIn : {false, true}) {
+        for (const std::int64_t size : sizes) {
+            for (const int lines : lineCounts) {
+                SCOPED_TRACE((standIn ? "stand-in, size " : "node, size ") + std::to_string(size) +
+                             ", lines " + std::to_string(lines));
+                const std::string bytes =
+                    TestBytes(static_cast<std::size_t>(size), static_cast<unsigned>(lines));
+                Downloader down(lines);
+                std::unique_ptr<StandInUploader> peer;
+                std::unique_ptr<Uploader> node;
+                CStringArrayData row;
+                if (standIn) {
+                    peer = std::make_unique<StandInUploader>(bytes);
+                    peer->staleBytes = 200000;
+                    peer->staleAfterMs = 300;
+                    row = RowFor("/share/meet.bin", size, peer->Port(), "standin");
+                } else {
+                    node = std::make_unique<Uploader>();
+                    node->b->theIniFileData.Server().SetLineSpeed(5000000);
+                    row = ListRowFor(*node->b, node->Put("meet.bin", bytes));
+                }
+                down.Get(row, lines);
+                TransferDriver driver;
+                ASSERT_TRUE(driver.RunUntil(
+                    [&] { return PathExists(down.Out("meet.bin")) && down.AllEnded(); }, 60000))
+                    << Lines(*down.a);
+                EXPECT_TRUE(ReadBytes(down.Out("meet.bin")) == bytes) << "byte for byte";
+                EXPECT_TRUE(down.NothingInCache());
+            }
+        }
+    }
 }
 
 // The sender answers a stop once its thread has ended and the receiving host
