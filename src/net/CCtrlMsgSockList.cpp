@@ -19,9 +19,20 @@ void CCtrlMsgSockList::KeepAlive() {
         // yet: there is nothing to ping and no silence to judge.
         if (!conn->IsOpen() || conn->IsResolving())
             continue;
+        // The peer's silence ends the connection, not a ping that fails: to a
+        // peer that vanished without closing (a cable pulled: no FIN, no
+        // RST), a ping still goes into the send buffer without complaint,
+        // and the system calls the connection broken only once TCP gives up
+        // retransmitting, many minutes later. Both sides ping every 30 s,
+        // so a living peer is never silent this long, and one that vanished
+        // is ended at the first run after kSilenceMs of silence: at most
+        // kSilenceMs and one period after its last message. This needs no
+        // socket option (no TCP keep-alive, no TCP_USER_TIMEOUT) and no
+        // change on the wire.
         if (conn->GetTimer().Elapsed() > CCtrlMsgSock::kSilenceMs) {
             conn->SetError(kErrSilent, true);
             conn->Disconnect();
+            continue;
         }
         if (!conn->SendPing())
             conn->SetError(kErrSilent, true);

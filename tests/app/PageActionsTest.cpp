@@ -6,8 +6,10 @@
 #include "manage/CEngineHub.h"
 #include "net/CConnectIPData.h"
 #include "platform/Clock.h"
+#include "protocol/ErrorCodes.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeGateways.h"
+#include "support/LoopbackPeers.h"
 #include "support/NodeFixture.h"
 #include "support/NodeProcess.h"
 
@@ -109,6 +111,40 @@ TEST(NodeListActions, NodesAreKeptInTheirFileAndBadIndicesChangeNothing) {
     EXPECT_TRUE(std::filesystem::exists(f.node.Dir() / "HostList.txt"));
     EXPECT_EQ(f.actions.Lists().BrowseKeyword(0), "") << "no fetched list";
     EXPECT_FALSE(nodes.IsListening());
+}
+
+// A connected node that falls silent without closing, as one whose cable was
+// pulled: its pings and this node's go on, yet nothing comes back. After
+// more than 120000 ms of silence the keep-alive ends the control
+// connection, and the connected nodes show it closed with 1014.
+TEST(NodeListActions, AConnectedNodeThatFallsSilentShowsClosedWith1014) {
+    platform::ManualClock clock;
+    Fixture f;
+    const int port = f.node.Listen();
+    RawPeer peer;
+    ASSERT_TRUE(peer.ConnectLoopback(port));
+    ASSERT_TRUE(WaitUntil([&] { return peer.connectError == 0; }));
+    ASSERT_TRUE(peer.SendString("PRT_CTRL_SIZEQUE@4294967295@quiet@1.02@-1@0@"));
+    ASSERT_TRUE(WaitUntil([&] { return peer.received.find("PRT_CTRL_SIZEANS@") == 0; }));
+    peer.received.clear();
+    const auto connected = [&] { return f.actions.Views().Nodes(NodeList::Connected); };
+    ASSERT_EQ(connected().size(), 1u);
+    EXPECT_TRUE(connected()[0].open);
+    EXPECT_EQ(connected()[0].error, kErrNone);
+
+    // The hub's thirty-second timer started with the clock where the answer
+    // went out: its fourth run sees exactly 120000 ms and pings.
+    clock.Advance(120000);
+    ASSERT_TRUE(WaitUntil([&] { return peer.received.find("PRT_CTRL_PING@") == 0; }));
+    EXPECT_TRUE(connected()[0].open);
+    peer.received.clear();
+
+    clock.Advance(30000);
+    ASSERT_EQ(connected().size(), 1u);
+    EXPECT_FALSE(connected()[0].open);
+    EXPECT_EQ(connected()[0].error, kErrSilent);
+    ASSERT_TRUE(WaitUntil([&] { return peer.closedByPeer; }));
+    EXPECT_EQ(peer.received, "PRT_ERROR@1014@nodeA@");
 }
 
 TEST(TransferActions, CommandsOnRowsThatAreNotThereAreRefused) {
