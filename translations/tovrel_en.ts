@@ -315,6 +315,14 @@
         <source>ほかの人に渡す tovrel:// リンクをコピーします</source>
         <translation>Copies the tovrel:// link to give to others</translation>
     </message>
+    <message>
+        <source>このノードを近くのノードに知らせる</source>
+        <translation>Announce this node on the local network</translation>
+    </message>
+    <message>
+        <source>待ち受けている間、同じネットワークのノードにこのノードのニックネームとポートを知らせます (DNS-SD)</source>
+        <translation>While it listens, tells the nodes of this network this node's nickname and port (DNS-SD)</translation>
+    </message>
 </context>
 <context>
     <name>CSpeedGraph</name>
@@ -375,6 +383,22 @@
     <message>
         <source>登録ノード数: %1</source>
         <translation>Nodes: %1</translation>
+    </message>
+    <message>
+        <source>近くのノード</source>
+        <translation>Nearby nodes</translation>
+    </message>
+    <message>
+        <source>登録</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>選んだノードをノードのダイアログで確かめて登録します</source>
+        <translation>Shows the chosen node in the node dialog to check, then registers it</translation>
+    </message>
+    <message>
+        <source>近くのノードは見つけられません (avahi-daemon に届きません)</source>
+        <translation>Nearby nodes cannot be found (avahi-daemon cannot be reached)</translation>
     </message>
 </context>
 <context>
@@ -1011,6 +1035,29 @@ The nickname other nodes see (may stay empty):</translation>
     <message>
         <source>ノード (リンクのファイル: %1)</source>
         <translation>Node (file of the link: %1)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::NearbyList</name>
+    <message>
+        <source>ニックネーム</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>アドレス</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>ポート</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>登録済</source>
+        <translation>Registered</translation>
     </message>
 </context>
 <context>

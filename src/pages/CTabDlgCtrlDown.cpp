@@ -9,14 +9,34 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+#include <string>
 
 CTabDlgCtrlDown::CTabDlgCtrlDown(CNodeActions& actions, QWidget* owner)
-    : CTabBaseDialog(actions, owner), m_list(this), m_menu(this),
+    : CTabBaseDialog(actions, owner), m_list(this), m_nearbyList(this), m_menu(this),
       m_timer1(actions.Timers().MakeTimer([this] { OnTimer(); })),
       m_timer2(actions.Timers().MakeTimer([this] { OnTimer(); })) {
     QAction* getList = m_menu.addAction(tr("リスト取得"));
     getList->setData(kIdGetList);
     connect(getList, &QAction::triggered, this, &CTabDlgCtrlDown::OnGetList);
+    // The nodes nearby, hidden until the node has a responder.
+    m_nearbyTitle = new QLabel(tr("近くのノード"), this);
+    QFont heading = m_nearbyTitle->font();
+    heading.setBold(true);
+    m_nearbyTitle->setFont(heading);
+    m_register = new QPushButton(tr("登録"), this);
+    m_register->setToolTip(tr("選んだノードをノードのダイアログで確かめて登録します"));
+    m_nearbyNote =
+        new QLabel(tr("近くのノードは見つけられません (avahi-daemon に届きません)"), this);
+    m_nearbyNote->setForegroundRole(QPalette::PlaceholderText);
+    connect(m_register, &QPushButton::clicked, this, &CTabDlgCtrlDown::OnRegisterNearby);
+    ShowNearbySection();
     m_timer1->Start(pages::kTick1Ms, true);
     m_timer2->Start(pages::kTick2Ms, true);
 }
@@ -41,12 +61,114 @@ void CTabDlgCtrlDown::OnInitDialog() {
     // work reads HostList.txt); the list shows them.
     AttachNodeList(m_list, kListName, NodeList::Registered);
     m_list.SetContextMenu(&m_menu);
+    m_nearbyList.SetListName(ui::NearbyList::kListName);
+    m_nearbyList.SetProgramFolder(Actions().Views().DataFolder());
+    m_nearbyList.SetUp();
+    connect(m_nearbyList.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateRegisterButton(); });
+    connect(&m_nearbyList, &QAbstractItemView::doubleClicked, this,
+            &CTabDlgCtrlDown::OnRegisterNearby);
+    setTabOrder(&m_list, m_register);
+    setTabOrder(m_register, &m_nearbyList);
     ShowCount();
+    ShowNearby();
 }
 
 void CTabDlgCtrlDown::OnTimer() {
     emit transferStatusDue();
     ShowCount();
+    ShowNearby();
+}
+
+void CTabDlgCtrlDown::ShowNearby() {
+    const NearbyActions& nearby = Actions().Nearby();
+    const NearbyState state = nearby.State();
+    const bool shown = state != NearbyState::Off;
+    const bool unavailable = state == NearbyState::Unavailable;
+    // The responder's own words (English), for whoever looks closer.
+    const QString reason =
+        unavailable ? QString::fromStdString(nearby.UnavailableReason()) : QString();
+    if (m_nearbyNote->toolTip() != reason)
+        m_nearbyNote->setToolTip(reason);
+    m_nearbyList.Show(nearby.Rows());
+    if (shown != m_nearbyShown || unavailable != m_nearbyUnavailable) {
+        m_nearbyShown = shown;
+        m_nearbyUnavailable = unavailable;
+        ShowNearbySection();
+        Layout();
+    }
+    UpdateRegisterButton();
+}
+
+void CTabDlgCtrlDown::OnNodeRegistered() {
+    m_list.Tick();
+    ShowCount();
+    ShowNearby();
+}
+
+void CTabDlgCtrlDown::ShowNearbySection() {
+    m_nearbyTitle->setVisible(m_nearbyShown);
+    m_nearbyNote->setVisible(m_nearbyShown && m_nearbyUnavailable);
+    m_register->setVisible(m_nearbyShown && !m_nearbyUnavailable);
+    m_nearbyList.setVisible(m_nearbyShown && !m_nearbyUnavailable);
+}
+
+void CTabDlgCtrlDown::UpdateRegisterButton() {
+    // A node registered already needs no second registration.
+    const NearbyRow* row = m_nearbyList.SelectedRow();
+    m_register->setEnabled(row && !row->registered);
+}
+
+void CTabDlgCtrlDown::Layout() {
+    CTabBaseDialog::Layout();
+    QWidget* list = ListControl();
+    if (!list || !m_nearbyShown)
+        return;
+    const QRect all = list->geometry();
+    const QFont& f = font();
+    const QRect button = ui::DialogUnitsToPixels(f, 5, 0, 50, 14);
+    // The section's heading row: the title, "登録" and the quiet line.
+    const int rowHeight = button.height() + 6;
+    // Room for four nodes, or half of what the heading leaves when that is
+    // less: the registered nodes keep the other half.
+    const int fourRows = m_nearbyList.horizontalHeader()->sizeHint().height() +
+                         4 * m_nearbyList.verticalHeader()->defaultSectionSize() +
+                         2 * m_nearbyList.frameWidth();
+    const int nearbyHeight =
+        m_nearbyUnavailable ? 0 : std::min(fourRows, std::max(0, all.height() - rowHeight) / 2);
+    const int listHeight = std::max(0, all.height() - rowHeight - nearbyHeight);
+    list->setGeometry(all.left(), all.top(), all.width(), listHeight);
+    const int rowTop = all.top() + listHeight;
+    const QSize title = m_nearbyTitle->sizeHint();
+    m_nearbyTitle->setGeometry(button.left(), rowTop + (rowHeight - title.height()) / 2,
+                               title.width(), title.height());
+    int x = button.left() + title.width() + 12;
+    if (!m_nearbyUnavailable) {
+        const int registerWidth = std::max(button.width(), m_register->sizeHint().width());
+        m_register->setGeometry(x, rowTop + 3, registerWidth, button.height());
+        x += registerWidth + 12;
+    }
+    const int noteHeight = m_nearbyNote->sizeHint().height();
+    m_nearbyNote->setGeometry(x, rowTop + (rowHeight - noteHeight) / 2,
+                              std::max(0, width() - x - 8), noteHeight);
+    m_nearbyList.setGeometry(0, rowTop + rowHeight, width(), nearbyHeight);
+}
+
+void CTabDlgCtrlDown::OnRegisterNearby() {
+    const NearbyRow* chosen = m_nearbyList.SelectedRow();
+    if (!chosen || chosen->registered)
+        return;
+    const std::string name = chosen->name;
+    // The node as the views give it now, found again by its name: the rows
+    // may have moved since the last refresh, and the node may have gone.
+    for (const NearbyRow& row : Actions().Nearby().Rows()) {
+        if (row.name != name)
+            continue;
+        if (const std::optional<InvitationLink> link = Actions().Nearby().LinkOf(row.index))
+            emit nearbyNodeChosen(*link);
+        return;
+    }
+    ShowNearby();
 }
 
 void CTabDlgCtrlDown::ShowCount() {

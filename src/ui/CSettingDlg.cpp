@@ -207,9 +207,9 @@ std::optional<QStringList> CSettingDlgPort::LocalAddresses() {
 }
 
 CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nickname, bool portMapping,
-                                 QWidget* owner)
+                                 bool announce, QWidget* owner)
     : CSettingPage(kTemplate, owner), m_port(port), m_port0(port0), m_nickname(nickname),
-      m_portMapping(portMapping) {
+      m_portMapping(portMapping), m_announce(announce) {
     Place(new QGroupBox(tr("ファイル転送ポート番号"), this), 0, 12, 5, 86, 70);
     m_portEdit = Place(new QLineEdit(QString::number(m_port), this), kIdPort, 30, 22, 45, 14);
     m_port0Box = Place(new QCheckBox(tr("ポート0である"), this), kIdPort0, 29, 41, 55, 10);
@@ -236,6 +236,12 @@ CSettingDlgPort::CSettingDlgPort(int port, int port0, const std::string& nicknam
     m_mappingText = Place(new QLabel(this), kIdMappingText, 34, 138, 150, 16);
     m_mappingText->setWordWrap(true);
     m_mappingText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The nodes of this network find this one while it listens.
+    m_announceBox = Place(new QCheckBox(tr("このノードを近くのノードに知らせる"), this),
+                          kIdAnnounce, 14, 158, 177, 10);
+    m_announceBox->setToolTip(tr("待ち受けている間、同じネットワークのノードにこのノードの"
+                                 "ニックネームとポートを知らせます (DNS-SD)"));
+    m_announceBox->setChecked(m_announce);
     ShowMappingState();
     // The group boxes stay behind the controls they hold.
     for (QGroupBox* group : findChildren<QGroupBox*>())
@@ -337,6 +343,7 @@ bool CSettingDlgPort::Exchange() {
     m_port = *port;
     m_port0 = m_port0Box->isChecked() ? 1 : 0;
     m_portMapping = m_portMappingBox->isChecked();
+    m_announce = m_announceBox->isChecked();
     auto nickname = ui::ToCp932(m_nicknameEdit->text());
     if (!nickname) {
         Refuse(m_nicknameEdit, tr("このニックネームは使用できません: ") + m_nicknameEdit->text());
@@ -475,7 +482,7 @@ void CSettingDlg::BuildPages() {
     client->setExpanded(true);
 
     m_port = new CSettingDlgPort(m_settings.port, m_settings.port0, m_settings.nickname,
-                                 m_settings.portMapping, this);
+                                 m_settings.portMapping, m_settings.announce, this);
     m_port->ShowMapping(m_mapping);
     if (m_linkSource)
         m_port->SetOwnLinkSource(m_linkSource);
@@ -540,6 +547,7 @@ void CSettingDlg::accept() {
     m_settings.port0 = m_port->Port0();
     m_settings.nickname = m_port->Nickname();
     m_settings.portMapping = m_port->PortMappingOn();
+    m_settings.announce = m_port->AnnounceOn();
     // A count past the largest int stays the largest int (the server side
     // then holds it to its own cap) rather than turning negative.
     m_settings.uploadLines = static_cast<int>(std::min<std::uint32_t>(m_up->Count(), INT_MAX));

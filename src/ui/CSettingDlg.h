@@ -136,7 +136,8 @@ public:
 // The port, the port-0 flag, the nickname and this machine's addresses
 // (page 116), and whether the home gateway is asked to forward the port, with
 // what came of it: the outside address and port head the address list, where
-// "コピー" copies them as the address to give to other homes.
+// "コピー" copies them as the address to give to other homes. Below them,
+// whether this node is announced to the nodes nearby on the local network.
 class CSettingDlgPort : public CSettingPage {
     Q_OBJECT
 public:
@@ -148,6 +149,7 @@ public:
     static constexpr int kIdCopy = 1010;
     static constexpr int kIdPortMapping = 1050;
     static constexpr int kIdMappingText = 1051;
+    static constexpr int kIdAnnounce = 1052;
 
     // This machine's IPv4 addresses, or nothing when they cannot be had.
     using AddressSource = std::function<std::optional<QStringList>()>;
@@ -157,12 +159,13 @@ public:
     static std::optional<QStringList> LocalAddresses();
 
     CSettingDlgPort(int port, int port0, const std::string& nickname, bool portMapping,
-                    QWidget* owner);
+                    bool announce, QWidget* owner);
 
     bool Exchange() override;
     int Port() const { return m_port; }
     int Port0() const { return m_port0; }
     bool PortMappingOn() const { return m_portMapping; }
+    bool AnnounceOn() const { return m_announce; }
     // What came of the mapping: shown under the list, and the outside
     // address and port as the list's first row while there is a mapping.
     // The same state again changes nothing (the chosen row stays).
@@ -197,12 +200,14 @@ private:
     int m_port0;
     std::string m_nickname;
     bool m_portMapping;
+    bool m_announce;
     reach::MappingState m_mapping;
     QLineEdit* m_portEdit;
     QCheckBox* m_port0Box;
     QLineEdit* m_nicknameEdit;
     QListWidget* m_addresses;
     QCheckBox* m_portMappingBox;
+    QCheckBox* m_announceBox;
     QLabel* m_mappingText;
     QPushButton* m_copyLink;
     OwnLinkSource m_linkSource;

@@ -44,14 +44,18 @@ void LinkOpener::Open(const QString& text) {
         ShowMessage(m_window, LinkErrorWords(error), QMessageBox::Warning);
         return;
     }
+    Open(*link);
+}
+
+void LinkOpener::Open(const InvitationLink& link) {
     delete m_dialog;
     auto* dialog = new CGetHost(m_window);
     m_dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->SetNode(link->host, link->port, link->nickname);
-    if (link->hasFile)
-        dialog->setWindowTitle(tr("ノード (リンクのファイル: %1)").arg(FromCp932(link->path)));
-    connect(dialog, &QDialog::accepted, this, [this, dialog, opened = *link] {
+    dialog->SetNode(link.host, link.port, link.nickname);
+    if (link.hasFile)
+        dialog->setWindowTitle(tr("ノード (リンクのファイル: %1)").arg(FromCp932(link.path)));
+    connect(dialog, &QDialog::accepted, this, [this, dialog, opened = link] {
         InvitationLink edited = opened;
         edited.host = dialog->Host();
         edited.port = dialog->Port();

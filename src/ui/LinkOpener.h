@@ -32,6 +32,9 @@ public:
     // Opens `text` (see above). A node dialog left open from an earlier link
     // is closed without registering anything.
     void Open(const QString& text);
+    // Opens a link checked already: the node dialog filled from it, as
+    // above (a node nearby the user chose, NearbyActions::LinkOf).
+    void Open(const InvitationLink& link);
 
     // The node dialog of the link being opened, while it is open.
     CGetHost* Dialog() const;

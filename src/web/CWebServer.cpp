@@ -386,7 +386,40 @@ void CWebServer::OnWebSocket() {
     Push();
 }
 
+QJsonArray CWebServer::NearbyChanges() {
+    const NearbyActions& nearby = m_actions.Nearby();
+    std::vector<NearbyRow> now = nearby.Rows();
+    const NearbyState state = nearby.State();
+    auto same = [](const NearbyRow& a, const NearbyRow& b) {
+        return a.nickname == b.nickname && a.host == b.host && a.port == b.port &&
+               a.version == b.version && a.registered == b.registered;
+    };
+    auto named = [](const std::vector<NearbyRow>& rows, const std::string& name) {
+        return std::find_if(rows.begin(), rows.end(),
+                            [&name](const NearbyRow& row) { return row.name == name; });
+    };
+    QJsonArray events = Capture([&](CHeadlessPrinter& printer) {
+        if (state != m_nearbyState)
+            printer.NearbyStatus(state, nearby.UnavailableReason());
+        for (const NearbyRow& before : m_nearbyRows) {
+            if (named(now, before.name) == now.end())
+                printer.Out().Emit("nearby-lost", CHeadlessPrinter::NearbyFields(before));
+        }
+        for (const NearbyRow& row : now) {
+            const auto before = named(m_nearbyRows, row.name);
+            if (before == m_nearbyRows.end() || !same(*before, row))
+                printer.Out().Emit("nearby-found", CHeadlessPrinter::NearbyFields(row));
+        }
+    });
+    m_nearbyState = state;
+    m_nearbyRows = std::move(now);
+    return events;
+}
+
 void CWebServer::Push() {
+    // Looked at whether a page listens or not: a page that opens later reads
+    // the nodes nearby as they are then, and hears what changes after.
+    const QJsonArray nearby = NearbyChanges();
     if (m_sockets.empty())
         return;
     QJsonArray events = Command("status");
@@ -394,6 +427,8 @@ void CWebServer::Push() {
         for (const auto& v : Command(line))
             events.append(v);
     }
+    for (const auto& v : nearby)
+        events.append(v);
     const QString text = QString::fromUtf8(
         QJsonDocument(QJsonObject{{"events", events}}).toJson(QJsonDocument::Compact));
     for (auto& socket : m_sockets)
@@ -582,7 +617,7 @@ CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std:
     const bool post = request.method() == QHttpServerRequest::Method::Post;
     static const char* const kTables[] = {"status",  "nodes",  "connected", "fetched", "downloads",
                                           "uploads", "shares", "settings",  "tabs",    "pushed",
-                                          "hints",   "link",   "files"};
+                                          "hints",   "link",   "files",     "nearby"};
     if (!post) {
         if (name == "search")
             return Search(request.query());

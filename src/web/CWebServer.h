@@ -2,7 +2,10 @@
 // The web page of a node: an HTTP server (Qt HTTP Server, on the engine's
 // event loop) that serves the page from the program's resources and a JSON
 // interface in the vocabulary of the headless node's --json events, plus a
-// WebSocket that pushes the status and the transfers once a second.
+// WebSocket that pushes the status and the transfers once a second, and with
+// them what changed among the nodes nearby since the second before
+// (nearby-found for a node new or changed, nearby-lost, nearby-unavailable,
+// nearby-available).
 //
 // Every request is checked before it reaches the node:
 //   - bytes: CWebListener runs each connection's bytes through a
@@ -141,6 +144,9 @@ private:
     QJsonArray Capture(const std::function<void(CHeadlessPrinter&)>& print);
     void Send(QHttpServerResponder& responder, const Answer& answer) const;
     void Push();
+    // The nodes nearby that came, changed or went, and the responder's
+    // coming or going, since the last look.
+    QJsonArray NearbyChanges();
     void OnWebSocket();
     int JudgeUpgrade(const RequestGuard::Head& head, const QHostAddress& peer);
     std::string Authenticated(const std::string& bearer, const std::string& cookie) const;
@@ -162,6 +168,9 @@ private:
     std::list<Pending> m_pending;
     std::vector<std::unique_ptr<QWebSocket>> m_sockets;
     std::unique_ptr<platform::Timer> m_push;
+    // The nodes nearby as the last push saw them.
+    std::vector<NearbyRow> m_nearbyRows;
+    NearbyState m_nearbyState = NearbyState::Off;
     // The last search, sorted, kept for its pages and its downloads.
     std::string m_lastQuery;
     std::vector<CSearchActions::SearchHit> m_lastHits;

@@ -4,6 +4,7 @@
 
 #include "app/ProgramVersion.h"
 #include "pages/CTabBaseDialog.h"
+#include "pages/CTabDlgCtrlDown.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -102,9 +103,19 @@ CMainFrame::CMainFrame(CNodeActions& actions, QWidget* parent)
     m_tray->setToolTip(QStringLiteral("Tovrel"));
     connect(m_tray, &QSystemTrayIcon::activated, this, &CMainFrame::OnTrayActivated);
     m_tray->show();
+
+    // A node nearby came or went, or the responder did: the registered
+    // nodes page shows it at once rather than at its next tick. The node
+    // tells this from within its own work; the page follows from the event
+    // loop.
+    CNodeActions::HostEvents events;
+    events.nearbyChanged = [this](const NearbyRow&, bool) { NearbyChanged(); };
+    events.nearbyState = [this](NearbyState, const std::string&) { NearbyChanged(); };
+    m_actions.SetHostEvents(std::move(events));
 }
 
 CMainFrame::~CMainFrame() {
+    m_actions.SetHostEvents({});
     m_tray->hide();
     // The halves and their pages go first, while the node and the page
     // actions they use are still there; then the close-down work.
@@ -185,6 +196,17 @@ bool CMainFrame::FocusQuickFilter() {
                               ? static_cast<CBaseFormView*>(m_server)
                               : static_cast<CBaseFormView*>(m_client);
     return half->FocusQuickFilter();
+}
+
+void CMainFrame::NearbyChanged() {
+    if (m_nearbyDue)
+        return;
+    m_nearbyDue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_nearbyDue = false;
+        if (CTabDlgCtrlDown* page = m_client->NodesPage())
+            page->ShowNearby();
+    });
 }
 
 void CMainFrame::CopyNodeLink() {

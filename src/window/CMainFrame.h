@@ -7,7 +7,9 @@
 // host does. Once a second it tells the desktop's notification service what
 // happened to downloads and asked-for lists (CTransferEvents), unless the user
 // turned that off; Ctrl+F puts the focus in the quick filter of the page
-// shown in the half that has the focus (the upper half otherwise).
+// shown in the half that has the focus (the upper half otherwise). It is the
+// node's host (CNodeActions::SetHostEvents): a node nearby that comes or goes
+// shows at once on the registered nodes page.
 #include "app/CNodeActions.h"
 #include "ui/CSpeedHistory.h"
 
@@ -103,6 +105,9 @@ protected:
 
 private:
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // The node heard a node nearby come or go: the registered nodes page
+    // shows it once the event loop runs again.
+    void NearbyChanged();
     bool CanHideInTray() const;
 
     CNodeActions& m_actions;
@@ -120,4 +125,5 @@ private:
     bool m_started = false;
     bool m_stopped = false;
     bool m_closeWithoutAsking = false;
+    bool m_nearbyDue = false;
 };

@@ -7,8 +7,10 @@
 
 void CTovrelViewClient::CreateTabs() {
     auto* nodes = new CTabDlgCtrlDown(m_actions, this);
+    m_nodes = nodes;
     connect(nodes, &CTabDlgCtrlDown::transferStatusDue, this,
             &CTovrelViewClient::transferStatusDue);
+    connect(nodes, &CTabDlgCtrlDown::nearbyNodeChosen, this, &CTovrelViewClient::nearbyNodeChosen);
     AddTab(tr("登録ノード"), nodes);
     auto* lists = new CTabDlgNodeDown(m_actions, this);
     AddTab(tr("ダウンリスト"), lists);

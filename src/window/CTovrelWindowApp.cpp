@@ -4,6 +4,7 @@
 #include "app/DataFolder.h"
 #include "app/ProgramVersion.h"
 #include "app/RunningNode.h"
+#include "pages/CTabDlgCtrlDown.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalWatcher.h"
 #include "store/DesktopSetting.h"
@@ -11,8 +12,10 @@
 #include "ui/CFrontChannel.h"
 #include "ui/CListCtrlBase.h"
 #include "ui/Language.h"
+#include "ui/LinkOpener.h"
 #include "ui/UiHelpers.h"
 #include "window/CMainFrame.h"
+#include "window/CTovrelViewClient.h"
 #include "window/FirstHour.h"
 
 #include <QApplication>
@@ -110,6 +113,14 @@ CTovrelWindowApp::Outcome CTovrelWindowApp::InitInstance(const std::string& data
     if (!m_channel->Listen(channelName, [this] { m_frame->ShowAndRaise(); }))
         message = "a second start on this data folder cannot reach this window";
     m_firstHour = std::make_unique<FirstHour>(m_frame->Actions(), m_frame.get());
+    // A node nearby the user chose opens the node dialog as a link does, and
+    // a node registered from that dialog shows on the page at once.
+    QObject::connect(&m_frame->ClientView(), &CTovrelViewClient::nearbyNodeChosen, m_frame.get(),
+                     [this](const InvitationLink& link) { m_firstHour->Links().Open(link); });
+    QObject::connect(&m_firstHour->Links(), &ui::LinkOpener::nodeRegistered, m_frame.get(), [this] {
+        if (CTabDlgCtrlDown* page = m_frame->ClientView().NodesPage())
+            page->OnNodeRegistered();
+    });
     m_channel->SetOnLink([this](const QString& link) {
         m_frame->ShowAndRaise();
         m_firstHour->OpenLink(link);

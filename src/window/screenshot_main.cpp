@@ -4,6 +4,8 @@
 // It is built beside tovrel and never installed.
 //
 //   tovrel-screenshot --data-dir DIR [--lang ja|en] OUTDIR
+#include "nearby/Responder.h"
+#include "pages/CTabDlgCtrlDown.h"
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "platform/ProcessLimits.h"
@@ -29,8 +31,53 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace {
+
+// The nodes nearby the pictures show. The virtual display's machine has no
+// DNS-SD responder, so the node gets this one: it reports bee (the second
+// node, on this machine and registered) and two nodes of a home network,
+// and it can go away for the picture of the quiet line.
+class ShownResponder : public nearby::Responder {
+public:
+    void Start(Events events) override {
+        m_events = std::move(events);
+        m_events.state(State::Running, "");
+        Report("bee", "127.0.0.1", 16031, "bee", "lo");
+        Report("Carol's PC", "192.168.1.23", 16040, "キャロルのPC", "eth0");
+        Report("dave-laptop", "192.168.1.31", 16030, "dave-laptop", "eth0");
+    }
+    void Announce(const nearby::Announcement& a) override { m_name = a.port ? a.name : ""; }
+    std::string AnnouncedName() const override { return m_name; }
+    // The responder goes, as avahi-daemon does when it stops.
+    void GoAway() {
+        if (m_events.state)
+            m_events.state(State::Unavailable, "avahi-daemon is not running");
+    }
+
+private:
+    void Report(const std::string& name, const std::string& address, int port,
+                const std::string& nickname, const std::string& interfaceName) {
+        nearby::Resolved r;
+        r.name = name;
+        r.address = {address, false, interfaceName};
+        r.port = port;
+        r.txt = {"nick=" + nickname, "version=1.02"};
+        for (const std::string& t : r.txt) {
+            r.txtBytes += t.size() + 1;
+            ++r.txtStrings;
+        }
+        m_events.resolved({1, 0, name}, r);
+    }
+
+    Events m_events;
+    std::string m_name;
+};
+
+ShownResponder* g_responder = nullptr;
 
 // A dark desktop theme as many desktops give one.
 QPalette DarkPalette() {
@@ -65,8 +112,9 @@ QPalette DarkPalette() {
 
 // Saves a picture of the window with each tab of both halves selected, of
 // the settings dialog (its port and desktop pages), the speed graph, the
-// quick filter in use and the desktop's colours (light and dark), then ends
-// the program (for the README and for review).
+// quick filter in use, the desktop's colours (light and dark) and the
+// registered nodes page once the responder has gone, then ends the program
+// (for the README and for review).
 void TakeScreenshots(CMainFrame& frame, const QString& folder) {
     QDir().mkpath(folder);
     // Japanese pictures are tovrel-*.png, English ones tovrel-en-*.png.
@@ -74,6 +122,14 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
                                ? QStringLiteral("tovrel-")
                                : QStringLiteral("tovrel-en-");
     frame.resize(960, 680);
+    // A node nearby chosen, ready to register.
+    if (CTabDlgCtrlDown* nodes = frame.ClientView().NodesPage()) {
+        nodes->ShowNearby();
+        for (int row = 0; row < nodes->NearbyList().GetItemCount(); ++row) {
+            if (nodes->NearbyList().RowAt(row)->name == "Carol's PC")
+                nodes->NearbyList().SelectItem(row);
+        }
+    }
     bool saved = true;
     for (int tab = 0; tab < 4; ++tab) {
         frame.ClientView().SelectPage(tab);
@@ -151,6 +207,18 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
         "tovrel://203.0.113.7:16031/?nick=bee&file=report%202026%20Q3.pdf&size=60000000"));
     if (CGetHost* dialog = opener.Dialog())
         shoot(*dialog, QStringLiteral("link-node.png"));
+    if (opener.Dialog())
+        opener.Dialog()->reject();
+
+    // The registered nodes page when the responder has gone: a quiet line
+    // where the nodes nearby were.
+    frame.ClientView().SelectPage(0);
+    frame.ServerView().SelectPage(0);
+    if (g_responder)
+        g_responder->GoAway();
+    if (CTabDlgCtrlDown* nodes = frame.ClientView().NodesPage())
+        nodes->ShowNearby();
+    shoot(frame, QStringLiteral("nearby-unavailable.png"));
     QApplication::exit(saved ? 0 : 1);
 }
 
@@ -227,6 +295,9 @@ int main(int argc, char** argv) {
     }
     if (!message.empty())
         std::fprintf(stderr, "tovrel-screenshot: %s\n", message.c_str());
+    auto responder = std::make_unique<ShownResponder>();
+    g_responder = responder.get();
+    tovrel.MainFrame()->Actions().Nearby().UseResponder(std::move(responder));
     QTimer::singleShot(1500, tovrel.MainFrame(),
                        [&] { StageScreenshots(*tovrel.MainFrame(), out); });
     int code = QApplication::exec();

@@ -10,6 +10,7 @@
 #include "nearby/Service.h"
 #include "platform/Clock.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeResponder.h"
 #include "support/NodeFixture.h"
 
 #include <QtGlobal>
@@ -173,39 +174,6 @@ TEST(NearbyDirectory, ItsOwnServiceIsNeverKeptAndThousandsAreBounded) {
     EXPECT_EQ(d.Clear().size(), Directory::kMaxServices);
     EXPECT_TRUE(d.Nodes().empty());
 }
-
-namespace {
-
-// A responder the test answers for.
-class FakeResponder : public nearby::Responder {
-public:
-    struct Shared {
-        Events events;
-        std::vector<nearby::Announcement> announced;
-        bool started = false;
-        bool gone = false;
-    };
-    explicit FakeResponder(Shared& shared) : m_shared(shared) {}
-    ~FakeResponder() override { m_shared.gone = true; }
-    void Start(Events events) override {
-        m_shared.events = std::move(events);
-        m_shared.started = true;
-    }
-    void Announce(const nearby::Announcement& a) override {
-        if (m_shared.announced.empty() || !(m_shared.announced.back() == a))
-            m_shared.announced.push_back(a);
-    }
-    std::string AnnouncedName() const override {
-        return m_shared.announced.empty() || m_shared.announced.back().port == 0
-                   ? std::string()
-                   : m_shared.announced.back().name;
-    }
-
-private:
-    Shared& m_shared;
-};
-
-} // namespace
 
 TEST(NearbyActions, TheAnnouncementFollowsListeningPortNicknameAndTheSetting) {
     platform::ManualClock clock;

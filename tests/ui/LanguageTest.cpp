@@ -437,7 +437,7 @@ TEST(ColumnWidths, AListShownFirstFitsItsHeadersAndStatesInBothLanguages) {
         Installed installed(language);
         Window window;
         const QList<CListCtrlBase*> lists = window.frame->findChildren<CListCtrlBase*>();
-        ASSERT_EQ(lists.size(), 8u) << "four lists in each half";
+        ASSERT_EQ(lists.size(), 9u) << "four lists in each half, and the nodes nearby";
         for (CListCtrlBase* list : lists) {
             const std::string name = list->metaObject()->className();
             const int margins =

@@ -1,5 +1,6 @@
 // The registered and connected nodes pages: each shows its node's list of
-// control connections, filling the page, refreshed every second.
+// control connections, filling the page, refreshed every second; below the
+// registered ones, the nodes nearby, registered through the node dialog.
 #include "app/CNodeActions.h"
 #include "net/CCtrlMsgSockList.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -9,15 +10,20 @@
 #include "platform/CodePage.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeResponder.h"
 #include "support/NodeFixture.h"
 #include "support/NodeProcess.h"
 #include "support/TransferDriver.h"
 #include "ui/CGetHost.h"
 #include "ui/CListFilterEdit.h"
+#include "ui/Language.h"
+#include "ui/LinkOpener.h"
 #include "ui/MessageSeam.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
 #include "window/CTovrelViewServer.h"
+#include "window/CTovrelWindowApp.h"
+#include "window/FirstHour.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -26,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -805,4 +812,169 @@ TEST(NodePages, RegisteredNodesAndTheListenToggleSurviveARestart) {
         EXPECT_FALSE(w.node->theListenSock.IsOpen());
     }
     EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+namespace {
+
+// The list row of the node nearby whose nickname reads `nickname`, or -1.
+int NearbyRowOf(const ui::NearbyList& list, const QString& nickname) {
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        if (Cell(list, row, ui::NearbyList::kColumnNickname) == nickname)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+// The section follows the responder: rows as it reports them, refreshed each
+// second, and where it cannot be reached a quiet line instead of the list,
+// with no message box; the registered nodes keep the rest of the page.
+TEST(NodePages, TheNodesNearbyShowBelowTheRegisteredOnesOrAQuietLine) {
+    platform::ManualClock clock;
+    FakeResponder::Shared fake; // outlives the node's actions, which hold the responder
+    TestNode node{"me"};
+    CNodeActions actions(*node);
+    ASSERT_TRUE(actions.Nodes().AddNode("192.168.1.8", 4200, "gamma").Succeeded());
+    actions.Nearby().UseResponder(std::make_unique<FakeResponder>(fake));
+    Messages messages;
+    HostedPage<CTabDlgCtrlDown> down(actions);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&down.host));
+    ui::NearbyList& nearby = down.page->NearbyList();
+    // Asked for, no answer yet: an empty list under its title.
+    actions.Nearby().Start();
+    ASSERT_TRUE(fake.started);
+    down.page->ShowNearby();
+    EXPECT_TRUE(nearby.isVisible());
+    EXPECT_FALSE(down.page->NearbyNote()->isVisible());
+    EXPECT_EQ(nearby.GetItemCount(), 0);
+    EXPECT_LT(down.page->List().geometry().bottom(), nearby.geometry().top());
+    EXPECT_EQ(nearby.geometry().bottom(), down.page->rect().bottom());
+
+    fake.events.state(nearby::Responder::State::Running, "");
+    fake.events.resolved({2, 0, "Beta"}, FakeResolution("Beta", "192.168.1.7", 4100,
+                                                        {"nick=ベータ", "version=1.02"}));
+    fake.events.resolved({2, 0, "Gamma"}, FakeResolution("Gamma", "192.168.1.8", 4200));
+    clock.Advance(1000);
+    ASSERT_EQ(nearby.GetItemCount(), 2);
+    const int beta = NearbyRowOf(nearby, QStringLiteral("ベータ"));
+    const int gamma = NearbyRowOf(nearby, QStringLiteral("Gamma"));
+    ASSERT_GE(beta, 0);
+    ASSERT_GE(gamma, 0);
+    EXPECT_EQ(Cell(nearby, beta, ui::NearbyList::kColumnAddress), QStringLiteral("192.168.1.7"));
+    EXPECT_EQ(Cell(nearby, beta, ui::NearbyList::kColumnPort), QStringLiteral("4100"));
+    EXPECT_EQ(Cell(nearby, beta, ui::NearbyList::kColumnState), QString());
+    EXPECT_EQ(Cell(nearby, gamma, ui::NearbyList::kColumnState), QStringLiteral("登録済"))
+        << "a registered node has its host and port";
+    // Nothing chosen, or a node registered already: nothing to register.
+    EXPECT_FALSE(down.page->RegisterNearbyButton()->isEnabled());
+    SelectRows(nearby, {gamma});
+    EXPECT_FALSE(down.page->RegisterNearbyButton()->isEnabled());
+    SelectRows(nearby, {beta});
+    EXPECT_TRUE(down.page->RegisterNearbyButton()->isEnabled());
+
+    // A node goes; the one chosen keeps its row and stays chosen.
+    fake.events.removed({2, 0, "Gamma"});
+    clock.Advance(1000);
+    ASSERT_EQ(nearby.GetItemCount(), 1);
+    ASSERT_NE(nearby.SelectedRow(), nullptr);
+    EXPECT_EQ(nearby.SelectedRow()->name, "Beta");
+
+    // The responder goes: the quiet line in place of the list, and the
+    // registered nodes take the page down to its bottom.
+    const int before = down.page->List().geometry().bottom();
+    fake.events.state(nearby::Responder::State::Unavailable, "avahi-daemon is not running");
+    clock.Advance(1000);
+    EXPECT_FALSE(nearby.isVisible());
+    EXPECT_FALSE(down.page->RegisterNearbyButton()->isVisible());
+    ASSERT_TRUE(down.page->NearbyNote()->isVisible());
+    EXPECT_EQ(down.page->NearbyNote()->text(),
+              QStringLiteral("近くのノードは見つけられません (avahi-daemon に届きません)"));
+    EXPECT_EQ(down.page->NearbyNote()->toolTip(), QStringLiteral("avahi-daemon is not running"));
+    EXPECT_GT(down.page->List().geometry().bottom(), before);
+    EXPECT_GT(down.page->NearbyNote()->geometry().top(), down.page->List().geometry().bottom());
+    EXPECT_TRUE(messages.texts.isEmpty());
+
+    // Back again: the list returns with what the responder sees.
+    fake.events.state(nearby::Responder::State::Running, "");
+    fake.events.resolved({2, 0, "Beta"}, FakeResolution("Beta", "192.168.1.7", 4100));
+    clock.Advance(1000);
+    EXPECT_TRUE(nearby.isVisible());
+    EXPECT_FALSE(down.page->NearbyNote()->isVisible());
+    EXPECT_EQ(nearby.GetItemCount(), 1);
+    actions.Stop();
+}
+
+// "登録" opens the node dialog filled with the node as an invitation link
+// does, in the program as it runs; nothing is registered before OK, and then
+// the node is registered as the dialog shows it.
+TEST(NodePages, RegisteringANodeNearbyOpensTheNodeDialogAsALinkDoes) {
+    FakeResponder::Shared fake; // outlives the program's node
+    TempFolder dir;
+    WriteBytes(dir / "Setting.ini",
+               "[SET_SERVER]\r\nNICKNAME=me\r\nFILE_PORT=" + std::to_string(FreePort()) + "\r\n");
+    Messages messages;
+    CTovrelWindowApp program;
+    program.SetCommandLineLanguage(ui::Language::Japanese);
+    std::string message;
+    ASSERT_EQ(program.InitInstance(dir.Path(), message), CTovrelWindowApp::Outcome::Run) << message;
+    CNodeActions& actions = program.MainFrame()->Actions();
+    actions.Nearby().UseResponder(std::make_unique<FakeResponder>(fake));
+    actions.Nearby().Start();
+    fake.events.state(nearby::Responder::State::Running, "");
+    fake.events.resolved({2, 0, "Beta"},
+                         FakeResolution("Beta", "192.168.1.7", 4100, {"nick=ベータ"}));
+    fake.events.resolved({2, 0, "Delta"}, FakeResolution("Delta", "2001:db8::4", 4400));
+    CTabDlgCtrlDown* page = program.MainFrame()->ClientView().NodesPage();
+    ASSERT_NE(page, nullptr);
+    // The window hears the nodes come: no tick is waited for.
+    ASSERT_TRUE(WaitUntil([&] { return page->NearbyList().GetItemCount() == 2; }, 500));
+    ASSERT_TRUE(page->NearbyList().isVisible());
+
+    struct Case {
+        const char* nickname;
+        const char* hostField;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"ベータ", "192.168.1.7:4100", "192.168.1.7", 4100},
+        {"Delta", "[2001:db8::4]:4400", "2001:db8::4", 4400},
+    };
+    FirstHour* work = program.FirstHourWork();
+    ASSERT_NE(work, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nickname);
+        const int row = NearbyRowOf(page->NearbyList(), QString::fromUtf8(c.nickname));
+        ASSERT_GE(row, 0);
+        const std::size_t registered = actions.Views().NodeCount(NodeList::Registered);
+        // Cancel first: nothing registered.
+        SelectRows(page->NearbyList(), {row});
+        QTest::mouseClick(page->RegisterNearbyButton(), Qt::LeftButton);
+        ASSERT_NE(work->Links().Dialog(), nullptr);
+        EXPECT_EQ(work->Links().Dialog()->HostEdit()->text(), QString::fromUtf8(c.hostField));
+        EXPECT_EQ(work->Links().Dialog()->NicknameEdit()->text(), QString::fromUtf8(c.nickname));
+        QTest::mouseClick(work->Links().Dialog()->CancelButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(actions.Views().NodeCount(NodeList::Registered), registered);
+        // A double click opens it too; OK registers the node.
+        const QRect cell = page->NearbyList().visualRect(page->NearbyList().ViewIndex(row));
+        QTest::mouseDClick(page->NearbyList().viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_NE(work->Links().Dialog(), nullptr);
+        QTest::mouseClick(work->Links().Dialog()->OkButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        const std::vector<NodeRow> nodes = actions.Views().Nodes(NodeList::Registered);
+        ASSERT_EQ(nodes.size(), registered + 1);
+        EXPECT_EQ(nodes.back().host, c.host);
+        EXPECT_EQ(nodes.back().port, c.port);
+        EXPECT_EQ(nodes.back().nickname, platform::Utf8ToCp932(c.nickname).value());
+        // Both lists show it at once.
+        EXPECT_EQ(Cell(page->NearbyList(), row, ui::NearbyList::kColumnState),
+                  QStringLiteral("登録済"));
+        EXPECT_FALSE(page->RegisterNearbyButton()->isEnabled());
+        EXPECT_EQ(page->List().GetItemCount(), static_cast<int>(nodes.size()));
+    }
+    EXPECT_EQ(actions.Views().NodeCount(NodeList::Registered), 2U);
+    EXPECT_TRUE(messages.texts.isEmpty());
+    program.ExitInstance();
 }

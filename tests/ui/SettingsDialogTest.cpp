@@ -536,6 +536,34 @@ TEST(SettingsDialog, ThePortMappingBoxIsWrittenOnOk) {
     EXPECT_FALSE(values.portMapping);
 }
 
+// The box that announces this node nearby, on the port page, is stored
+// through the settings in Setting.ini, off and on again.
+TEST(SettingsDialog, TheAnnounceBoxIsStoredThroughTheSettings) {
+    TestNode node{"me"};
+    SettingsPage host(node);
+    FixedAddresses none(std::nullopt);
+    ASSERT_TRUE(host.actions.Nearby().IsAnnouncing()) << "on by default";
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        bool shown = !on;
+        ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+            ClickTree(dialog, QStringLiteral("サーバ"));
+            auto* box =
+                qobject_cast<QCheckBox*>(dialog.PortPage()->Control(CSettingDlgPort::kIdAnnounce));
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isVisible());
+            EXPECT_EQ(box->text(), QStringLiteral("このノードを近くのノードに知らせる"));
+            shown = box->isChecked();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            dialog.accept();
+        }));
+        EXPECT_EQ(shown, !on) << "the box shows the setting as it is";
+        EXPECT_EQ(host.actions.Nearby().IsAnnouncing(), on);
+        EXPECT_TRUE(HasLine(Ini(node), on ? "ANNOUNCE=1" : "ANNOUNCE=0")) << Ini(node);
+        EXPECT_NE(Ini(node).find("[TOVREL_NEARBY]"), std::string::npos);
+    }
+}
+
 TEST(SettingsDialog, CopyPutsAnIPv6AddressInBrackets) {
     FixedAddresses fixed(QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("2001:db8::7")});
     CSettingsActions::Values values;

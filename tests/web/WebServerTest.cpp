@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Timer.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeResponder.h"
 #include "support/NodeFixture.h"
 #include "web/CWebServer.h"
 #include "web/WebAccess.h"
@@ -436,6 +437,101 @@ TEST(WebServer, TheLiveSocketNeedsTheSessionAndPushesStatusAndTransfers) {
         return anonymous->state() == QAbstractSocket::UnconnectedState &&
                foreign->state() == QAbstractSocket::UnconnectedState;
     }));
+}
+
+// The nodes nearby: a table of their own, registered through the page's
+// command line, and what changes among them pushed over the live socket.
+// A nickname is outside input and comes back as the very text it was.
+TEST(WebServer, TheNodesNearbyAreATableAndTheirChangesArePushed) {
+    FakeResponder::Shared fake; // outlives the node's actions, which hold the responder
+    WebFixture f;
+    f.actions.Nearby().UseResponder(std::make_unique<FakeResponder>(fake));
+    f.actions.Nearby().Start();
+    ASSERT_TRUE(fake.started);
+    fake.events.state(nearby::Responder::State::Running, "");
+    const std::string hostile = "<img src=x onerror=alert(1)>ベータ";
+    fake.events.resolved({2, 0, "Beta"},
+                         FakeResolution("Beta", "192.168.1.7", 4100, {"nick=" + hostile}));
+    auto events = [&](const std::string& body) {
+        std::vector<QJsonObject> out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(body))
+                                       .object()
+                                       .value("events")
+                                       .toArray())
+            out.push_back(v.toObject());
+        return out;
+    };
+
+    const Reply table = f.Send(f.Get("/api/nearby", f.Bearer()));
+    ASSERT_EQ(table.status, 200);
+    std::vector<QJsonObject> rows = events(table.body);
+    ASSERT_EQ(rows.size(), 2u) << table.body;
+    EXPECT_EQ(rows[0].value("event").toString(), "nearby");
+    EXPECT_EQ(rows[0].value("index").toInt(), 0);
+    EXPECT_EQ(rows[0].value("nickname").toString(), QString::fromStdString(hostile));
+    EXPECT_EQ(rows[0].value("host").toString(), "192.168.1.7");
+    EXPECT_EQ(rows[0].value("port").toInt(), 4100);
+    EXPECT_EQ(rows[0].value("registered").toInt(), 0);
+    EXPECT_EQ(rows[1].value("event").toString(), "end");
+    EXPECT_EQ(rows[1].value("table").toString(), "nearby");
+
+    // The live socket: the node already seen comes with the first push.
+    std::vector<QJsonObject> pushed;
+    auto live = OpenLive(f, f.Login(), "", QString::fromStdString("http://" + f.host));
+    QObject::connect(live.get(), &QWebSocket::textMessageReceived, [&](const QString& text) {
+        for (const QJsonObject& e : events(text.toStdString()))
+            pushed.push_back(e);
+    });
+    auto pushedOf = [&](const char* name) {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& e : pushed) {
+            if (e.value("event").toString() == QLatin1String(name))
+                found.push_back(e);
+        }
+        return found;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !pushedOf("status").empty(); }));
+    ASSERT_EQ(pushedOf("nearby-found").size(), 1u);
+    EXPECT_EQ(pushedOf("nearby-found")[0].value("host").toString(), "192.168.1.7");
+
+    // Registered through the page: pushed again, now registered; a second
+    // that changed nothing pushes nothing of it.
+    const Reply added = f.Send(f.Post("/api/command", R"({"line":"add-nearby 0"})", f.Bearer()));
+    ASSERT_EQ(added.status, 200);
+    ASSERT_EQ(events(added.body).size(), 1u) << added.body;
+    EXPECT_EQ(events(added.body)[0].value("event").toString(), "node-added");
+    ASSERT_EQ(f.Nodes(), 1u);
+    pushed.clear();
+    f.clock.Advance(1000);
+    ASSERT_TRUE(WaitUntil([&] { return !pushedOf("status").empty(); }));
+    ASSERT_EQ(pushedOf("nearby-found").size(), 1u);
+    EXPECT_EQ(pushedOf("nearby-found")[0].value("registered").toInt(), 1);
+    pushed.clear();
+    f.clock.Advance(1000);
+    ASSERT_TRUE(WaitUntil([&] { return !pushedOf("status").empty(); }));
+    EXPECT_TRUE(pushedOf("nearby-found").empty());
+
+    // The responder goes away: the table says so first, and the push says
+    // so and loses the node.
+    fake.events.state(nearby::Responder::State::Unavailable, "avahi-daemon is not running");
+    rows = events(f.Send(f.Get("/api/nearby", f.Bearer())).body);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value("event").toString(), "nearby-unavailable");
+    EXPECT_EQ(rows[0].value("reason").toString(), "avahi-daemon is not running");
+    pushed.clear();
+    f.clock.Advance(1000);
+    ASSERT_TRUE(WaitUntil([&] { return !pushedOf("status").empty(); }));
+    EXPECT_EQ(pushedOf("nearby-unavailable").size(), 1u);
+    ASSERT_EQ(pushedOf("nearby-lost").size(), 1u);
+    EXPECT_EQ(pushedOf("nearby-lost")[0].value("host").toString(), "192.168.1.7");
+
+    // The announce setting through the page.
+    EXPECT_EQ(f.Send(f.Post("/api/command", R"({"line":"set announce off"})", f.Bearer())).status,
+              200);
+    EXPECT_FALSE(f.actions.Nearby().IsAnnouncing());
+    rows = events(f.Send(f.Get("/api/settings", f.Bearer())).body);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].value("announce").toString(), "off");
 }
 
 TEST(WebServer, TheLiveSocketTakesNoForeignOriginAndItsAnswerCarriesTheSecurityHeaders) {

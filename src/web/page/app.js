@@ -29,6 +29,10 @@ const TEXTS = {
     reachLocal: 'このリンクは同じネットワークの中でしか使えません',
     reachMachine: 'このリンクはこのコンピュータの中でしか使えません',
     noLink: 'ポート0のノードにはリンクがありません',
+    nearby: '近くのノード', address: 'アドレス', portColumn: 'ポート',
+    nearbyNone: '同じネットワークにはまだノードが見つかっていません',
+    nearbyUnavailable: '近くのノードは見つけられません (avahi-daemon に届きません)',
+    announce: 'このノードを近くのノードに知らせる (on/off)',
     askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
     askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
   },
@@ -57,6 +61,10 @@ const TEXTS = {
     reachLocal: 'Only machines of this network can use this link',
     reachMachine: 'Only this machine can use this link',
     noLink: 'A port-0 node has no link',
+    nearby: 'Nearby nodes', address: 'Address', portColumn: 'Port',
+    nearbyNone: 'No node has been found on this network yet',
+    nearbyUnavailable: 'Nearby nodes cannot be found (avahi-daemon cannot be reached)',
+    announce: 'Announce this node on the local network (on/off)',
     askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
     askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
   }
@@ -336,11 +344,41 @@ async function openLink(url) {
   await command(`add-link ${url}`);
 }
 
+// The nodes the network's responder sees nearby, each with its Register
+// button; where no responder can be reached, a quiet line says so instead.
+function showNearby(events) {
+  const unavailable = rows(events, 'nearby-unavailable')[0];
+  const list = unavailable ? [] : rows(events, 'nearby');
+  const note = $('#nearby-note');
+  note.textContent = unavailable ? T('nearbyUnavailable') : list.length ? '' : T('nearbyNone');
+  note.title = unavailable ? String(unavailable.reason || '') : '';
+  note.hidden = !note.textContent;
+  $('#nearby-table').hidden = list.length === 0;
+  fill('#nearby-table', list, (e) => [e.index, el('td', { class: 'name' }, e.nickname), e.host, e.port,
+    el('td', { class: e.registered ? 'state-registered' : '' }, e.registered ? W.state.registered : ''),
+    el('td', {}, e.registered ? '' : el('button', { class: 'register', on: () => registerNearby(e) }, T('register')))]);
+}
+
+async function refreshNearby() { showNearby(await call('/api/nearby')); }
+
+// Register asks first, as a pasted link does; the node is then found again
+// by its address, since the rows may have moved since they were shown.
+async function registerNearby(row) {
+  if (!confirm(T('askNode', row))) return;
+  const now = rows(await call('/api/nearby'), 'nearby').find((e) => e.host === row.host && e.port === row.port);
+  if (!now) {
+    refreshNearby();
+    return;
+  }
+  await command(`add-nearby ${now.index}`);
+}
+
 async function refresh() {
-  const [status, nodes, connected, fetched, shares, settings, hints, link] = await Promise.all(
-    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link'].map((t) => call('/api/' + t)));
+  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby] = await Promise.all(
+    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby'].map((t) => call('/api/' + t)));
   showStatus(status);
   showWelcome(hints, link);
+  showNearby(nearby);
   const nodeRows = (events) => events.filter((e) => e.event !== 'end' && e.node !== undefined);
   const nodeCells = (e, registered) => [e.index, e.node, W.connection[e.connection] || '', errorWords(e.error),
     nodeButtons(e, registered)];
@@ -406,7 +444,12 @@ function showTab(name) {
 function live() {
   const socket = new WebSocket(`ws://${location.host}/ws`);
   socket.addEventListener('open', () => $('#live').classList.remove('off'));
-  socket.addEventListener('message', (m) => showLive(JSON.parse(m.data).events || []));
+  socket.addEventListener('message', (m) => {
+    const events = JSON.parse(m.data).events || [];
+    showLive(events);
+    // A node nearby came, changed or went, or the responder did.
+    if (events.some((e) => String(e.event).startsWith('nearby-'))) refreshNearby();
+  });
   socket.addEventListener('close', () => {
     $('#live').classList.add('off');
     setTimeout(live, 3000);
