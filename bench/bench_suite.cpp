@@ -4,7 +4,7 @@
 // or fail nothing.
 //
 //   bench_suite TOVREL-NODE [--quick] [--only
-//   line|five|five-fast|five-default|cpu|thirty|burst|small|many|cap|share|search]
+//   line|five|five-fast|five-default|five-cap|cpu|thirty|burst|small|many|cap|share|search]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -391,6 +391,37 @@ void FiveLines(std::int64_t size, int bandwidth, const PlainCopy* plain) {
     if (plain)
         Row(name + ": CPU s of both nodes per GB", cpu / (static_cast<double>(size) / 1e9),
             plain->cpuPerGb, "s/GB", "(for information)");
+}
+
+// Five lines on one 60 MB file under a download cap of 4000000 B/s between
+// two nodes, from the request until the file leaves the cache, against the
+// cap: the lines take equal stretches and end without a fixed wait.
+void FiveLinesUnderACap() {
+    const int cap = 4000000;
+    const std::int64_t size = 60 * 1000000;
+    Node up("up", 100000000);
+    Node down("down", 100000000);
+    down.Send("set download-cap " + std::to_string(cap));
+    up.Share("capped.bin", size);
+    down.Find(up, "capped.bin");
+    const double asked = Now();
+    down.Send("download 0");
+    for (int i = 0; i < 4; ++i)
+        down.Send("download 0 resume");
+    bool started = false;
+    double whole = 0;
+    for (double end = Now() + 300; Now() < end;) {
+        const std::int64_t done = DoneBytes(down, "capped.bin", size);
+        started = started || done >= 0;
+        if (started && done < 0) {
+            whole = Now() - asked;
+            break;
+        }
+        Pump(5);
+    }
+    Row("five lines on one 60 MB file under a download cap of 4000000 B/s, request to finished "
+        "file (B/s)",
+        whole > 0 ? static_cast<double>(size) / whole : 0, cap, "B/s", ">= 0.95");
 }
 
 // A burst of `count` connections opened at once to one node, each sending
@@ -975,6 +1006,8 @@ int main(int argc, char** argv) {
         SmallFiles(quick ? 1 : 3);
     if (wanted("many"))
         ManySmallDownloads(quick ? 200 : 1000);
+    if (wanted("five") || wanted("five-cap"))
+        FiveLinesUnderACap();
     if (wanted("cap"))
         Caps(10);
     if (wanted("share"))

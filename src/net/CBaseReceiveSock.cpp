@@ -101,7 +101,8 @@ void CBaseReceiveSock::SetCapShare(int share) {
 
 bool CBaseReceiveSock::SendInitUp() {
     if (!OpenCache()) {
-        SetError(kErrFileOpen, true);
+        if (GetState() != kStateComplete)
+            SetError(kErrFileOpen, true);
         return false;
     }
     m_phase = kReceiving;
@@ -173,6 +174,14 @@ bool CBaseReceiveSock::OpenCache() {
         m_files.GetProg().IncUserCount();
         if (BeginRange())
             return true;
+        if (GetState() == kStateComplete) {
+            // The other lines left nothing for this one: it ends without an
+            // error, and the sender hears that it is done.
+            if (CFileCtrlComSock* ctrl = GetCtrlSock())
+                ctrl->SendSuffix(kSufSendStopEnd);
+            Close();
+            return false;
+        }
     }
     SetError(kErrFileOpen, true);
     return false;
@@ -342,7 +351,10 @@ void CBaseReceiveSock::OnReceive(int error) {
     if (n <= 0)
         return; // nothing, or the end of the stream (OnClose follows)
     m_heard.Reset();
-    SetState(kStateTransferring);
+    // A line that has ended ("_SENDSTOPEND" sent, nothing left to fetch)
+    // stays ended while the last bytes its sender wrote still come in.
+    if (GetState() != kStateComplete)
+        SetState(kStateTransferring);
     if (!m_files.IsOpen() || m_phase != kReceiving)
         return; // bytes outside a run are dropped
     CountBytes(n);
@@ -355,6 +367,14 @@ void CBaseReceiveSock::OnReceive(int error) {
     }
     GetItemInfo().SetPosition(pos + n);
     if (!more) {
+        if (m_files.GetProg().FindStart() < 0) {
+            // Nothing is left to fetch: the line ends now ("_SENDSTOPEND";
+            // the sender closes), without waiting for a stop to be answered.
+            // Whatever still arrives is dropped.
+            m_phase = kStopAcknowledged;
+            GoOnAfterStop();
+            return;
+        }
         m_phase = kStopAsked;
         m_stopAsked.Reset();
         if (CFileCtrlComSock* ctrl = GetCtrlSock())

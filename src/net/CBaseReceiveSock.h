@@ -20,8 +20,9 @@
 //     (WantsNewLine: the download list renews the operation, its row and id
 //     kept), where no byte of the old run can arrive.
 // No fixed wait is left: a jump costs a round trip or two, plus the
-// sender's own wait before a late answer. A run that ends at the end of the
-// file with nothing left to fetch ends as soon as the stop is answered.
+// sender's own wait before a late answer. A run that ends with nothing left
+// to fetch (the file done, or every free block another line's) ends at once
+// with "_SENDSTOPEND", without a stop.
 // When the last line of a complete file closes, the file moves to the
 // output folder under a free name.
 #include "net/CBaseSock.h"

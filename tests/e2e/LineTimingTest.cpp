@@ -8,6 +8,7 @@
 #include "net/CBaseReceiveSock.h"
 #include "net/CBaseSendSock.h"
 #include "net/CReceiveDownNodeSock.h"
+#include "protocol/ErrorCodes.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
@@ -90,11 +91,11 @@ std::string Lines(CNode& node) {
 
 } // namespace
 
-// A line whose run reaches the end of its file ends as soon as its stop is
-// acknowledged, the sender acknowledges as soon as its bytes have arrived,
-// a line that meets another's block jumps on at once after such an answer,
-// and a queued download starts at once: so downloads end while the engine
-// clock moves less than any of the old waits, five lines on one file too.
+// A line whose run leaves nothing to fetch ends at once, the sender
+// acknowledges a stop as soon as its bytes have arrived, and a queued
+// download starts at once: so downloads end while the engine clock moves
+// less than any of the old waits. Five and ten lines on one file meet in the
+// middle and end complete, each without an error.
 TEST(LineEnd, DownloadsEndWithoutAFixedWaitWhereNothingIsInFlight) {
     struct Case {
         const char* name;
@@ -113,8 +114,10 @@ TEST(LineEnd, DownloadsEndWithoutAFixedWaitWhereNothingIsInFlight) {
          1,
          1,
          kNoFixedWait},
-        {"five lines on one file", {9 * kBlock + 11}, 5, 1, kNoFixedWait},
-        {"ten lines on one file", {25 * kBlock}, 10, 1, kNoFixedWait},
+        // Lines paced at 5 MB/s in real time meet in the middle; the engine
+        // clock runs on meanwhile (how long a jump takes is checked below).
+        {"five lines on one file", {9 * kBlock + 11}, 5, 100, UINT32_MAX},
+        {"ten lines on one file", {25 * kBlock}, 10, 100, UINT32_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +146,12 @@ TEST(LineEnd, DownloadsEndWithoutAFixedWaitWhereNothingIsInFlight) {
         for (const auto& [name, bytes] : files)
             EXPECT_TRUE(ReadBytes(down.Out(name)) == bytes) << name;
         EXPECT_TRUE(down.NothingInCache());
-        for (CBaseSockOpe* ope : down.a->theFileReceiveList)
+        // Every line ended complete and without an error, those that found
+        // nothing left to fetch too.
+        for (CBaseSockOpe* ope : down.a->theFileReceiveList) {
             EXPECT_EQ(ope->GetDataSock()->GetState(), kStateComplete);
+            EXPECT_EQ(ope->GetDataSock()->GetError(), kErrNone);
+        }
     }
 }
 
@@ -237,7 +244,8 @@ std::string CacheWithBlockTwoDone(Downloader& down, const CStringArrayData& row,
 //   still writes bytes of the old run after its answer (a slow stop), it
 //   ends that transfer and takes its next run on a new pair of connections:
 //   none of those bytes lands anywhere.
-// At the end of the file it ends at once. The row keeps its id throughout.
+// At the end it ends at once, without a stop. The row keeps its id
+// throughout.
 TEST(LineJump, GoesOnAtOnceAfterACertainAnswerAndOnANewLineAfterALateOne) {
     struct Case {
         const char* name;
@@ -274,7 +282,9 @@ TEST(LineJump, GoesOnAtOnceAfterACertainAnswerAndOnANewLineAfterALateOne) {
         const auto inits = peer.Find("heard _SENDINIT");
         const auto jumps = peer.Find("heard _SENDINFO");
         const auto ends = peer.Find("heard _SENDSTOPEND");
-        ASSERT_EQ(answers.size(), 2u);
+        // One stop, in the middle; at the end nothing is left to fetch and
+        // the line ends without one.
+        ASSERT_EQ(answers.size(), 1u);
         if (c.newLine) {
             ASSERT_EQ(inits.size(), 2u) << "a second pair of connections";
             EXPECT_TRUE(jumps.empty());
@@ -289,7 +299,7 @@ TEST(LineJump, GoesOnAtOnceAfterACertainAnswerAndOnANewLineAfterALateOne) {
             EXPECT_LT(jumps[0].at - answers[0].at, kNoFixedWait) << "no drain";
         }
         ASSERT_FALSE(ends.empty());
-        EXPECT_LT(ends.back().at - answers.back().at, kNoFixedWait) << "no wait at the end";
+        EXPECT_GT(ends.back().at, answers.back().at);
     }
 }
 

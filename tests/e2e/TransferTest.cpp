@@ -315,13 +315,11 @@ TEST(Download, AnUpRequestLineHoldsItsPlaceUntilItsUploaderTellsTheFile) {
         return ctrl.received.find("PRT_FILEUP_SENDINITUP@") != std::string::npos;
     })) << ctrl.received;
     ASSERT_TRUE(data.SendString("hello"));
-    ASSERT_TRUE(WaitUntil([&] {
-        return ctrl.received.find("PRT_FILEUP_SENDSTOP@") != std::string::npos;
-    })) << ctrl.received;
-    ASSERT_TRUE(ctrl.SendString("PRT_FILEUP_SENDSTOPOK@" + first + "@nodeB@"));
+    // With nothing left to fetch the line ends at once, without a stop.
     ASSERT_TRUE(WaitUntil([&] {
         return ctrl.received.find("PRT_FILEUP_SENDSTOPEND@") != std::string::npos;
     })) << ctrl.received;
+    EXPECT_EQ(ctrl.received.find("PRT_FILEUP_SENDSTOP@"), std::string::npos);
     ctrl.Close();
     data.Close();
     ASSERT_TRUE(WaitUntil([&] { return PathExists(up.a.Dir() / "Output/one.bin"); }));

@@ -465,7 +465,10 @@ TEST(WebServer, TheNodesNearbyAreATableAndTheirChangesArePushed) {
     const Reply table = f.Send(f.Get("/api/nearby", f.Bearer()));
     ASSERT_EQ(table.status, 200);
     std::vector<QJsonObject> rows = events(table.body);
-    ASSERT_EQ(rows.size(), 2u) << table.body;
+    ASSERT_EQ(rows.size(), 3u) << table.body;
+    EXPECT_EQ(rows[0].value("event").toString(), "nearby-state");
+    EXPECT_EQ(rows[0].value("state").toString(), "running");
+    rows.erase(rows.begin());
     EXPECT_EQ(rows[0].value("event").toString(), "nearby");
     EXPECT_EQ(rows[0].value("index").toInt(), 0);
     EXPECT_EQ(rows[0].value("nickname").toString(), QString::fromStdString(hostile));
@@ -516,7 +519,8 @@ TEST(WebServer, TheNodesNearbyAreATableAndTheirChangesArePushed) {
     fake.events.state(nearby::Responder::State::Unavailable, "avahi-daemon is not running");
     rows = events(f.Send(f.Get("/api/nearby", f.Bearer())).body);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].value("event").toString(), "nearby-unavailable");
+    EXPECT_EQ(rows[0].value("event").toString(), "nearby-state");
+    EXPECT_EQ(rows[0].value("state").toString(), "unavailable");
     EXPECT_EQ(rows[0].value("reason").toString(), "avahi-daemon is not running");
     pushed.clear();
     f.clock.Advance(1000);

@@ -347,7 +347,8 @@ async function openLink(url) {
 // The nodes the network's responder sees nearby, each with its Register
 // button; where no responder can be reached, a quiet line says so instead.
 function showNearby(events) {
-  const unavailable = rows(events, 'nearby-unavailable')[0];
+  const state = rows(events, 'nearby-state')[0];
+  const unavailable = state && state.state === 'unavailable';
   const list = unavailable ? [] : rows(events, 'nearby');
   const note = $('#nearby-note');
   note.textContent = unavailable ? T('nearbyUnavailable') : list.length ? '' : T('nearbyNone');
