@@ -4,7 +4,7 @@
 // or fail nothing.
 //
 //   bench_suite TOVREL-NODE [--quick] [--only
-//   line|five|five-fast|five-default|five-cap|cpu|thirty|burst|small|many|cap|share|search]
+//   line|five|five-fast|five-default|five-cap|cpu|thirty|burst|small|many|cap|share|search|delay]
 #include "BenchNode.h"
 #include "app/CNodeActions.h"
 #include "net/CReceiveDownNodeSock.h"
@@ -15,6 +15,7 @@
 #include "store/CCSVWriteHandle.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
+#include "support/DelayRelay.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -185,9 +186,19 @@ public:
         AskList(other);
         SearchList(word);
     }
-    void AskList(const Node& other) {
-        Send("add-node 127.0.0.1 " + std::to_string(other.m_port) + " x");
+    void AskList(const Node& other) { AskListAt(other.m_port); }
+    // Registers the node at 127.0.0.1:`port` (a relay in front of it, say)
+    // and asks for its list.
+    void AskListAt(int port) {
+        Send("add-node 127.0.0.1 " + std::to_string(port) + " x");
         Send("lists all");
+    }
+    // Tells other nodes `port` instead of the one it listens on, as a node
+    // behind a forwarded port does: its list and its messages carry `port`,
+    // while it listens on its own until it restarts.
+    void Announce(int port) {
+        Send("set port " + std::to_string(port));
+        WaitFor("restart-needed", 10);
     }
     void SearchList(const std::string& word) {
         WaitFor("list-arrived");
@@ -710,6 +721,179 @@ void SmallFiles(int runs) {
         "s", "<= 1 s");
 }
 
+// The delay relay's pacing without nodes: one connection paced at
+// `bytesPerSecond` with a one-way delay of `oneWayMs`, `bytes` sent as fast
+// as the relay takes them; the rate the far end receives them at, from its
+// first byte to its last.
+double RelayPacing(std::int64_t bytesPerSecond, std::uint32_t oneWayMs, std::int64_t bytes) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    relay::DelayRelay relay({ntohs(a.sin_port), oneWayMs, bytesPerSecond});
+    std::thread sender([&] {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in r = a;
+        r.sin_port = htons(static_cast<std::uint16_t>(relay.Port()));
+        ::connect(s, reinterpret_cast<sockaddr*>(&r), sizeof r);
+        std::vector<char> chunk(1 << 16, 'x');
+        for (std::int64_t left = bytes; left > 0;) {
+            auto size = static_cast<std::size_t>(
+                std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+            if (!SendAll(s, chunk.data(), size))
+                break;
+            left -= static_cast<std::int64_t>(size);
+        }
+        ::shutdown(s, SHUT_WR);
+        char byte;
+        ::recv(s, &byte, 1, 0); // until the relay passes the far end's close on
+        ::close(s);
+    });
+    int r = ::accept(listener, nullptr, nullptr);
+    std::vector<char> buffer(1 << 16);
+    std::int64_t got = 0;
+    std::int64_t firstBytes = 0; // what the first read brought: before the clock starts
+    double first = 0;
+    double last = 0;
+    for (ssize_t k; (k = ::recv(r, buffer.data(), buffer.size(), 0)) > 0;) {
+        if (got == 0) {
+            first = Now();
+            firstBytes = k;
+        }
+        got += k;
+        last = Now();
+    }
+    ::close(r);
+    sender.join();
+    ::close(listener);
+    return last > first ? static_cast<double>(got - firstBytes) / (last - first) : 0;
+}
+
+// Transfers through a delay relay in front of the uploader, as across a link
+// with a round trip of `rtt` ms: the relay holds each direction's bytes half
+// of it (and paces nothing: the lines' bandwidth is what limits). The
+// uploader listens on its own port and tells the relay's.
+struct RelayedPair {
+    Node up;
+    Node down;
+    relay::DelayRelay relay;
+    RelayedPair(int bandwidth, int lines, std::uint32_t rtt)
+        : up("up", bandwidth, lines), down("down", bandwidth, lines),
+          relay({up.Port(), rtt / 2, 0}) {
+        up.Announce(relay.Port());
+    }
+    // Said beside the table: every connection to the uploader went through
+    // the relay (a control and a data connection per line, and the list's).
+    ~RelayedPair() {
+        std::fprintf(stderr, "  (the relay carried %d connections to the uploader)\n",
+                     relay.Accepted());
+    }
+};
+
+void DelayedLinks(bool quick) {
+    const int bandwidth = 5000000;
+    const std::int64_t size = quick ? 30000000 : 60000000;
+    const std::string mb = std::to_string(size / 1000000) + " MB";
+    Row("the relay alone, paced at 5000000 B/s, 100 ms round trip, " +
+            std::to_string(size / 2000000) + " MB (B/s)",
+        RelayPacing(bandwidth, 50, size / 2), bandwidth, "B/s", "0.95 .. 1.02");
+    // One line, the rate from its first byte to its last, as OneLine.
+    for (std::uint32_t rtt : {20u, 100u, 200u}) {
+        RelayedPair pair(bandwidth, 5, rtt);
+        pair.up.Share("file.bin", size);
+        pair.down.AskListAt(pair.relay.Port());
+        pair.down.SearchList("file.bin");
+        pair.down.Send("download 0");
+        const double rate = MeasureRate(pair.down, size);
+        Row("one line at 5000000 B/s through the relay, " + std::to_string(rtt) +
+                " ms round trip, " + mb + " (B/s)",
+            rate, bandwidth, "B/s", ">= 0.95");
+    }
+    // Five lines on one file, the rate from the progress file, as FiveLines;
+    // at 20 ms for comparison.
+    for (std::uint32_t rtt : {20u, 100u}) {
+        RelayedPair pair(bandwidth, 5, rtt);
+        pair.up.Share("big.bin", size);
+        pair.down.AskListAt(pair.relay.Port());
+        pair.down.SearchList("big.bin");
+        const double asked = Now();
+        pair.down.Send("download 0");
+        for (int i = 0; i < 4; ++i)
+            pair.down.Send("download 0 resume");
+        double first = 0, last = 0, whole = 0;
+        std::int64_t firstBytes = 0;
+        for (double end = Now() + 600; Now() < end;) {
+            const std::int64_t done = DoneBytes(pair.down, "big.bin", size);
+            if (!first && done > 0) {
+                first = Now();
+                firstBytes = done;
+            }
+            if (first && !last && (done >= size || done < 0))
+                last = Now();
+            if (last && done < 0) {
+                whole = Now() - asked;
+                break;
+            }
+            Pump(5);
+        }
+        Row("five lines at 5000000 B/s through the relay, " + std::to_string(rtt) +
+                " ms round trip, " + mb + " (B/s)",
+            last > first ? static_cast<double>(size - firstBytes) / (last - first) : 0,
+            5.0 * bandwidth, "B/s", rtt == 100 ? ">= 0.85" : "(for information)");
+        Row("  the same, request to the first block done (s)", first > 0 ? first - asked : 0, 0,
+            "s", "(for information)");
+        Row("  the same, request to finished file (B/s)",
+            whole > 0 ? static_cast<double>(size) / whole : 0, 5.0 * bandwidth, "B/s",
+            "(for information)");
+    }
+    // Ten 1000000-byte files on five lines: the first request to the last
+    // file in the output folder.
+    {
+        RelayedPair pair(bandwidth, 5, 100);
+        ::mkdir((pair.up.Folder() + "/share").c_str(), 0755);
+        std::vector<std::string> names;
+        for (int i = 0; i < 10; ++i) {
+            names.push_back("photo" + std::to_string(1000 + i) + ".jpg");
+            MakeFile(pair.up.Folder() + "/share/" + names.back(), 1000000);
+        }
+        ::sync();
+        pair.up.Send("share " + pair.up.Folder() + "/share");
+        pair.up.WaitFor("share");
+        pair.down.AskListAt(pair.relay.Port());
+        pair.down.SearchList("photo");
+        const double asked = Now();
+        for (int i = 0; i < 10; ++i)
+            pair.down.Send("download " + std::to_string(i));
+        Row("ten 1000000-byte files on five lines through the relay, 100 ms round trip (s)",
+            UntilInOutput(pair.down, names, asked, 120), 10.0 * 1000000 / (5.0 * bandwidth), "s",
+            "<= 3 s");
+    }
+    // A list of 5000 files: the request to the list loaded.
+    {
+        RelayedPair pair(bandwidth, 5, 100);
+        for (int i = 0; i < 5000; ++i) {
+            const std::string folder = pair.up.Folder() + "/share/album" + std::to_string(i / 100);
+            if (i % 100 == 0)
+                MakeDirs(folder);
+            std::ofstream(folder + "/track" + std::to_string(i) + ".ogg") << "x";
+        }
+        pair.up.Send("share " + pair.up.Folder() + "/share");
+        pair.up.WaitFor("share");
+        const double asked = Now();
+        pair.down.AskListAt(pair.relay.Port());
+        double listBytes = 0;
+        if (pair.down.WaitFor("size-answer"))
+            listBytes = pair.down.last["list-size"].toDouble();
+        const double took = pair.down.WaitFor("list-arrived") ? Now() - asked : -1;
+        Row("a list of 5000 files through the relay, 100 ms round trip (s)", took,
+            listBytes / bandwidth, "s", "<= 1 s");
+    }
+}
+
 // Resident kB of a process now.
 long ResidentKb(qint64 pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -954,7 +1138,7 @@ int main(int argc, char** argv) {
     g_nodeProgram = argv[1];
     bool quick = false;
     // One section: line, five (five-fast and five-default), five-fast, five-default, cpu, thirty,
-    // burst, small, many, cap, share, search.
+    // burst, small, many, cap, share, search, delay.
     std::string only;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -1014,5 +1198,7 @@ int main(int argc, char** argv) {
         SharedListBuild();
     if (wanted("search"))
         SearchAndLoad();
+    if (wanted("delay"))
+        DelayedLinks(quick);
     return 0;
 }

@@ -674,6 +674,10 @@ and start again. To start with another data folder, give --data-dir.</translatio
         <translation>Cannot open the file</translation>
     </message>
     <message>
+        <source>ディスクの空きがありません</source>
+        <translation>No space left on the disk</translation>
+    </message>
+    <message>
         <source>プロトコルがおかしい</source>
         <translation>Protocol error</translation>
     </message>
@@ -929,6 +933,10 @@ This computer has no network address, so the link works only on this computer.</
     <message>
         <source>: アップ依頼で再試行</source>
         <translation>: retrying by up request</translation>
+    </message>
+    <message>
+        <source>ディスクの空きがありません: %1</source>
+        <translation>No space left on the disk: %1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "app/CListActions.h"
 #include "manage/CNode.h"
+#include "net/CBaseReceiveSock.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "platform/Clock.h"
 #include "protocol/ErrorCodes.h"
@@ -84,13 +85,16 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
         if (working.count(cache) || m_toldComplete.count(cache))
             continue;
         const CBaseSockOpe* operation = data->GetOperation();
+        const auto* receiver = dynamic_cast<const CBaseReceiveSock*>(data);
         events.push_back({Kind::DownloadFailed,
                           data->GetItemName(),
                           data->GetDisplayName(),
                           {},
                           0,
                           static_cast<ErrorCode>(data->GetError()),
-                          static_cast<ErrorCode>(operation ? operation->GetFallbackReason() : 0)});
+                          static_cast<ErrorCode>(operation ? operation->GetFallbackReason() : 0),
+                          receiver && data->GetError() == kErrDiskFull ? receiver->GetFullPath()
+                                                                       : std::string()});
     }
     m_downloads.Sweep();
     std::erase_if(m_toldComplete, [&](const std::string& path) { return !held.count(path); });

@@ -40,6 +40,8 @@ public:
         // on as an up request.
         ErrorCode error = kErrNone;
         ErrorCode fallbackReason = kErrNone;
+        // With kErrDiskFull: the folder that could not be written (CP932).
+        std::string errorPath{};
     };
 
     CTransferEvents(CNode& node, CListActions& lists);

@@ -4,6 +4,7 @@
 #include "app/CShareActions.h"
 #include "app/EngineLists.h"
 #include "manage/CNode.h"
+#include "net/CBaseReceiveSock.h"
 #include "net/CReceiveDownNodeSock.h"
 #include "net/CReceiveUpFileSock.h"
 #include "net/CReceiveUpNodeSock.h"
@@ -71,6 +72,9 @@ bool RowOf(const CBaseSockOpe& ope, std::size_t index, bool sending, TransferRow
         row.companionOpen = ctrl->IsOpen();
     }
     row.error = CodeOf(data->GetError());
+    if (const auto* receiver = dynamic_cast<const CBaseReceiveSock*>(data);
+        receiver && row.error == kErrDiskFull)
+        row.errorPath = receiver->GetFullPath();
     row.cachePath = data->IsFileReceiver() ? item.GetPath() : std::string();
     if (const auto* lister = dynamic_cast<const CReceiveDownNodeSock*>(data);
         lister && lister->GetReceived())

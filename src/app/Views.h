@@ -73,6 +73,10 @@ struct TransferRow {
     bool companion = false;
     bool companionOpen = false;
     ErrorCode error = kErrNone;
+    // With kErrDiskFull: the folder that could not be written (the cache
+    // file's, or the output folder when the finished file could not be moved
+    // there), CP932; empty otherwise.
+    std::string errorPath;
     // Why the direct connection failed, for a download that went on as an up
     // request (kErrNone otherwise).
     ErrorCode fallbackReason = kErrNone;

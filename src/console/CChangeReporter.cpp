@@ -44,11 +44,14 @@ void CChangeReporter::Transfers(const char* kind, const std::vector<TransferRow>
             what = "added";
         if (what.empty())
             continue;
-        m_out.Emit(std::string(kind) + "-" + what,
-                   {Out::Text("file", row.file), Out::Text("peer", row.peer),
-                    Out::Number("position", row.position), Out::Number("size", row.size),
-                    Out::Number("error", error), Out::Text("message", console::MessageText(row)),
-                    Out::Number("id", IdNumber(row.id))});
+        Out::Fields fields = {
+            Out::Text("file", row.file),           Out::Text("peer", row.peer),
+            Out::Number("position", row.position), Out::Number("size", row.size),
+            Out::Number("error", error),           Out::Text("message", console::MessageText(row)),
+            Out::Number("id", IdNumber(row.id))};
+        if (!row.errorPath.empty()) // where a full disk is
+            fields.push_back(Out::Text("error-path", row.errorPath));
+        m_out.Emit(std::string(kind) + "-" + what, fields);
     }
     Gone(kind, tracker);
 }

@@ -113,17 +113,24 @@ const char* CHeadlessPrinter::StateCode(const TransferRow& row) {
 
 void CHeadlessPrinter::Transfers(const char* table, const std::vector<TransferRow>& rows) {
     for (const TransferRow& row : rows) {
-        m_out.Emit(table,
-                   {Out::Number("index", Count(row.index)), Out::Text("file", row.file),
-                    Out::Text("state", console::StateText(row)),
-                    Out::Number("position", row.position), Out::Number("size", row.size),
-                    Out::Number("percent", row.percent), Out::Number("rate-kbps", row.rateKBs),
-                    Out::Number("seconds-left", row.secondsLeft), Out::Text("peer", row.peer),
-                    Out::Text("method", ConnectionMethodText(row)),
-                    Out::Text("message", console::MessageText(row)),
-                    Out::Number("id", static_cast<std::int64_t>(row.id)),
-                    Out::Utf8("state-code", StateCode(row)), Out::Number("error", row.error),
-                    Out::Number("fallback", row.fallbackReason)});
+        Out::Fields fields = {Out::Number("index", Count(row.index)),
+                              Out::Text("file", row.file),
+                              Out::Text("state", console::StateText(row)),
+                              Out::Number("position", row.position),
+                              Out::Number("size", row.size),
+                              Out::Number("percent", row.percent),
+                              Out::Number("rate-kbps", row.rateKBs),
+                              Out::Number("seconds-left", row.secondsLeft),
+                              Out::Text("peer", row.peer),
+                              Out::Text("method", ConnectionMethodText(row)),
+                              Out::Text("message", console::MessageText(row)),
+                              Out::Number("id", static_cast<std::int64_t>(row.id)),
+                              Out::Utf8("state-code", StateCode(row)),
+                              Out::Number("error", row.error),
+                              Out::Number("fallback", row.fallbackReason)};
+        if (!row.errorPath.empty()) // where a full disk is
+            fields.push_back(Out::Text("error-path", row.errorPath));
+        m_out.Emit(table, fields);
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
 }

@@ -102,6 +102,8 @@ std::string ErrorText(ErrorCode code) {
 std::string MessageText(const TransferRow& row) {
     if (row.error == kErrNone && row.fallbackReason != kErrNone)
         return ErrorText(row.fallbackReason) + J(": アップ依頼で再試行");
+    if (row.error == kErrDiskFull && !row.errorPath.empty())
+        return ErrorText(row.error) + ": " + row.errorPath;
     return ErrorText(row.error);
 }
 

@@ -18,7 +18,8 @@ std::string OutcomeText(const ActionOutcome& outcome);
 std::string StateText(const TransferRow& row);
 // The message of a transfer: its error's text, or for a download that went
 // on as an up request the direct connection's failure with
-// ": アップ依頼で再試行" after it; empty for none.
+// ": アップ依頼で再試行" after it, for a full disk "ディスクの空きがありません: "
+// and the folder that could not be written; empty for none.
 std::string MessageText(const TransferRow& row);
 // The text of an error code ("相手が切断しました"...); empty for none.
 std::string ErrorText(ErrorCode code);

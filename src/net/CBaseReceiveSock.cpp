@@ -100,11 +100,8 @@ void CBaseReceiveSock::SetCapShare(int share) {
 }
 
 bool CBaseReceiveSock::SendInitUp() {
-    if (!OpenCache()) {
-        if (GetState() != kStateComplete)
-            SetError(kErrFileOpen, true);
-        return false;
-    }
+    if (!OpenCache())
+        return false; // OpenCache said why
     m_phase = kReceiving;
     bool sent = SendFileRecord(kSufSendInitUp, -1, true);
     SetState(kStateWaiting);
@@ -163,10 +160,35 @@ void CBaseReceiveSock::FinishFile() {
         return; // kept for another line or a later resume
     const std::string cachePath = GetItemInfo().GetPath();
     const std::string target = MakeUniqueName(MakeOutputPath(cachePath));
-    MoveFileReplace(cachePath, target);
-    if (!PathExists(target))
-        SetError(kErrMove, true);
+    const platform::FileFault fault = MoveFileReplace(cachePath, target);
+    if (!PathExists(target)) {
+        // Nothing reached the output folder: the complete file stays in the
+        // cache with its progress file, for a resume to move.
+        SetState(kStateIncomplete);
+        if (fault == platform::FileFault::NoSpace)
+            SetDiskFull(TrimSeparators(GetPathFolder(target)), kErrMove);
+        else
+            SetError(kErrMove, true);
+        return;
+    }
     m_files.DeleteFiles();
+}
+
+void CBaseReceiveSock::SetDiskFull(const std::string& path, int reported) {
+    m_fullPath = path;
+    m_fullReported = reported;
+    SetError(kErrDiskFull, true);
+}
+
+void CBaseReceiveSock::SetCacheError() {
+    if (m_files.OutOfSpace())
+        SetDiskFull(TrimSeparators(GetPathFolder(GetItemInfo().GetPath())), kErrFileOpen);
+    else
+        SetError(kErrFileOpen, true);
+}
+
+int CBaseReceiveSock::ReportedCode(int code) const {
+    return code == kErrDiskFull ? m_fullReported : CBaseSock::ReportedCode(code);
 }
 
 bool CBaseReceiveSock::OpenCache() {
@@ -175,15 +197,17 @@ bool CBaseReceiveSock::OpenCache() {
         if (BeginRange())
             return true;
         if (GetState() == kStateComplete) {
-            // The other lines left nothing for this one: it ends without an
-            // error, and the sender hears that it is done.
-            if (CFileCtrlComSock* ctrl = GetCtrlSock())
+            // Nothing is left for this line: the other lines fetched the
+            // rest, or every byte is in the cache already (its move to the
+            // output folder failed before, and this close moves it). It ends
+            // without an error, and the sender hears that it is done.
+            if (CFileCtrlComSock* ctrl = GetCtrlSock(); ctrl && ctrl->IsOpen())
                 ctrl->SendSuffix(kSufSendStopEnd);
             Close();
             return false;
         }
     }
-    SetError(kErrFileOpen, true);
+    SetCacheError();
     return false;
 }
 
@@ -362,7 +386,7 @@ void CBaseReceiveSock::OnReceive(int error) {
     const std::int64_t pos = GetItemInfo().GetPosition();
     bool more = m_files.Write(buffer, pos, n);
     if (m_files.WriteFailed()) {
-        SetError(kErrFileOpen, true); // the cache cannot take the bytes (a full disk)
+        SetCacheError(); // the cache cannot take the bytes: a full disk, or worse
         return;
     }
     GetItemInfo().SetPosition(pos + n);

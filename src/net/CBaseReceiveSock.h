@@ -69,7 +69,10 @@ public:
     bool IsFileComplete();
     std::string MakeOutputPath(const std::string& cachePath) const;
     // Run whenever the connection closes: a complete file whose last line
-    // this was moves to the output folder (1007 when it cannot).
+    // this was moves to the output folder. When it cannot (1007, or 10001
+    // when the output folder's disk is full) the file stays in the cache with
+    // its progress file, complete, and the line ends unfinished: a resume
+    // moves it.
     void FinishFile();
     virtual bool OpenCache();
 
@@ -110,6 +113,12 @@ public:
     bool TakeNewLineRequest() { return std::exchange(m_newLine, false); }
     // Whether this line has begun a run (it took a block).
     bool HasBegunRun() const { return m_run > 0; }
+    // With error 10001 (a full disk): the folder that could not be written,
+    // the cache file's or the output folder.
+    const std::string& GetFullPath() const { return m_fullPath; }
+    // A full disk is told as the error it was told as before the node had a
+    // code of its own for it: 1002 while receiving, 1007 at the move.
+    int ReportedCode(int code) const override;
     CFileShareOpe& GetFiles() { return m_files; }
 
 protected:
@@ -136,6 +145,11 @@ private:
     // Ends the sample of what the line receives once it is long enough, or
     // starts a new one when the run or the speed asked for changed.
     void SampleRate();
+    // The cache could not be opened or written: 10001 with the cache
+    // folder when its disk is full, else 1002.
+    void SetCacheError();
+    // Ends the line with 10001 for `path`, told to the peer as `reported`.
+    void SetDiskFull(const std::string& path, int reported);
 
     CFileShareOpe m_files;
     int m_capShare = 0; // bytes per second, 0: no cap
@@ -151,6 +165,8 @@ private:
     bool m_newLine = false;
     // Engine time since the last stop was asked.
     CTimeMmanager m_stopAsked;
+    std::string m_fullPath;            // see GetFullPath
+    int m_fullReported = kErrFileOpen; // see ReportedCode
     // Engine time since the peer was last heard from, or since the state
     // last changed.
     CTimeMmanager m_heard;

@@ -80,7 +80,7 @@ void CConnectIPSock::SetError(int code, bool tellPeer) {
         return;
     if (CodeTellsPeer(code) && tellPeer && IsOpen()) {
         CProtocolBase report(kMsgError);
-        report.SetNumber(code);
+        report.SetNumber(ReportedCode(code));
         if (!SendText(report.Build(m_node)))
             StoreError(kErrSend);
     }

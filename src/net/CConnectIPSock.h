@@ -10,6 +10,7 @@
 #include "net/CConnectSock.h"
 #include "net/SockState.h"
 #include "platform/CTimeMmanager.h"
+#include "protocol/ErrorCodes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +62,9 @@ public:
     // Records the code and acts on it: tells the peer when the code calls for
     // it, and closes the connection.
     virtual void SetError(int code, bool tellPeer);
+    // The number the peer is told for `code` (ReportedCode of ErrorCodes.h;
+    // a line that knows better says so).
+    virtual int ReportedCode(int code) const { return ::ReportedCode(code); }
     int GetError() const { return m_error.load(); }
     virtual std::string GetErrorText() const;
     bool TakeChanged() { return m_changed.exchange(false); }

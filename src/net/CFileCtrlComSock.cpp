@@ -39,6 +39,12 @@ void CFileCtrlComSock::SetError(int code, bool tellPeer) {
     CConnectIPSock::SetError(code, tellPeer);
 }
 
+int CFileCtrlComSock::ReportedCode(int code) const {
+    if (const CBaseSock* data = GetDataSock())
+        return data->ReportedCode(code);
+    return CConnectIPSock::ReportedCode(code);
+}
+
 void CFileCtrlComSock::SetState(int) {
     if (CBaseSock* data = GetDataSock())
         data->SetState(kStateConnecting);

@@ -19,6 +19,8 @@ public:
     bool OnMessage(const std::string& text) override;
     // Stores the code in the data connection too, then acts on it here.
     void SetError(int code, bool tellPeer) override;
+    // As its data connection reports it.
+    int ReportedCode(int code) const override;
     // While the control connection connects and is connected, the transfer
     // shows "connecting": the data connection goes to state 3.
     void SetState(int state) override;

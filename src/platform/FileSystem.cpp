@@ -51,11 +51,17 @@ bool MakeWritable(const std::string& path) {
 
 namespace {
 
-bool CopyFileBytes(const std::string& from, const std::string& to) {
+// Copies the bytes of `from` into a new `to`; on failure `fault` says why.
+bool CopyFileBytes(const std::string& from, const std::string& to, FileFault& fault) {
     NativeFile in;
     NativeFile out;
-    if (!in.Open(from, NativeFile::Mode::Read) || !out.Open(to, NativeFile::Mode::CreateTruncate))
+    fault = FileFault::Other;
+    if (!in.Open(from, NativeFile::Mode::Read))
         return false;
+    if (!out.Open(to, NativeFile::Mode::CreateTruncate)) {
+        fault = out.LastFault();
+        return false;
+    }
     std::vector<char> buffer(1 << 20);
     while (true) {
         std::int64_t n = in.Read(buffer.data(), buffer.size());
@@ -63,28 +69,42 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
             return false;
         if (n == 0)
             break;
-        if (!out.Write(buffer.data(), static_cast<std::size_t>(n)))
+        if (!out.Write(buffer.data(), static_cast<std::size_t>(n))) {
+            fault = out.LastFault();
             return false;
+        }
     }
-    return out.Sync();
+    const bool synced = out.Sync();
+    fault = out.LastFault();
+    return synced;
 }
 
 } // namespace
 
-bool RenamePath(const std::string& from, const std::string& to) {
+bool RenamePath(const std::string& from, const std::string& to, FileFault* fault) {
+    FileFault local = FileFault::Other;
+    FileFault& why = fault ? *fault : local;
+    why = FileFault::Other;
     auto nFrom = ToNativePath(from);
     auto nTo = ToNativePath(to);
     if (!nFrom || !nTo)
         return false;
-    if (::rename(nFrom->c_str(), nTo->c_str()) == 0)
+    if (::rename(nFrom->c_str(), nTo->c_str()) == 0) {
+        why = FileFault::None;
         return true;
-    if (errno != EXDEV || StatPath(from).isDir)
+    }
+    if (errno != EXDEV || StatPath(from).isDir) {
+        why = FaultOfError(errno);
         return false;
-    if (!CopyFileBytes(from, to)) {
+    }
+    if (!CopyFileBytes(from, to, why)) {
         ::unlink(nTo->c_str());
+        if (why == FileFault::None)
+            why = FileFault::Other;
         return false;
     }
     ::unlink(nFrom->c_str());
+    why = FileFault::None;
     return true;
 }
 

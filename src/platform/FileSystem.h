@@ -3,6 +3,8 @@
 // byte strings with "/" separators; they become UTF-8 only at the system call.
 // A path whose bytes are not valid CP932 names nothing: every operation on it
 // fails.
+#include "platform/FileFault.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,8 +30,9 @@ bool RemoveFile(const std::string& path);
 bool MakeWritable(const std::string& path);
 // Renames `from` to `to`, replacing a file at `to`. Across file systems the
 // bytes are copied to `to` (synced) and `from` removed; a failed copy leaves
-// `from` as it was and no file at `to`.
-bool RenamePath(const std::string& from, const std::string& to);
+// `from` as it was and no file at `to`. On failure `fault`, when given, says
+// why (NoSpace when the target's file system had no room for the copy).
+bool RenamePath(const std::string& from, const std::string& to, FileFault* fault = nullptr);
 // Renames within one folder, atomically replacing `to`; no copying fallback.
 bool ReplaceFile(const std::string& from, const std::string& to);
 // Deletes a file or a whole folder tree outright; false when anything stays.

@@ -9,12 +9,24 @@
 
 namespace platform {
 
+FileFault FaultOfError(int error) {
+    if (error == 0)
+        return FileFault::None;
+    return error == ENOSPC || error == EDQUOT ? FileFault::NoSpace : FileFault::Other;
+}
+
 NativeFile::~NativeFile() {
     Close();
 }
 
+bool NativeFile::Note(bool ok) {
+    m_fault = ok ? FileFault::None : FaultOfError(errno == 0 ? EIO : errno);
+    return ok;
+}
+
 bool NativeFile::Open(const std::string& path, Mode mode) {
     Close();
+    m_fault = FileFault::Other;
     auto native = ToNativePath(path);
     if (!native)
         return false;
@@ -38,17 +50,19 @@ bool NativeFile::Open(const std::string& path, Mode mode) {
         fd = ::open(native->c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return false;
+        return Note(false);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
+        m_fault = FileFault::Other;
         return false;
     }
     m_fd = fd;
-    return true;
+    return Note(true);
 }
 
 void NativeFile::Close() {
+    m_fault = FileFault::None;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -66,19 +80,23 @@ std::int64_t NativeFile::Read(void* buffer, std::size_t count) {
 }
 
 bool NativeFile::Write(const void* buffer, std::size_t count) {
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_fault = FileFault::Other;
         return false;
+    }
     const char* p = static_cast<const char*>(buffer);
     while (count > 0) {
         ssize_t n = ::write(m_fd, p, count);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC; // a write that takes nothing: the file system is full
         if (n <= 0)
-            return false;
+            return Note(false);
         p += n;
         count -= static_cast<std::size_t>(n);
     }
-    return true;
+    return Note(true);
 }
 
 std::int64_t NativeFile::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
@@ -92,20 +110,24 @@ std::int64_t NativeFile::ReadAt(std::int64_t position, void* buffer, std::size_t
 }
 
 bool NativeFile::WriteAt(std::int64_t position, const void* buffer, std::size_t count) {
-    if (m_fd < 0 || position < 0)
+    if (m_fd < 0 || position < 0) {
+        m_fault = FileFault::Other;
         return false;
+    }
     const char* p = static_cast<const char*>(buffer);
     while (count > 0) {
         ssize_t n = ::pwrite(m_fd, p, count, position);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC; // a write that takes nothing: the file system is full
         if (n <= 0)
-            return false;
+            return Note(false);
         p += n;
         position += n;
         count -= static_cast<std::size_t>(n);
     }
-    return true;
+    return Note(true);
 }
 
 std::int64_t NativeFile::Seek(std::int64_t position) {
@@ -122,17 +144,23 @@ std::int64_t NativeFile::Length() const {
 }
 
 bool NativeFile::SetLength(std::int64_t length) {
-    if (m_fd < 0 || length < 0)
+    if (m_fd < 0 || length < 0) {
+        m_fault = FileFault::Other;
         return false;
+    }
     int r;
     do {
         r = ::ftruncate(m_fd, length);
     } while (r != 0 && errno == EINTR);
-    return r == 0;
+    return Note(r == 0);
 }
 
 bool NativeFile::Sync() {
-    return m_fd >= 0 && ::fsync(m_fd) == 0;
+    if (m_fd < 0) {
+        m_fault = FileFault::Other;
+        return false;
+    }
+    return Note(::fsync(m_fd) == 0);
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 // A file of the local file system opened by a CP932 path. Every failure is a
 // result (false or -1); nothing throws. Sharing modes do not exist here: any
 // number of handles may have the same file open for reading and writing.
+#include "platform/FileFault.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,9 +45,16 @@ public:
     // The system's handle, -1 when closed: for the socket layer, which can
     // send a file's bytes without copying them through this process.
     int Handle() const { return m_fd; }
+    // Why the last Open, Write, WriteAt, SetLength or Sync failed; None after
+    // one that succeeded.
+    FileFault LastFault() const { return m_fault; }
 
 private:
+    // Keeps the fault of `ok` (errno when false) and returns `ok`.
+    bool Note(bool ok);
+
     int m_fd = -1;
+    FileFault m_fault = FileFault::None;
 };
 
 } // namespace platform

@@ -29,6 +29,7 @@ std::string GetErrorText(int code) {
             {kErrSlow, QT_TRANSLATE_NOOP("ErrorCodes", "回線速度が遅いので切断しました")},
             {kErrSilent, QT_TRANSLATE_NOOP("ErrorCodes", "相手側の応答が途絶えました")},
             {kErrPeer, QT_TRANSLATE_NOOP("ErrorCodes", "相手側のエラーで回線が切断されました")},
+            {kErrDiskFull, QT_TRANSLATE_NOOP("ErrorCodes", "ディスクの空きがありません")},
         };
         std::map<int, std::string> cp932;
         for (const auto& [number, text] : utf8)
@@ -38,6 +39,10 @@ std::string GetErrorText(int code) {
     static const std::string other = platform::Cp932(QT_TRANSLATE_NOOP("ErrorCodes", "その他"));
     auto it = texts.find(code);
     return it == texts.end() ? other : it->second;
+}
+
+int ReportedCode(int code) {
+    return code == kErrDiskFull ? kErrFileOpen : code;
 }
 
 int LocalCodeForReport(int reported) {

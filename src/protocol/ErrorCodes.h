@@ -20,16 +20,24 @@ enum ErrorCode : int {
     kErrSlow = 1013,           // 回線速度が遅いので切断しました
     kErrSilent = 1014,         // 相手側の応答が途絶えました
     kErrPeer = 10000,          // 相手側のエラーで回線が切断されました
+    // The codes from here on are this node's own: never sent to a peer.
+    kErrDiskFull = 10001, // ディスクの空きがありません (the path beside it says where)
 };
 
 // The text shown for a code (CP932): empty for 0, "その他" for codes not in
 // the table.
 std::string GetErrorText(int code);
 
+// The number a "PRT_ERROR" report carries for the local code `code`: the
+// code itself, but for a full disk the code a peer heard for it before the
+// node knew one of its own (1002, the cache file could not be written).
+int ReportedCode(int code);
+
 // The local code for a received "PRT_ERROR" carrying `reported`: 1008, 1010
 // and 1013 keep their codes, 1011 becomes 1012, anything else 10000.
 int LocalCodeForReport(int reported);
 
 // Whether setting `code` on a connection tells the peer: 1000, 1004, 1012 and
-// 10000 close silently (there is no usable connection, or the peer knows).
+// 10000 close silently (there is no usable connection, or the peer knows); a
+// full disk (10001) is told as ReportedCode says.
 bool CodeTellsPeer(int code);

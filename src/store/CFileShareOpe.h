@@ -23,6 +23,9 @@ public:
     bool Write(const unsigned char* buffer, std::int64_t pos, std::int64_t len);
     // The last Write could not write its bytes (a full disk, say).
     bool WriteFailed() const { return m_writeFailed; }
+    // The last Open or Write failed because the cache file's file system had
+    // no room (or the user's quota none).
+    bool OutOfSpace() const { return m_outOfSpace; }
     void Close();
     void DeleteFiles() { m_prog.DeleteFiles(); }
     CFileShareProg& GetProg() { return m_prog; }
@@ -32,4 +35,5 @@ private:
     CFileShareProg m_prog;
     CFileTry m_data;
     bool m_writeFailed = false;
+    bool m_outOfSpace = false;
 };

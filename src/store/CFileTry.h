@@ -35,6 +35,8 @@ public:
     bool SetLength(std::int64_t length) { return m_file.SetLength(length); }
     std::int64_t GetLength() const { return m_file.Length(); }
     bool Sync() { return m_file.Sync(); }
+    // Why the last opening, write, length change or sync failed.
+    platform::FileFault LastFault() const { return m_file.LastFault(); }
     // The file itself, for the socket layer to send from.
     const platform::NativeFile& Native() const { return m_file; }
 

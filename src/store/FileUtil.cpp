@@ -128,11 +128,13 @@ void ShellDelete(const std::string& path) {
     platform::RemoveTree(path);
 }
 
-void MoveFileReplace(const std::string& source, const std::string& target) {
+platform::FileFault MoveFileReplace(const std::string& source, const std::string& target) {
     if (source == target || !PathExists(source))
-        return;
+        return platform::FileFault::None;
     DeleteFileForce(target);
-    platform::RenamePath(source, target);
+    platform::FileFault fault = platform::FileFault::None;
+    platform::RenamePath(source, target, &fault);
+    return fault;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {

@@ -2,6 +2,7 @@
 // Path and folder routines on CP932 paths. "/" is the separator on this
 // machine, and every scan for it is double-byte aware. There are no drive
 // letters: the folder part of a path is everything up to its last "/".
+#include "platform/FileFault.h"
 #include "store/CFileData.h"
 
 #include <cstdint>
@@ -48,7 +49,10 @@ bool DeleteFileForce(const std::string& path);
 void ShellDelete(const std::string& path);
 // Moves `source` to `target`, replacing a file there. Nothing happens when the
 // paths are equal or `source` is missing; callers check for `target` after.
-void MoveFileReplace(const std::string& source, const std::string& target);
+// Why a move failed: NoSpace when the target's file system had no room for a
+// copy across file systems (then `source` is as it was), else Other; None
+// when it moved or nothing was to be done.
+platform::FileFault MoveFileReplace(const std::string& source, const std::string& target);
 // Writes `bytes` to a temporary file in the folder of `path`, syncs it and
 // renames it over `path`, so a crash or a full disk never leaves `path`
 // half-written. False (and `path` untouched) on any failure.

@@ -203,6 +203,8 @@ QString ErrorWords(ErrorCode code) {
         return Error(QT_TRANSLATE_NOOP("ErrorCodes", "相手側の応答が途絶えました"));
     case kErrPeer:
         return Error(QT_TRANSLATE_NOOP("ErrorCodes", "相手側のエラーで回線が切断されました"));
+    case kErrDiskFull:
+        return Error(QT_TRANSLATE_NOOP("ErrorCodes", "ディスクの空きがありません"));
     }
     return Error(QT_TRANSLATE_NOOP("ErrorCodes", "その他"));
 }
@@ -211,6 +213,9 @@ QString MessageWords(const TransferRow& row) {
     if (row.error == kErrNone && row.fallbackReason != kErrNone)
         return ErrorWords(row.fallbackReason) +
                QCoreApplication::translate("TransferMessage", ": アップ依頼で再試行");
+    if (row.error == kErrDiskFull && !row.errorPath.empty())
+        return QCoreApplication::translate("TransferMessage", "ディスクの空きがありません: %1")
+            .arg(FromCp932(row.errorPath));
     return ErrorWords(row.error);
 }
 

@@ -28,7 +28,8 @@ QStringList EveryStateWords();
 QString ErrorWords(ErrorCode code);
 // The message of a transfer: its error's text, or for a download that went on
 // as an up request the direct connection's failure and that it was retried
-// so; empty for none.
+// so, for a full disk that and the folder that could not be written; empty
+// for none.
 QString MessageWords(const TransferRow& row);
 
 } // namespace ui

@@ -180,6 +180,7 @@ void CMainFrame::TellEvents() {
             TransferRow failed;
             failed.error = event.error;
             failed.fallbackReason = event.fallbackReason;
+            failed.errorPath = event.errorPath;
             m_notifier->DownloadFailed(ui::FromCp932(event.file), ui::FromCp932(event.node),
                                        ui::MessageWords(failed));
         } break;

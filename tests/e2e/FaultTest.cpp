@@ -3,6 +3,7 @@
 // same check: the node still answers, and no byte of a user's data is lost
 // or passed off as complete.
 #include "manage/CNode.h"
+#include "protocol/ErrorCodes.h"
 #include "store/CCSVWriteHandle.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +87,31 @@ struct Downloader {
             return e["table"].toString() == "result" && e["hits"].toInt() == 1;
         });
     }
+};
+
+// A small file system of the test's own: a tmpfs of `bytes` mounted on
+// `folder` (made when missing), unmounted when the object goes, also when a
+// check failed. Mounting needs root (or the right to mount); Mounted() says
+// whether it worked.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, std::int64_t bytes) : m_folder(folder) {
+        MakeDirs(folder);
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        m_mounted = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs",
+                                                MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH); // a process still in it cannot hold it
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
 };
 
 } // namespace
@@ -275,6 +303,72 @@ TEST(Faults, AFullDiskGivesAClearErrorAndNothingPassedOffAsComplete) {
     EXPECT_EQ(down.process->last["message"].toString().toStdString(), "ファイルが開きません");
     EXPECT_FALSE(PathExists(down.folder + "/Output/data.bin"));
     EXPECT_TRUE(down.process->Answers());
+}
+
+TEST(Faults, AFullDiskSaysWhereAndTheDownloadResumesWholeOnceThereIsRoom) {
+    // The cache folder, or the output folder, on a small disk of its own
+    // that a filler file leaves 2 MB of; the file is 4 MB. Once the filler
+    // is deleted the same download goes on to the end.
+    struct Case {
+        const char* folder; // under the downloader's data folder
+    } cases[] = {
+        {"Cashe"},  // the bytes cannot be written into the cache file
+        {"Output"}, // the complete file cannot be copied into the output folder
+    };
+    const std::string bytes = TestBytes(4 * kBlock, 36);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempFolder dir;
+        Uploader up(dir, bytes);
+        Downloader down(dir, up.port);
+        const std::string full = down.folder + "/" + c.folder;
+        SmallDisk disk(full, 8 * kBlock);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+        const std::string filler = full + "/filler";
+        WriteBytes(filler, std::string(6 * kBlock, 'f'));
+        ASSERT_TRUE(down.FindFile());
+        down.process->Send("download 0");
+        ASSERT_TRUE(down.process->WaitFor(
+            "download-incomplete|download-failed",
+            [](auto& e) { return e["error"].toInt() == kErrDiskFull; }, 60000))
+            << down.process->Dump();
+        const QJsonObject ended = down.process->last;
+        EXPECT_EQ(ended["error-path"].toString().toStdString(), full);
+        EXPECT_EQ(ended["message"].toString().toStdString(), "ディスクの空きがありません: " + full);
+        down.process->Send("downloads");
+        ASSERT_TRUE(down.process->WaitFor("download"));
+        const QJsonObject row = down.process->last;
+        EXPECT_EQ(row["state-code"].toString().toStdString(), "incomplete");
+        EXPECT_EQ(row["state"].toString().toStdString(), "未完成");
+        EXPECT_EQ(row["error"].toInt(), kErrDiskFull);
+        EXPECT_EQ(row["error-path"].toString().toStdString(), full);
+        // Nothing of the file in the output folder, and the cache kept.
+        std::vector<CFileData> files;
+        std::vector<std::string> folders;
+        ListFolder(files, folders, down.folder + "/Output");
+        for (const CFileData& f : files)
+            EXPECT_EQ(GetPathFileName(f.path), "filler") << f.path;
+        const std::string cache =
+            down.folder + "/Cashe/data.bin__incomplete__" + std::to_string(bytes.size());
+        EXPECT_TRUE(IsResumable(cache)) << "cache and progress file are kept";
+        // The uploader heard of it as of a file that cannot be written, as
+        // it always did, and goes on serving.
+        EXPECT_TRUE(up.process->Answers());
+
+        ASSERT_FALSE(DeleteFileForce(filler));
+        ASSERT_FALSE(PathExists(filler));
+        down.process->Send("connect 0");
+        ASSERT_TRUE(down.process->WaitFor(
+            "download-completed", [](auto& e) { return e["error"].toInt() == 0; }, 60000))
+            << down.process->Dump();
+        ASSERT_TRUE(WaitUntil([&] { return PathExists(down.folder + "/Output/data.bin"); }, 10000));
+        EXPECT_EQ(ReadBytes(down.folder + "/Output/data.bin"), bytes);
+        EXPECT_TRUE(WaitUntil([&] { return !IsResumable(cache) && !PathExists(cache); }, 10000))
+            << "the cache is emptied once the file is in the output folder";
+        EXPECT_TRUE(down.process->Answers());
+        down.process.reset(); // out of the small disk before it goes
+    }
 }
 
 TEST(Faults, DamagedProgressFilesNeverYieldAnIncompleteFile) {

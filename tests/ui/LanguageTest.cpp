@@ -206,7 +206,7 @@ struct Window {
         for (int code : std::initializer_list<int>{
                  kErrConnect, kErrSocket, kErrFileOpen, kErrProtocol, kErrSend, kErrAccess,
                  kErrUpMode, kErrMove, kErrVersion, kErrLinesFull, kErrUserDisconnect,
-                 kErrPeerDisconnect, kErrSlow, kErrSilent, kErrPeer, 12345})
+                 kErrPeerDisconnect, kErrSlow, kErrSilent, kErrPeer, kErrDiskFull, 12345})
             texts.push_back({QStringLiteral("error %1").arg(code),
                              ui::ErrorWords(static_cast<ErrorCode>(code))});
         for (const QWidget* w : frame->findChildren<CUIListCtrlMode*>())
@@ -490,11 +490,23 @@ TEST(ColumnWidths, StoredWidthsHoldHoweverNarrow) {
 // from each outcome and bad link: none Japanese in the English window, and
 // no English letter in the Japanese one (a port number or a subject aside).
 TEST(WindowLanguage, TheWordsOfEveryCodeAreInTheWindowsLanguage) {
-    const ErrorCode errors[] = {
-        kErrConnect, kErrSocket,    kErrFileOpen,       kErrProtocol,
-        kErrSend,    kErrAccess,    kErrUpMode,         kErrMove,
-        kErrVersion, kErrLinesFull, kErrUserDisconnect, kErrPeerDisconnect,
-        kErrSlow,    kErrSilent,    kErrPeer,           static_cast<ErrorCode>(4242)};
+    const ErrorCode errors[] = {kErrConnect,
+                                kErrSocket,
+                                kErrFileOpen,
+                                kErrProtocol,
+                                kErrSend,
+                                kErrAccess,
+                                kErrUpMode,
+                                kErrMove,
+                                kErrVersion,
+                                kErrLinesFull,
+                                kErrUserDisconnect,
+                                kErrPeerDisconnect,
+                                kErrSlow,
+                                kErrSilent,
+                                kErrPeer,
+                                kErrDiskFull,
+                                static_cast<ErrorCode>(4242)};
     const TransferState states[] = {TransferState::Preparing,    TransferState::Complete,
                                     TransferState::Incomplete,   TransferState::Connecting,
                                     TransferState::Connected,    TransferState::Waiting,
@@ -523,6 +535,10 @@ TEST(WindowLanguage, TheWordsOfEveryCodeAreInTheWindowsLanguage) {
             fallback.fallbackReason = error;
             all.push_back(ui::MessageWords(fallback));
         }
+        TransferRow full; // a full disk, with the folder (digits only: no letters of its own)
+        full.error = kErrDiskFull;
+        full.errorPath = "/1/2";
+        all.push_back(ui::MessageWords(full));
         for (OutcomeCode code :
              {OutcomeCode::ResumeChoiceNeeded, OutcomeCode::NodePortZero,
               OutcomeCode::ConnectedPortZero, OutcomeCode::PeerPortZero,

@@ -88,8 +88,10 @@ const WORDS = {
       1004: 'メッセージを送れません', 1005: '不正アクセスエラー', 1006: 'アップモードでの接続失敗',
       1007: '出力フォルダへの移動失敗', 1008: 'プロトコルバージョンが違います', 1010: '回線が満杯です',
       1011: '切断しました', 1012: '相手が切断しました', 1013: '回線速度が遅いので切断しました',
-      1014: '相手側の応答が途絶えました', 10000: '相手側のエラーで回線が切断されました', other: 'その他' },
+      1014: '相手側の応答が途絶えました', 10000: '相手側のエラーで回線が切断されました',
+      10001: 'ディスクの空きがありません', other: 'その他' },
     fallback: ': アップ依頼で再試行',
+    diskFull: (path) => `ディスクの空きがありません: ${path}`,
     connection: { open: '接続', closed: '未接続' },
     outcome: {
       'resume-choice-needed': (e) => `${e.subject || ''}\nレジュームしますか?`,
@@ -123,8 +125,9 @@ const WORDS = {
       1006: 'Could not connect in upload mode', 1007: 'Could not move to the output folder',
       1008: 'Different protocol version', 1010: 'All lines busy', 1011: 'Disconnected',
       1012: 'The peer disconnected', 1013: 'Disconnected: too slow', 1014: 'The peer stopped answering',
-      10000: "Closed by an error on the peer's side", other: 'Other error' },
+      10000: "Closed by an error on the peer's side", 10001: 'No space left on the disk', other: 'Other error' },
     fallback: ': retrying by up request',
+    diskFull: (path) => `No space left on the disk: ${path}`,
     connection: { open: 'open', closed: 'closed' },
     outcome: {
       'resume-choice-needed': (e) => `${e.subject || ''}\nResume this download?`,
@@ -153,6 +156,8 @@ const WORDS = {
 const W = WORDS[LANG];
 // The system's error numbers (Linux) the page has words for.
 const EACCES = 13, EPERM = 1, EADDRINUSE = 98;
+// The node's own code for a full disk; its row carries the folder as error-path.
+const DISK_FULL = 10001;
 
 function errorWords(code) {
   if (!code) return '';
@@ -161,6 +166,7 @@ function errorWords(code) {
 function stateWords(e) { return W.state[e['state-code']] || W.state.preparing; }
 function messageWords(e) {
   if (!e.error && e.fallback) return errorWords(e.fallback) + W.fallback;
+  if (e.error === DISK_FULL && e['error-path']) return W.diskFull(e['error-path']);
   return errorWords(e.error);
 }
 function listenReason(e) {
