@@ -246,9 +246,10 @@ void AvahiResponder::Publish() {
         if (!m_group)
             return;
     }
+    // Each string goes in front of the list: the last first keeps the order.
     AvahiStringList* txt = nullptr;
-    for (auto it = m_wanted.txt.rbegin(); it != m_wanted.txt.rend(); ++it)
-        txt = avahi_string_list_add(txt, it->c_str());
+    for (std::size_t i = m_wanted.txt.size(); i-- > 0;)
+        txt = avahi_string_list_add(txt, m_wanted.txt[i].c_str());
     std::string name = m_tryName;
     int error = AVAHI_OK;
     for (int attempt = 0; attempt <= kMaxRenames; ++attempt) {
