@@ -3,6 +3,8 @@
 #include "platform/CodePage.h"
 #include "platform/NativeFile.h"
 
+#include <algorithm>
+
 bool CCSVHandle::Read(const std::string& path, int rowLimit) {
     clear();
     platform::NativeFile file;
@@ -17,10 +19,12 @@ bool CCSVHandle::Read(const std::string& path, int rowLimit) {
     std::size_t scan = 0;
     bool skipping = false;
     std::vector<char> chunk(1 << 16);
-    while (true) {
+    std::int64_t total = 0;
+    while (m_byteLimit < 0 || total < m_byteLimit) {
         std::int64_t n = file.Read(chunk.data(), chunk.size());
         if (n <= 0)
             break;
+        total += n;
         pending.append(chunk.data(), static_cast<std::size_t>(n));
         std::size_t lineStart = 0;
         while (scan < pending.size()) {
@@ -71,6 +75,10 @@ void CCSVHandle::ParseLine(std::string_view line) {
         push_back(std::move(row));
         return;
     }
+    // One field per comma and one more (a comma inside quotes only adds
+    // room); no byte of a double-byte character is a comma.
+    row.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1 +
+                m_spareFields);
     while (true) {
         if (line[i] != '"') {
             std::size_t comma = platform::FindChar(line, ',', i);

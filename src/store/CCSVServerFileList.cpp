@@ -36,7 +36,9 @@ void CCSVServerFileList::Run(int) {
 std::shared_ptr<const CCSVServerFileList::Received> CCSVServerFileList::LoadReceived() {
     if (!PathExists(m_loadPath))
         return nullptr;
-    bool ok = Read(m_loadPath, kMaxRows);
+    SetByteLimit(kMaxReceivedBytes);
+    SetSpareFields(1); // the peer's host, appended below
+    bool ok = Read(m_loadPath, m_rowLimit);
     DeleteFileForce(m_loadPath);
     DeleteFileForce(m_loadPath + ".prog");
     auto list = std::make_shared<Received>();
@@ -78,6 +80,7 @@ CCSVServerFileList::BeginRebuild(CCSVServerFolderList& folders) {
     }
     job->port = m_port;
     job->listNumber = ++m_reservedNumber;
+    job->rowLimit = m_rowLimit;
     return job;
 }
 
@@ -112,9 +115,10 @@ bool AddFile(Job& job, const CFileData& file, const std::string& time) {
 }
 
 // Adds the files of `folder` and its subfolders, depth first, files before
-// subfolders, until the list holds 5000 rows. Returns the count added.
+// subfolders, until the list holds its limit of rows. Returns the count added.
 int ScanFolder(Job& job, const std::string& folder, const std::string& time) {
-    if (job.rows.size() >= CCSVServerFileList::kMaxRows || job.cancelled)
+    const auto limit = static_cast<std::size_t>(job.rowLimit);
+    if (job.rows.size() >= limit || job.cancelled)
         return 0;
     // A folder reached twice (through links, or shares inside shares) is
     // scanned once per rebuild, so link loops end.
@@ -127,7 +131,7 @@ int ScanFolder(Job& job, const std::string& folder, const std::string& time) {
     ListFolder(files, subfolders, folder, &job.skippedNames);
     int count = 0;
     for (const CFileData& file : files) {
-        if (job.rows.size() >= CCSVServerFileList::kMaxRows || job.cancelled)
+        if (job.rows.size() >= limit || job.cancelled)
             return count;
         if (file.path.find_first_of("\r\n") != std::string::npos) {
             ++job.skippedNames; // a line break cannot travel inside a list row
@@ -159,8 +163,8 @@ void CCSVServerFileList::RunRebuild(RebuildJob& job) {
         bool named = !row.empty() && !row[0].empty();
         job.counts.push_back(named ? ScanFolder(job, row[0], time) : 0);
     }
-    if (job.rows.size() > kMaxRows)
-        job.rows.resize(kMaxRows);
+    if (job.rows.size() > static_cast<std::size_t>(job.rowLimit))
+        job.rows.resize(static_cast<std::size_t>(job.rowLimit));
     job.rows.insert(job.rows.begin(), CStringArrayData{"0"});
     // A scan cut short lists only part of the folders: it writes nothing.
     if (!job.cancelled)

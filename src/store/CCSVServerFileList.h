@@ -5,7 +5,10 @@
 // worker thread into a Received, which the engine thread then shares.
 //
 // The list file: UpList/UpFile0001, UpFile0002, ... (a new number each
-// rebuild), CSV, first row "0", then one row per shared file (at most 5000):
+// rebuild), CSV, first row "0", then one row per shared file (at most
+// kMaxRows, enough for a collection of a million files and more; a node that
+// reads fewer rows of a list reads its first ones, as the rows are in scan
+// order):
 // file name (extension in lower case), size, full path, time of the rebuild
 // (seconds since 1970), this node's port, its nickname.
 #include "platform/CThreadBase.h"
@@ -26,7 +29,11 @@ class CIniFileData;
 
 class CCSVServerFileList : public CCSVWriteHandle, public CThreadBase {
 public:
-    static constexpr int kMaxRows = 5000;
+    static constexpr int kMaxRows = 2000000;
+    // A received list is read up to this many bytes (rows of two million
+    // files of ordinary names take about 300 MB), so a hostile peer's list of
+    // long rows cannot fill the memory.
+    static constexpr std::int64_t kMaxReceivedBytes = std::int64_t{512} << 20;
 
     // `programFolder` ends with "/". The own list creates the folder "UpList"
     // there and takes its port and nickname from `settings`; a received list
@@ -58,6 +65,9 @@ public:
     void StartLoad(const std::string& path, const std::string& host);
     // Called on the engine thread when a StartLoad has finished.
     void SetNotify(std::function<void()> notify) { m_notify = std::move(notify); }
+    // The rows a scan lists and a load keeps at most: kMaxRows, smaller in
+    // tests that reach it.
+    void SetRowLimit(int rows) { m_rowLimit = rows; }
     // The last finished load (empty before one); engine thread.
     const std::shared_ptr<const Received>& GetReceived() const { return m_received; }
 
@@ -73,6 +83,7 @@ public:
         int port = -1;
         std::string nickname;
         int listNumber = 0; // the number of the list file it writes
+        int rowLimit = kMaxRows;
         // What the scan found: the rows ("0" first once written), the files
         // each folder added (folder order), the names passed over.
         CCSVWriteHandle rows;
@@ -131,4 +142,5 @@ private:
     // Runs the notification on the engine thread; open only while a load runs.
     platform::EngineMailbox m_mailbox{platform::EngineMailbox::Start::Closed};
     int m_skippedNames = 0;
+    int m_rowLimit = kMaxRows;
 };

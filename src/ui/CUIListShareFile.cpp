@@ -49,8 +49,10 @@ void CUIListShareFile::ShowMatches(const CNodeActions& actions, const std::strin
 }
 
 void CUIListShareFile::AddHits(std::vector<SearchHit> hits) {
-    // The engine gives rows of seven fields; anything shorter is passed over.
-    std::erase_if(hits, [](const SearchHit& hit) { return !hit || hit->size() < kFields; });
+    // The engine's rows hold seven fields (a fetched list keeps no other
+    // row), so the rows are not read here: a browse of a million rows then
+    // takes them without a pass over the memory they are in.
+    std::erase_if(hits, [](const SearchHit& hit) { return !hit; });
     const std::size_t first = m_hits.size();
     if (m_hits.empty())
         m_hits = std::move(hits);

@@ -43,7 +43,8 @@ public:
     // lower-cased, blanks trimmed; "$$$host" lists every row fetched from
     // that host). The caller empties the list first.
     void ShowMatches(const CNodeActions& actions, const std::string& keyword);
-    // Appends shared rows; those with fewer than seven fields are passed over.
+    // Appends the engine's shared rows (seven fields each, as every row of a
+    // fetched list).
     void AddHits(std::vector<SearchHit> hits);
     // A row of text fields, kept as a shared copy.
     int AddRow(const CStringArrayData& row, int image = 0) override;

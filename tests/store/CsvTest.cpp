@@ -77,6 +77,21 @@ TEST(Csv, ReadStopsAtTheLastLineBreakAndAtTheLimit) {
     EXPECT_TRUE(table.empty());
 }
 
+TEST(Csv, AByteLimitKeepsOnlyWholeLinesReadBeforeIt) {
+    TempFolder dir;
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "\"" + std::to_string(1000000 + i) + "\"\r\n"; // 11 bytes a line
+    WriteBytes(dir / "big.csv", many);
+    CCSVHandle table;
+    table.SetByteLimit(200000);
+    ASSERT_TRUE(table.Read(dir / "big.csv", CCSVHandle::kNoLimit));
+    EXPECT_GE(table.size(), 200000u / 11) << "the lines before the limit are read";
+    EXPECT_LT(table.size(), 100000u) << "the rest is not";
+    for (std::size_t i = 0; i < table.size(); ++i)
+        ASSERT_EQ(table[i], CStringArrayData{std::to_string(1000000 + i)}) << "row " << i;
+}
+
 TEST(Csv, LineBreaksAreFoundCharacterByCharacter) {
     TempFolder dir;
     // A lone LF is no line break; a CR that is the second byte of a

@@ -83,8 +83,9 @@ TEST(SharedList, FilesComeBeforeSubfoldersDepthFirst) {
     EXPECT_EQ((*share.list)[2][0], "inner");
 }
 
-TEST(SharedList, AtMost5000RowsAndASecondFolderAddsNothing) {
+TEST(SharedList, TheScanStopsAtTheRowLimitAndASecondFolderAddsNothing) {
     Share share;
+    share.list->SetRowLimit(5000); // the limit itself is two million
     MakeDirs(share.dir / "big");
     MakeDirs(share.dir / "more");
     for (int i = 0; i < 6000; ++i)
@@ -242,6 +243,24 @@ TEST(ReceivedList, OnlyFiveOrSevenFieldRowsLoadsAsEmptyAndAMissingFileNotifiesNo
     received.EndThread();
     PumpEvents(50);
     EXPECT_EQ(notified, 1);
+}
+
+TEST(ReceivedList, KeepsItsFirstRowsUpToTheRowLimit) {
+    TempFolder dir;
+    std::string rows = "\"0\"\r\n";
+    for (int i = 0; i < 300; ++i)
+        rows += "\"f" + std::to_string(i) + "\",\"1\",\"/s/f\",\"1\",\"1\",\"n\"\r\n";
+    WriteBytes(dir / "l", rows);
+    CCSVServerFileList received(dir.Path());
+    received.SetRowLimit(100);
+    int notified = 0;
+    received.SetNotify([&] { ++notified; });
+    received.StartLoad(dir / "l", "h");
+    ASSERT_TRUE(WaitUntil([&] { return notified == 1; }));
+    const CCSVServerFileList::Received& list = *received.GetReceived();
+    ASSERT_EQ(list.rows.size(), 100u) << "the header row and the first 100 files";
+    EXPECT_EQ(list.rows.front()[0], "f0");
+    EXPECT_EQ(list.rows.back()[0], "f99");
 }
 
 TEST(ReceivedList, DestroyingTheListWhileItLoadsIsSafe) {

@@ -277,6 +277,7 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
     TestNode node{"me"};
     TempFolder files;
     const std::string big = MakeFolder(files, "big", 5000);
+    node->theSharedFileList.SetRowLimit(5000);
     SharePage share(node);
     ASSERT_TRUE(share.Settled());
 
