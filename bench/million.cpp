@@ -34,32 +34,6 @@
 
 namespace {
 
-// The longest gap between two ticks of a 10 ms timer on this thread, less
-// the 10 ms, since the last Reset.
-class LoopWatch {
-public:
-    LoopWatch() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const double now = Now();
-            m_longest = std::max(m_longest, now - m_last - 0.010);
-            m_last = now;
-        });
-        m_last = Now();
-        m_timer.start(10);
-    }
-    void Reset() {
-        m_last = Now();
-        m_longest = 0;
-    }
-    double LongestMs() const { return m_longest * 1000; }
-
-private:
-    QTimer m_timer;
-    double m_last = 0;
-    double m_longest = 0;
-};
-
 // CPU seconds of the children this process waited for.
 double ChildrenCpuSeconds() {
     rusage usage{};
@@ -74,6 +48,41 @@ double CpuMs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// The longest gap between two ticks of a 10 ms timer on this thread, less
+// the 10 ms, since the last Reset; and the most CPU time this thread spent
+// between two ticks, which other programs on the machine do not stretch.
+class LoopWatch {
+public:
+    LoopWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = Now();
+            const double cpu = CpuMs();
+            m_longest = std::max(m_longest, now - m_last - 0.010);
+            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+            m_last = now;
+            m_lastCpu = cpu;
+        });
+        Reset();
+        m_timer.start(10);
+    }
+    void Reset() {
+        m_last = Now();
+        m_lastCpu = CpuMs();
+        m_longest = 0;
+        m_longestCpu = 0;
+    }
+    double LongestMs() const { return m_longest * 1000; }
+    double LongestCpuMs() const { return m_longestCpu; }
+
+private:
+    QTimer m_timer;
+    double m_last = 0;
+    double m_lastCpu = 0;
+    double m_longest = 0;
+    double m_longestCpu = 0;
+};
 
 long SelfResidentKb() {
     return ResidentKb(::getpid());
@@ -251,13 +260,18 @@ int main(int argc, char** argv) {
     const bool arrived = LoadedLists(*down) >= 1;
     const double loaded = Now() - t;
     const double loadLongest = watch.LongestMs();
+    const double loadLongestCpu = watch.LongestCpuMs();
     watch.Reset();
     page->AddSearch(actions.Lists().BrowseKeyword(0));
     CTabDlgSearchChild& browse = *page->ResultPage(page->TabCount() - 1);
+    while (browse.List().IsShowingMatches())
+        QApplication::processEvents();
     QApplication::processEvents();
     browse.List().viewport()->repaint();
     const double shown = Now() - t;
+    QApplication::processEvents(); // a tick of the watch after the last paint
     const double showLongest = watch.LongestMs();
+    const double showLongestCpu = watch.LongestCpuMs();
     const auto rows = static_cast<std::size_t>(browse.List().Model()->rowCount());
     // The list file in place in the sharing node (the newest of UpList/UpFile0001...).
     double listBytes = 0;
@@ -280,7 +294,11 @@ int main(int argc, char** argv) {
         "s", "<= 15 s");
     Row("  longest the window's event loop was held while it came (ms)", loadLongest, 100, "ms",
         "<= 100 ms");
+    Row("    the same in CPU time of the window's thread (ms)", loadLongestCpu, 100, "ms",
+        "<= 100 ms");
     Row("  longest it was held while it was shown (ms)", showLongest, 100, "ms", "<= 100 ms");
+    Row("    the same in CPU time of the window's thread (ms)", showLongestCpu, 100, "ms",
+        "<= 100 ms");
     // Where the time of showing it goes, on a tab of its own: the engine's
     // search, the model's rows, the view's layout, one paint (CPU time).
     {
@@ -318,6 +336,8 @@ int main(int argc, char** argv) {
         static_cast<double>(SelfResidentKb()) / 1024, listBytes / 1048576, "MB",
         "<= 4x the list file");
     Row("  longest the event loop was held while they were made (ms)", watch.LongestMs(), 100, "ms",
+        "<= 100 ms");
+    Row("    the same in CPU time of the window's thread (ms)", watch.LongestCpuMs(), 100, "ms",
         "<= 100 ms");
 
     // A search over it, typed to shown: a word in a twentieth of the rows,
@@ -379,6 +399,8 @@ int main(int argc, char** argv) {
             " lists asked at once, all arrived (s)",
         manyTook, 0, "s", "all arrive");
     Row("  longest the window's event loop was held meanwhile (ms)", watch.LongestMs(), 100, "ms",
+        "<= 100 ms");
+    Row("    the same in CPU time of the window's thread (ms)", watch.LongestCpuMs(), 100, "ms",
         "<= 100 ms");
     many.closeWriteChannel();
     if (!many.waitForFinished(60000))

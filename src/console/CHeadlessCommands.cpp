@@ -6,6 +6,7 @@
 #include "store/FileUtil.h"
 #include "store/ListRow.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <sstream>
@@ -170,6 +171,21 @@ bool CHeadlessCommands::HostPortArgs(Args args, std::size_t at, const char* usag
         return false;
     }
     return Number(portText, 0, kMaxPort, "port", port) && Cp932Arg(named, host);
+}
+
+void CHeadlessCommands::RebuildShareThenShow() {
+    if (!holdInput) {
+        m_actions.Shares().RebuildShare();
+        Execute("shares");
+        return;
+    }
+    holdInput(true);
+    m_actions.Shares().RebuildShareInBackground([this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired())
+            return; // the console has ended meanwhile
+        Execute("shares");
+        holdInput(false);
+    });
 }
 
 void CHeadlessCommands::ShowResults(const std::string& keyword) {
@@ -514,22 +530,25 @@ void CHeadlessCommands::DefineCommands() {
              folder = TrimSeparators(folder);
              if (!DirExists(folder))
                  return m_print.Error("not a folder: " + rest);
-             m_actions.Shares().AddShareFolder(folder);
-             Execute("shares");
+             m_actions.Shares().AppendShareFolder(folder);
+             RebuildShareThenShow();
          }},
         {"unshare", "unshare N ...", "stop sharing folders N",
          [this](Args a, Rest) {
              std::vector<std::size_t> chosen;
              if (!Indices(a, chosen))
                  return;
-             m_actions.Shares().RemoveShareFolders(chosen);
-             Execute("shares");
+             std::vector<std::string> kept;
+             const std::vector<std::string> folders = m_actions.Shares().SharedFolders();
+             for (std::size_t i = 0; i < folders.size(); ++i) {
+                 if (std::find(chosen.begin(), chosen.end(), i) == chosen.end())
+                     kept.push_back(folders[i]);
+             }
+             m_actions.Shares().SetShareFolders(kept);
+             RebuildShareThenShow();
          }},
         {"rebuild-share", "rebuild-share", "scan the shared folders again",
-         [this](Args, Rest) {
-             m_actions.Shares().RebuildShare();
-             Execute("shares");
-         }},
+         [this](Args, Rest) { RebuildShareThenShow(); }},
         {"files", "files", "this node's own shared files",
          [this, &views](Args, Rest) {
              for (const SharedFileRow& row : views.SharedFiles())

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ public:
     void Execute(const std::string& line);
     // Runs when the user asks to stop.
     std::function<void()> onQuit;
+    // Holds (true) or lets go (false) the lines typed after this one. Where it
+    // is set, the commands that scan the shared folders scan them on a worker
+    // with the input held, so the node goes on serving and the next line sees
+    // the new list; where it is not (the web page, which wants the answer at
+    // once), they scan on this thread.
+    std::function<void(bool)> holdInput;
 
     // A whole number typed at the command line, from `min` to `max`; on junk,
     // overflow or a number outside the range, nullopt with `error` saying so.
@@ -55,6 +62,8 @@ private:
     // printed (`usage` when words are missing).
     bool HostPortArgs(Args args, std::size_t at, const char* usage, std::string& host, int& port,
                       std::size_t& next);
+    // Rebuilds the shared list (see holdInput), then shows the shares.
+    void RebuildShareThenShow();
     void ShowResults(const std::string& keyword);
     void Download(Args args);
     void Continue(Args args);
@@ -65,4 +74,6 @@ private:
     CHeadlessPrinter& m_print;
     std::vector<Command> m_commands;
     std::vector<CSearchActions::SearchHit> m_results;
+    // Gone with the commands: work they left running checks it first.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -72,6 +72,10 @@ void CHeadlessHost::Start(bool listen, int inputFd, std::function<void()> onQuit
         m_input = std::make_unique<platform::LineReader>(inputFd);
         m_input->onLine = [this](const std::string& line) { Execute(line); };
         m_input->onEnd = [this] { m_out.Emit("input-closed"); };
+        m_commands.holdInput = [this](bool held) {
+            if (m_input)
+                m_input->Hold(held);
+        };
     }
 }
 

@@ -79,10 +79,13 @@ void CTabDlgSearch::AddSearch(const std::string& keyword) {
     }
     auto* page = new CTabDlgSearchChild(Actions(), this);
     page->CreateModeless(this);
-    connect(&page->List(), &CListCtrlBase::filterTextChanged, this, [this, page] {
+    auto countIfShown = [this, page] {
         if (ResultPage(m_tabs->currentIndex()) == page)
             UpdateHitCount();
-    });
+    };
+    connect(&page->List(), &CListCtrlBase::filterTextChanged, this, countIfShown);
+    // A large result comes in slices: the count follows them.
+    connect(&page->List(), &CUIListShareFile::hitsAdded, this, countIfShown);
     page->SetKeyword(keyword);
     m_pages.AddPointer(page);
     m_pages.ShowOnlyPage(page);

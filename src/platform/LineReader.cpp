@@ -1,6 +1,7 @@
 #include "platform/LineReader.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,8 +34,22 @@ void LineReader::ReadReady() {
         ended = !(n < 0 && errno == EAGAIN); // the end, or an error that ends it
         break;
     }
+    if (ended) {
+        m_ended = true;
+        m_notifier->setEnabled(false);
+    }
+    Deliver();
+}
+
+void LineReader::Hold(bool held) {
+    m_held = held;
+    if (!held)
+        QTimer::singleShot(0, m_notifier.get(), [this] { Deliver(); });
+}
+
+void LineReader::Deliver() {
     std::size_t nl;
-    while ((nl = m_pending.find('\n')) != std::string::npos) {
+    while (!m_held && (nl = m_pending.find('\n')) != std::string::npos) {
         std::string line = m_pending.substr(0, nl);
         m_pending.erase(0, nl + 1);
         if (!line.empty() && line.back() == '\r')
@@ -42,11 +57,14 @@ void LineReader::ReadReady() {
         if (onLine)
             onLine(line);
     }
-    if (!ended)
+    if (m_held || !m_ended || m_endDelivered)
         return;
-    m_notifier->setEnabled(false);
-    if (!m_pending.empty() && onLine)
+    if (!m_pending.empty() && onLine) {
         onLine(std::exchange(m_pending, {})); // a last line without its line end
+        if (m_held)
+            return; // that line holds the rest: the end comes once it is let go
+    }
+    m_endDelivered = true;
     if (onEnd)
         onEnd();
 }

@@ -9,14 +9,21 @@
 #include "net/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"
 #include "platform/CodePage.h"
+#include "store/FileUtil.h"
+#include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
+#include "support/TempFolder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -331,4 +338,77 @@ TEST(CommandLines, ControlCharactersAreRefusedAndNothingIsStored) {
     EXPECT_EQ(events.back()["event"].toString(), "node-added");
     EXPECT_EQ(actions.Views().Nodes(NodeList::Registered).size(), 1u);
     EXPECT_TRUE(actions.Search().Keywords().empty());
+}
+
+// Where the input can be held, the commands that scan the shared folders scan
+// them on a worker: the node goes on meanwhile, the lines typed after wait,
+// and the shares are shown once the new list is in place.
+TEST(ShareCommands, ScanOnAWorkerWithTheInputHeld) {
+    TestNode node;
+    CNodeActions actions(*node);
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CHeadlessPrinter print(console);
+    CHeadlessCommands commands(actions, print);
+    std::vector<bool> holds;
+    commands.holdInput = [&](bool held) { holds.push_back(held); };
+    TempFolder files;
+    MakeDirs(files / "one");
+    MakeDirs(files / "two");
+    WriteBytes(files / "one/a.txt", "a");
+    WriteBytes(files / "two/b.txt", "bb");
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    CShareActions::SetShareScanGate([&] {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    auto letGo = [&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    };
+    struct Ungate {
+        std::function<void()> letGo;
+        ~Ungate() {
+            letGo();
+            CShareActions::SetShareScanGate({});
+        }
+    } ungate{letGo};
+
+    commands.Execute("share " + (files / "one"));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    EXPECT_EQ(holds, std::vector<bool>{true});
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3; })) << "the event loop goes on during the scan";
+    EXPECT_TRUE(out.Events().empty()) << "the shares are shown once the scan is done";
+    letGo();
+    ASSERT_TRUE(WaitUntil([&] { return holds.size() == 2; }));
+    EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+    auto events = out.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0]["event"].toString(), "share");
+    EXPECT_EQ(events[0]["files"].toInt(), 1);
+    EXPECT_EQ(node->theSharedFileList.size(), 2u) << "the header row and a.txt";
+    CShareActions::SetShareScanGate({});
+
+    // Two shared, the first let go: the second stays, and is scanned alone.
+    commands.Execute("share " + (files / "two"));
+    ASSERT_TRUE(WaitUntil([&] { return holds.size() == 4; }));
+    commands.Execute("unshare 0");
+    ASSERT_TRUE(WaitUntil([&] { return holds.size() == 6; }));
+    EXPECT_EQ(actions.Shares().SharedFolders(), std::vector<std::string>{files / "two"});
+    ASSERT_EQ(node->theSharedFileList.size(), 2u);
+    EXPECT_EQ(node->theSharedFileList[1][0], "b.txt");
 }
