@@ -178,8 +178,10 @@ StatusView NodeViews::Status() const {
         status.outsidePort = status.mapping.externalPort;
     m_node.theFileReceiveList.GetTotals(status.downloadKBs, status.downloads);
     m_node.theFileSendList.GetTotals(status.uploadKBs, status.uploads);
-    status.downloadCap = m_node.theIniFileData.Caps().GetDownloadCap();
-    status.uploadCap = m_node.theIniFileData.Caps().GetUploadCap();
+    status.capPair = m_node.Hub().CapsInForce();
+    status.capScheduleOn = m_node.theIniFileData.Caps().GetSchedule().enabled;
+    status.downloadCap = m_node.theIniFileData.Caps().DownloadCapOf(status.capPair);
+    status.uploadCap = m_node.theIniFileData.Caps().UploadCapOf(status.capPair);
     return status;
 }
 

@@ -12,6 +12,7 @@
 // same for as long as the row lives and are never used again.
 #include "protocol/ErrorCodes.h"
 #include "reach/PortMapping.h"
+#include "store/CapSchedule.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -129,10 +130,14 @@ struct StatusView {
     // Running transfers each way, their rate in kB/s and the caps.
     int downloads = 0;
     int downloadKBs = 0;
-    int downloadCap = 0; // bytes per second, 0: none
+    int downloadCap = 0; // bytes per second, 0: none (the cap in force)
     int uploads = 0;
     int uploadKBs = 0;
     int uploadCap = 0;
+    // The caps above are those of this pair: the usual one, or the
+    // alternative one inside the schedule's window.
+    CapPair capPair = CapPair::Usual;
+    bool capScheduleOn = false; // the alternative pair has a window at all
     reach::MappingState mapping;
 };
 

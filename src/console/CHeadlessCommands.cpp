@@ -1,5 +1,6 @@
 #include "console/CHeadlessCommands.h"
 
+#include "app/CapScheduleText.h"
 #include "console/CHeadlessPrinter.h"
 #include "platform/CodePage.h"
 #include "platform/HostAddress.h"
@@ -276,6 +277,26 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
     } else if (key == "upload-cap") {
         if (!Number(value, 0, kMaxInt, "upload-cap", s.uploadCap))
             return;
+    } else if (key == "alt-download-cap") {
+        if (!Number(value, 0, kMaxInt, "alt-download-cap", s.altDownloadCap))
+            return;
+    } else if (key == "alt-upload-cap") {
+        if (!Number(value, 0, kMaxInt, "alt-upload-cap", s.altUploadCap))
+            return;
+    } else if (key == "cap-schedule") {
+        if (value != "on" && value != "off")
+            return m_print.Error("usage: set cap-schedule on|off");
+        s.capSchedule.enabled = value == "on";
+    } else if (key == "cap-days") {
+        const std::optional<int> days = ParseCapDays(value);
+        if (!days)
+            return m_print.Error("usage: set cap-days all|none|sun,mon,tue,wed,thu,fri,sat");
+        s.capSchedule.days = *days;
+    } else if (key == "cap-from" || key == "cap-to") {
+        const std::optional<int> minute = ParseCapClock(value);
+        if (!minute)
+            return m_print.Error("usage: set " + key + " HH:MM");
+        (key == "cap-from" ? s.capSchedule.from : s.capSchedule.to) = *minute;
     } else if (key == "port-mapping") {
         if (value != "on" && value != "off")
             return m_print.Error("usage: set port-mapping on|off");
@@ -301,7 +322,8 @@ void CHeadlessCommands::DefineCommands() {
                                     {Out::Utf8("command", c.usage), Out::Utf8("does", c.help)});
          }},
         {"status", "status",
-         "port, transfers (DL/UL: count / kB/s), listening, the gateway's port mapping",
+         "port, transfers (DL/UL: count / kB/s), listening, the pair of caps that holds "
+         "(usual or alternative), the gateway's port mapping",
          [this, &views](Args, Rest) {
              m_print.Status(views.Status(), m_actions.Settings().PortText());
          }},
@@ -605,8 +627,11 @@ void CHeadlessCommands::DefineCommands() {
         {"set", "set KEY VALUE",
          "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
          "download-lines, download-speed, download-cap, upload-cap "
-         "(speeds and caps in bytes per second, a cap of 0 for none), port-mapping (on|off), "
-         "announce (on|off: the node announced to the local network)",
+         "(speeds and caps in bytes per second, a cap of 0 for none), alt-download-cap, "
+         "alt-upload-cap (the alternative caps), cap-schedule (on|off: the alternative caps "
+         "hold on cap-days from cap-from to cap-to), cap-days (all|none|sun,mon,...,sat), "
+         "cap-from and cap-to (HH:MM; an end before the start runs across midnight), "
+         "port-mapping (on|off), announce (on|off: the node announced to the local network)",
          [this](Args a, Rest rest) { Set(a, rest); }},
         {"quit", "quit", "stop the node",
          [this](Args, Rest) {

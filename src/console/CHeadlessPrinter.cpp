@@ -1,5 +1,6 @@
 #include "console/CHeadlessPrinter.h"
 
+#include "app/CapScheduleText.h"
 #include "app/TransferText.h"
 #include "console/ConsoleWords.h"
 #include "platform/HostAddress.h"
@@ -156,10 +157,13 @@ void CHeadlessPrinter::Status(const StatusView& status, const std::string& portT
     const CTransferActions::TransferTotals totals{status.downloads,   status.downloadKBs,
                                                   status.downloadCap, status.uploads,
                                                   status.uploadKBs,   status.uploadCap};
-    Out::Fields fields = {Out::Text("port", portText),
-                          Out::Text("download", CTransferActions::DownloadText(totals)),
-                          Out::Text("upload", CTransferActions::UploadText(totals)),
-                          Out::Number("listening", status.listening ? 1 : 0)};
+    Out::Fields fields = {
+        Out::Text("port", portText),
+        Out::Text("download", CTransferActions::DownloadText(totals)),
+        Out::Text("upload", CTransferActions::UploadText(totals)),
+        Out::Number("listening", status.listening ? 1 : 0),
+        Out::Utf8("cap-pair", status.capPair == CapPair::Alternative ? "alternative" : "usual"),
+        Out::Text("caps", console::CapPairText(status.capPair))};
     const Out::Fields mapping = PortMappingFields(status.mapping);
     fields.insert(fields.end(), mapping.begin(), mapping.end());
     m_out.Emit("status", fields);
@@ -235,6 +239,12 @@ void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
                 Out::Number("download-lines", s.downloadLines),
                 Out::Number("download-speed", s.downloadSpeed),
                 Out::Number("download-cap", s.downloadCap), Out::Number("upload-cap", s.uploadCap),
+                Out::Text("cap-schedule", s.capSchedule.enabled ? "on" : "off"),
+                Out::Utf8("cap-days", CapDaysText(s.capSchedule.days)),
+                Out::Utf8("cap-from", CapClockText(s.capSchedule.from)),
+                Out::Utf8("cap-to", CapClockText(s.capSchedule.to)),
+                Out::Number("alt-download-cap", s.altDownloadCap),
+                Out::Number("alt-upload-cap", s.altUploadCap),
                 Out::Text("port-mapping", s.portMapping ? "on" : "off"),
                 Out::Text("announce", s.announce ? "on" : "off")});
 }

@@ -33,6 +33,10 @@ const TEXTS = {
     nearbyNone: '同じネットワークにはまだノードが見つかっていません',
     nearbyUnavailable: '近くのノードは見つけられません (avahi-daemon に届きません)',
     announce: 'このノードを近くのノードに知らせる (on/off)',
+    downloadCap: 'ダウンの上限 (バイト/秒, 0で上限なし)', uploadCap: 'アップの上限 (バイト/秒, 0で上限なし)',
+    altDownloadCap: '代替のダウンの上限 (バイト/秒)', altUploadCap: '代替のアップの上限 (バイト/秒)',
+    capSchedule: '代替の上限を予定で使う (on/off)', capDays: '曜日 (all / sun,mon,tue,wed,thu,fri,sat)',
+    capFrom: '開始 (HH:MM)', capTo: '終了 (HH:MM, 開始より前なら翌日まで)',
     askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
     askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
   },
@@ -65,6 +69,10 @@ const TEXTS = {
     nearbyNone: 'No node has been found on this network yet',
     nearbyUnavailable: 'Nearby nodes cannot be found (avahi-daemon cannot be reached)',
     announce: 'Announce this node on the local network (on/off)',
+    downloadCap: 'Download cap (bytes/s, 0: none)', uploadCap: 'Upload cap (bytes/s, 0: none)',
+    altDownloadCap: 'Alternative download cap (bytes/s)', altUploadCap: 'Alternative upload cap (bytes/s)',
+    capSchedule: 'Use the alternative caps by schedule (on/off)', capDays: 'Days (all / sun,mon,tue,wed,thu,fri,sat)',
+    capFrom: 'From (HH:MM)', capTo: 'To (HH:MM; before the start: the next day)',
     askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
     askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
   }
@@ -93,6 +101,7 @@ const WORDS = {
     fallback: ': アップ依頼で再試行',
     diskFull: (path) => `ディスクの空きがありません: ${path}`,
     connection: { open: '接続', closed: '未接続' },
+    capPair: { usual: '通常の上限', alternative: '代替の上限' },
     outcome: {
       'resume-choice-needed': (e) => `${e.subject || ''}\nレジュームしますか?`,
       'node-port-zero': () => 'Port0なので追加できません',
@@ -129,6 +138,7 @@ const WORDS = {
     fallback: ': retrying by up request',
     diskFull: (path) => `No space left on the disk: ${path}`,
     connection: { open: 'open', closed: 'closed' },
+    capPair: { usual: 'usual caps', alternative: 'alternative caps' },
     outcome: {
       'resume-choice-needed': (e) => `${e.subject || ''}\nResume this download?`,
       'node-port-zero': () => 'A node on port 0 cannot be added',
@@ -283,6 +293,7 @@ function showStatus(events) {
   $('#status-mapping').title = status.unreachable ? W.unreachable : '';
   $('#status-dl').textContent = status.download;
   $('#status-ul').textContent = status.upload;
+  $('#status-caps').textContent = W.capPair[status['cap-pair']] || '';
   listening = status.listening === 1;
   $('#status-listen').textContent = listening ? T('listening') : T('notListening');
   $('#listen-toggle').textContent = listening ? T('listenOff') : T('listenOn');
