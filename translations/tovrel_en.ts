@@ -608,6 +608,10 @@
         <source>レジュームでダウンロード(アップ依頼・ポート0向け)</source>
         <translation>Resume a download (ask to upload, for port-0 nodes)</translation>
     </message>
+    <message>
+        <source>フォルダをダウンロード</source>
+        <translation>Download folder</translation>
+    </message>
 </context>
 <context>
     <name>CTabDlgShare</name>

@@ -6,6 +6,7 @@
 #include "platform/HostAddress.h"
 #include "store/FileUtil.h"
 #include "store/ListRow.h"
+#include "store/TextUtil.h"
 
 #include <charconv>
 #include <limits>
@@ -200,6 +201,31 @@ void CHeadlessCommands::Download(Args args) {
     if (m_print.Outcome(outcome))
         m_print.Out().Emit("download-registered", {Out::Text("file", row.name),
                                                    Out::Utf8("mode", up ? "up-request" : "down")});
+}
+
+void CHeadlessCommands::DownloadFolder(Args args, Rest rest) {
+    const char* usage = "usage: download-folder [up] N|PATH";
+    const bool up = !args.empty() && args[0] == "up";
+    const std::size_t first = up ? 1 : 0;
+    if (args.size() <= first)
+        return m_print.Error(usage);
+    std::string folder;
+    const std::string& word = args[first];
+    if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
+        // Result N names the folder its file lies in.
+        std::size_t index = 0;
+        if (!Index(args, first, m_results.size(), index))
+            return;
+        folder = CSearchActions::FolderOf(*m_results[index]);
+    } else if (!Cp932Arg(RestAfter(rest, first), folder)) {
+        return;
+    }
+    const ActionOutcome outcome = m_actions.Search().DownloadFolder(
+        m_results, folder, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct);
+    if (m_print.Outcome(outcome))
+        m_print.Out().Emit("folder-registered", {Out::Text("folder", folder),
+                                                 Out::Number("files", ParseInt64(outcome.subject)),
+                                                 Out::Utf8("mode", up ? "up-request" : "down")});
 }
 
 void CHeadlessCommands::Continue(Args args) {
@@ -459,6 +485,10 @@ void CHeadlessCommands::DefineCommands() {
          "with an unfinished "
          "file of that name",
          [this](Args a, Rest) { Download(a); }},
+        {"download-folder", "download-folder [up] N|PATH",
+         "download every file of the last results under a folder (that of result N, or PATH on "
+         "its node) into the output folder, its tree kept; up: ask the node to push them",
+         [this](Args a, Rest rest) { DownloadFolder(a, rest); }},
         {"candidates", "candidates N", "unfinished downloads that result N could continue",
          [this](Args a, Rest) {
              std::size_t i = 0;

@@ -57,6 +57,7 @@ private:
                       std::size_t& next);
     void ShowResults(const std::string& keyword);
     void Download(Args args);
+    void DownloadFolder(Args args, Rest rest);
     void Continue(Args args);
     void Set(Args args, Rest rest);
     void AddLink(const std::string& text);

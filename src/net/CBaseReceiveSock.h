@@ -30,6 +30,7 @@
 #include "store/CFileShareOpe.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class CBaseReceiveSock : public CBaseSock {
@@ -67,7 +68,10 @@ public:
     // Takes the next free block; false (state 1) when none is left.
     bool BeginRange();
     bool IsFileComplete();
-    std::string MakeOutputPath(const std::string& cachePath) const;
+    // Where the finished file goes: the output folder, or for a file of a
+    // folder download its folder under it; nullopt when that cannot be made
+    // inside the output folder.
+    std::optional<std::string> MakeOutputPath(const std::string& cachePath) const;
     // Run whenever the connection closes: a complete file whose last line
     // this was moves to the output folder. When it cannot (1007, or 10001
     // when the output folder's disk is full) the file stays in the cache with

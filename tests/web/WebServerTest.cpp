@@ -834,3 +834,16 @@ TEST(WebServer, TheStatusTellsWhichPairOfCapsHolds) {
     for (const char* words : {"代替の上限", "通常の上限", "alternative caps", "usual caps"})
         EXPECT_NE(script.body.find(words), std::string::npos) << words;
 }
+
+// The folder action of a result row: a result that is not there is refused,
+// and the page has the button and its words.
+TEST(WebServer, TheFolderDownloadNeedsAResultAndThePageOffersIt) {
+    WebFixture f;
+    const Reply refused = f.Send(f.Post("/api/download-folder", R"({"index":0})", f.Bearer()));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("no such result"), std::string::npos) << refused.body;
+    const Reply script = f.Send(f.Get("/app.js", f.Bearer()));
+    for (const char* text :
+         {"/api/download-folder", "フォルダをダウンロード", "Download folder", "folder-registered"})
+        EXPECT_NE(script.body.find(text), std::string::npos) << text;
+}

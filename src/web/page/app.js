@@ -36,6 +36,7 @@ const TEXTS = {
     downloadCap: 'ダウンの上限 (バイト/秒, 0で上限なし)', uploadCap: 'アップの上限 (バイト/秒, 0で上限なし)',
     altDownloadCap: '代替のダウンの上限 (バイト/秒)', altUploadCap: '代替のアップの上限 (バイト/秒)',
     capSchedule: '代替の上限を予定で使う (on/off)', capDays: '曜日 (all / sun,mon,tue,wed,thu,fri,sat)',
+    downloadFolder: 'フォルダをダウンロード',
     capFrom: '開始 (HH:MM)', capTo: '終了 (HH:MM, 開始より前なら翌日まで)',
     askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
     askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
@@ -72,6 +73,7 @@ const TEXTS = {
     downloadCap: 'Download cap (bytes/s, 0: none)', uploadCap: 'Upload cap (bytes/s, 0: none)',
     altDownloadCap: 'Alternative download cap (bytes/s)', altUploadCap: 'Alternative upload cap (bytes/s)',
     capSchedule: 'Use the alternative caps by schedule (on/off)', capDays: 'Days (all / sun,mon,tue,wed,thu,fri,sat)',
+    downloadFolder: 'Download folder',
     capFrom: 'From (HH:MM)', capTo: 'To (HH:MM; before the start: the next day)',
     askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
     askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
@@ -117,7 +119,8 @@ const WORDS = {
       error: () => '入力が正しくありません',
       copied: () => 'リンクをコピーしました',
       'link-fetching': (e) => `リストを取得しています: ${e.host}:${e.port}`,
-      'download-registered': (e) => `ダウンロードを登録しました: ${e.file}`
+      'download-registered': (e) => `ダウンロードを登録しました: ${e.file}`,
+      'folder-registered': (e) => `フォルダのダウンロードを登録しました: ${e.folder} (${e.files} ファイル)`
     },
     lowPort: '1024未満のポートは管理者の権限がないと使えません: 設定 > サーバ > ポート番号 で1023より大きいポートを選んでください',
     portInUse: (port) => `ポート${port}は他のプログラムが使っています`,
@@ -154,7 +157,8 @@ const WORDS = {
       error: (e) => e.text,
       copied: () => 'The link was copied',
       'link-fetching': (e) => `Fetching the list of ${e.host}:${e.port}`,
-      'download-registered': (e) => `Download registered: ${e.file}`
+      'download-registered': (e) => `Download registered: ${e.file}`,
+      'folder-registered': (e) => `Folder download registered: ${e.folder} (${e.files} files)`
     },
     lowPort: 'ports below 1024 need administrator rights: choose a port above 1023 in Settings > Server > Port',
     portInUse: (port) => `another program uses port ${port}`,
@@ -435,7 +439,14 @@ async function runSearch(offset) {
   $('#page').textContent = search.total ? `${search.offset + 1}-${Math.min(search.total, search.offset + PAGE)}` : '';
   fill('#result-table', rows(events, 'result'), (e) => [e.index + 1, el('td', { class: 'name' }, e.file), e.size, e.path, e.node,
     el('td', {}, el('button', { class: 'download', on: () => download(e.index, 'down') }, T('download')),
-      el('button', { on: () => download(e.index, 'up') }, T('upRequest')))]);
+      el('button', { on: () => download(e.index, 'up') }, T('upRequest')),
+      el('button', { class: 'folder', on: () => downloadFolder(e.index) }, T('downloadFolder')))]);
+}
+
+// Every file of the results under the folder of result `index`, its tree
+// kept under the output folder.
+async function downloadFolder(index) {
+  showMessages(await call('/api/download-folder', { index }));
 }
 
 async function download(index, mode) {
