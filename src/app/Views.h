@@ -83,6 +83,9 @@ struct TransferRow {
     ErrorCode fallbackReason = kErrNone;
     // The download's cache file (downloads only).
     std::string cachePath;
+    // A file of a folder download: the folder it goes to below the output
+    // folder, "<folder name>/<sub-folders>" (CP932); empty otherwise.
+    std::string folder;
     // A fetched list: the rows it brought so far.
     int listRows = 0;
 
@@ -120,6 +123,16 @@ enum class NodeHint {
     NoNickname,     // other nodes see only its address
     NoSharedFolder, // other nodes find nothing on it
     NotListening,   // other nodes cannot connect to it (a port-0 node never can)
+};
+
+// A folder downloaded as a whole: its files in the download list, by the
+// folder's name (the first part of their TransferRow::folder). It is
+// complete when all of them are.
+struct FolderDownloadRow {
+    std::string folder; // CP932
+    int files = 0;
+    int completeFiles = 0;
+    bool Complete() const { return files > 0 && completeFiles == files; }
 };
 
 // The figures of the status bar and of `status`.
@@ -162,6 +175,9 @@ public:
     // Files of the shared folders left out because their names cannot travel.
     int SkippedShareNames() const;
     StatusView Status() const;
+    // The folders downloaded as a whole that the download list holds files
+    // of, in the order of their first file.
+    std::vector<FolderDownloadRow> FolderDownloads() const;
     // The output folder (CP932).
     std::string OutputFolder() const;
     // The node's data folder (ends with "/").

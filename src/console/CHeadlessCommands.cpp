@@ -489,6 +489,10 @@ void CHeadlessCommands::DefineCommands() {
          "download every file of the last results under a folder (that of result N, or PATH on "
          "its node) into the output folder, its tree kept; up: ask the node to push them",
          [this](Args a, Rest rest) { DownloadFolder(a, rest); }},
+        {"folders", "folders",
+         "the folders downloaded as a whole: their files, how many are complete, and whether "
+         "all are",
+         [this, &views](Args, Rest) { m_print.FolderDownloads(views.FolderDownloads()); }},
         {"candidates", "candidates N", "unfinished downloads that result N could continue",
          [this](Args a, Rest) {
              std::size_t i = 0;

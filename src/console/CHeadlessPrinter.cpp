@@ -131,6 +131,8 @@ void CHeadlessPrinter::Transfers(const char* table, const std::vector<TransferRo
                               Out::Number("fallback", row.fallbackReason)};
         if (!row.errorPath.empty()) // where a full disk is
             fields.push_back(Out::Text("error-path", row.errorPath));
+        if (!row.folder.empty()) // a file of a folder download: where it goes
+            fields.push_back(Out::Text("folder", row.folder));
         m_out.Emit(table, fields);
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
@@ -151,6 +153,16 @@ void CHeadlessPrinter::Results(const std::vector<CSearchActions::SearchHit>& res
                            " )")});
     }
     m_out.Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", Count(results.size()))});
+}
+
+void CHeadlessPrinter::FolderDownloads(const std::vector<FolderDownloadRow>& folders) {
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        m_out.Emit("folder-download",
+                   {Out::Number("index", Count(i)), Out::Text("folder", folders[i].folder),
+                    Out::Number("files", folders[i].files),
+                    Out::Number("complete-files", folders[i].completeFiles),
+                    Out::Number("complete", folders[i].Complete() ? 1 : 0)});
+    m_out.Emit("end", {Out::Utf8("table", "folder-download")});
 }
 
 void CHeadlessPrinter::Status(const StatusView& status, const std::string& portText) {

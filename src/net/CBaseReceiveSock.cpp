@@ -34,6 +34,7 @@ void CBaseReceiveSock::SetRequest(const CStringArrayData& row, const std::string
     item.SetRow(row);
     item.SetSize(ParseInt64(listrow::Get(row, listrow::kSize)));
     item.SetPath(cachePath);
+    m_destination = ReadDestination(cachePath).value_or(std::string());
     const bool whole = row.size() == listrow::kFieldCount;
     SetPeerAddress(whole ? listrow::Get(row, listrow::kHost) : std::string(),
                    whole ? ReadNumber32(listrow::Get(row, listrow::kPort)) : -1,

@@ -120,6 +120,10 @@ public:
     // With error 10001 (a full disk): the folder that could not be written,
     // the cache file's or the output folder.
     const std::string& GetFullPath() const { return m_fullPath; }
+    // For a file of a folder download: the folder it goes to below the
+    // output folder (its ".dest", read when the request was set); empty for
+    // any other download.
+    const std::string& GetDestination() const { return m_destination; }
     // A full disk is told as the error it was told as before the node had a
     // code of its own for it: 1002 while receiving, 1007 at the move.
     int ReportedCode(int code) const override;
@@ -170,6 +174,7 @@ private:
     // Engine time since the last stop was asked.
     CTimeMmanager m_stopAsked;
     std::string m_fullPath;            // see GetFullPath
+    std::string m_destination;         // see GetDestination
     int m_fullReported = kErrFileOpen; // see ReportedCode
     // Engine time since the peer was last heard from, or since the state
     // last changed.

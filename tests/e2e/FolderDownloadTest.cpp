@@ -79,6 +79,13 @@ TEST(FolderDownload, AJapaneseTreeArrivesWholeUnderTheOutputFolderAndNowhereElse
     EXPECT_EQ(outcome.subject, std::to_string(tree.size()));
     EXPECT_EQ(a.actions->Views().TransferCount(TransferList::Downloads), tree.size())
         << "each file is a download of its own";
+    std::vector<FolderDownloadRow> folders = a.actions->Views().FolderDownloads();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].folder, top);
+    EXPECT_EQ(folders[0].files, static_cast<int>(tree.size()));
+    EXPECT_FALSE(folders[0].Complete());
+    for (const TransferRow& row : a.actions->Views().Transfers(TransferList::Downloads))
+        EXPECT_EQ(row.folder.rfind(top, 0), 0u) << row.folder;
 
     // What lands under the output folder: the tree below the folder's own
     // name, the backslash parting a folder as it does everywhere in a name
@@ -97,6 +104,11 @@ TEST(FolderDownload, AJapaneseTreeArrivesWholeUnderTheOutputFolderAndNowhereElse
         return a.actions->Transfers().Totals().downloads == 0 && FilesUnder(output) == expected;
     }));
     EXPECT_EQ(FilesUnder(output), expected);
+    ASSERT_TRUE(driver.RunUntil([&] {
+        folders = a.actions->Views().FolderDownloads();
+        return folders.size() == 1 && folders[0].Complete();
+    })) << "the folder is complete when all its files are";
+    EXPECT_EQ(folders[0].completeFiles, static_cast<int>(tree.size()));
 
     // Nothing of it anywhere else: the cache holds no file of the tree and
     // no destination left behind, and no other folder of either node
@@ -229,6 +241,7 @@ TEST(FolderDownload, TheConsoleTakesAResultsFolderOrAPath) {
         commands.Execute("download-folder " + share + "nothing-here");
         commands.Execute("download-folder " + share + "docs/inner");
         commands.Execute("download-folder up " + share + "docs");
+        commands.Execute("folders");
     }
     std::fclose(file);
     const std::string printed(data, size);
@@ -245,6 +258,11 @@ TEST(FolderDownload, TheConsoleTakesAResultsFolderOrAPath) {
     EXPECT_NE(printed.find(R"("files":2,"folder":")" + share + R"(docs","mode":"up-request")"),
               std::string::npos)
         << printed;
+    EXPECT_NE(printed.find(R"("complete":0,"complete-files":0,"event":"folder-download","files":1,)"
+                           R"("folder":"inner","index":0)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(R"("files":2,"folder":"docs","index":1)"), std::string::npos) << printed;
     ASSERT_TRUE(driver.RunUntil([&] { return PathExists(a.Dir() / "Output/inner/y.txt"); }));
     EXPECT_EQ(ReadBytes(a.Dir() / "Output/inner/y.txt"), "yy");
 }

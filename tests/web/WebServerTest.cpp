@@ -842,8 +842,11 @@ TEST(WebServer, TheFolderDownloadNeedsAResultAndThePageOffersIt) {
     const Reply refused = f.Send(f.Post("/api/download-folder", R"({"index":0})", f.Bearer()));
     EXPECT_EQ(refused.status, 400);
     EXPECT_NE(refused.body.find("no such result"), std::string::npos) << refused.body;
+    const Reply folders = f.Send(f.Get("/api/folders", f.Bearer()));
+    EXPECT_EQ(folders.status, 200);
+    EXPECT_NE(folders.body.find(R"("table":"folder-download")"), std::string::npos) << folders.body;
     const Reply script = f.Send(f.Get("/app.js", f.Bearer()));
-    for (const char* text :
-         {"/api/download-folder", "フォルダをダウンロード", "Download folder", "folder-registered"})
+    for (const char* text : {"/api/download-folder", "#folder-table", "フォルダをダウンロード",
+                             "Download folder", "folder-registered"})
         EXPECT_NE(script.body.find(text), std::string::npos) << text;
 }

@@ -36,7 +36,8 @@ const TEXTS = {
     downloadCap: 'ダウンの上限 (バイト/秒, 0で上限なし)', uploadCap: 'アップの上限 (バイト/秒, 0で上限なし)',
     altDownloadCap: '代替のダウンの上限 (バイト/秒)', altUploadCap: '代替のアップの上限 (バイト/秒)',
     capSchedule: '代替の上限を予定で使う (on/off)', capDays: '曜日 (all / sun,mon,tue,wed,thu,fri,sat)',
-    downloadFolder: 'フォルダをダウンロード',
+    downloadFolder: 'フォルダをダウンロード', folderDownloads: 'フォルダのダウンロード',
+    folderComplete: '完了', folderRunning: '途中',
     capFrom: '開始 (HH:MM)', capTo: '終了 (HH:MM, 開始より前なら翌日まで)',
     askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
     askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
@@ -73,7 +74,8 @@ const TEXTS = {
     downloadCap: 'Download cap (bytes/s, 0: none)', uploadCap: 'Upload cap (bytes/s, 0: none)',
     altDownloadCap: 'Alternative download cap (bytes/s)', altUploadCap: 'Alternative upload cap (bytes/s)',
     capSchedule: 'Use the alternative caps by schedule (on/off)', capDays: 'Days (all / sun,mon,tue,wed,thu,fri,sat)',
-    downloadFolder: 'Download folder',
+    downloadFolder: 'Download folder', folderDownloads: 'Folder downloads',
+    folderComplete: 'complete', folderRunning: 'in progress',
     capFrom: 'From (HH:MM)', capTo: 'To (HH:MM; before the start: the next day)',
     askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
     askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
@@ -396,8 +398,9 @@ async function registerNearby(row) {
 }
 
 async function refresh() {
-  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby] = await Promise.all(
-    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby'].map((t) => call('/api/' + t)));
+  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby, folders] = await Promise.all(
+    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby', 'folders']
+      .map((t) => call('/api/' + t)));
   showStatus(status);
   showWelcome(hints, link);
   showNearby(nearby);
@@ -409,6 +412,8 @@ async function refresh() {
   fill('#fetched-table', fetched.filter((e) => e.event !== 'end'), (e) => [e.index, e.file,
     el('td', { class: stateClass(e['state-code']) }, stateWords(e)), el('td', {}, bar(e.percent)), e.peer,
     el('td', {}, el('button', { on: () => browse(e.peer) }, T('browse')))]);
+  fill('#folder-table', rows(folders, 'folder-download'), (e) => [e.index, e.folder,
+    `${e['complete-files']} / ${e.files}`, e.complete === 1 ? T('folderComplete') : T('folderRunning')]);
   fill('#share-table', rows(shares, 'share'), (e) => [e.index, e.folder, e.files,
     el('td', {}, el('button', { on: () => command(`unshare ${e.index}`) }, T('remove')))]);
   const s = rows(settings, 'settings')[0];
