@@ -45,6 +45,10 @@
         <source>フォルダを開く</source>
         <translation>Open folder</translation>
     </message>
+    <message>
+        <source>フォルダのダウンロードが完了しました</source>
+        <translation>Folder download complete</translation>
+    </message>
 </context>
 <context>
     <name>CGetHost</name>

@@ -196,6 +196,10 @@ void CMainFrame::TellEvents() {
         case CTransferEvents::Kind::ListArrived:
             m_notifier->ListArrived(ui::FromCp932(event.node), event.files);
             break;
+        case CTransferEvents::Kind::FolderCompleted:
+            m_notifier->FolderCompleted(ui::FromCp932(event.file), event.files,
+                                        ui::FromCp932(event.folder));
+            break;
         }
     }
 }

@@ -99,7 +99,15 @@ TEST(FolderDownload, AJapaneseTreeArrivesWholeUnderTheOutputFolderAndNowhereElse
         {top + "/a..b/..d.txt", tree.at(top + "/a..b/..d.txt")},
     };
     const std::string output = a.Dir() / "Output";
-    ASSERT_TRUE(driver.RunUntil([&] { return FilesUnder(output).size() == expected.size(); }));
+    std::vector<CTransferEvents::Event> told;
+    const auto look = [&] {
+        for (CTransferEvents::Event& event : a.actions->Events().Collect())
+            told.push_back(std::move(event));
+    };
+    ASSERT_TRUE(driver.RunUntil([&] {
+        look();
+        return FilesUnder(output).size() == expected.size();
+    }));
     ASSERT_TRUE(driver.RunUntil([&] {
         return a.actions->Transfers().Totals().downloads == 0 && FilesUnder(output) == expected;
     }));
@@ -109,6 +117,28 @@ TEST(FolderDownload, AJapaneseTreeArrivesWholeUnderTheOutputFolderAndNowhereElse
         return folders.size() == 1 && folders[0].Complete();
     })) << "the folder is complete when all its files are";
     EXPECT_EQ(folders[0].completeFiles, static_cast<int>(tree.size()));
+    // The desktop hears of each file in its own folder, and once of the
+    // folder when its last file completed.
+    ASSERT_TRUE(driver.RunUntil([&] {
+        look();
+        return !told.empty() && told.back().kind == CTransferEvents::Kind::FolderCompleted;
+    }));
+    look();
+    int completedFiles = 0;
+    int completedFolders = 0;
+    for (const CTransferEvents::Event& event : told) {
+        if (event.kind == CTransferEvents::Kind::DownloadCompleted) {
+            ++completedFiles;
+            EXPECT_EQ(event.folder.rfind(output + "/" + top, 0), 0u) << event.folder;
+        } else if (event.kind == CTransferEvents::Kind::FolderCompleted) {
+            ++completedFolders;
+            EXPECT_EQ(event.file, top);
+            EXPECT_EQ(event.folder, output + "/" + top);
+            EXPECT_EQ(event.files, static_cast<int>(tree.size()));
+        }
+    }
+    EXPECT_EQ(completedFiles, static_cast<int>(tree.size()));
+    EXPECT_EQ(completedFolders, 1);
 
     // Nothing of it anywhere else: the cache holds no file of the tree and
     // no destination left behind, and no other folder of either node
