@@ -45,6 +45,10 @@
         <source>フォルダを開く</source>
         <translation>Open folder</translation>
     </message>
+    <message>
+        <source>フォルダのダウンロードが完了しました</source>
+        <translation>Folder download complete</translation>
+    </message>
 </context>
 <context>
     <name>CGetHost</name>
@@ -101,6 +105,14 @@
     <message>
         <source>右クリックで自分のリンクをコピー</source>
         <translation>Right-click to copy my link</translation>
+    </message>
+    <message>
+        <source>通常の上限</source>
+        <translation>Usual caps</translation>
+    </message>
+    <message>
+        <source>代替の上限</source>
+        <translation>Alternative caps</translation>
     </message>
 </context>
 <context>
@@ -161,12 +173,79 @@
         <translation>Display</translation>
     </message>
     <message>
+        <source>上限の予定</source>
+        <translation>Cap schedule</translation>
+    </message>
+    <message>
         <source>言語</source>
         <translation>Language</translation>
     </message>
     <message>
         <source>デスクトップ</source>
         <translation>Desktop</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgCapSchedule</name>
+    <message>
+        <source>決まった時間に代替の上限を使う</source>
+        <translation>Use the alternative caps at set times</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>月</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>火</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>水</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>木</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>金</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>土</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>開始</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>終了が開始より前なら翌日まで</source>
+        <translation>An end before the start runs into the next day</translation>
+    </message>
+    <message>
+        <source>代替のダウンの上限</source>
+        <translation>Alternative download cap</translation>
+    </message>
+    <message>
+        <source>代替のアップの上限</source>
+        <translation>Alternative upload cap</translation>
+    </message>
+    <message>
+        <source>0で上限なし</source>
+        <translation>0 for no cap</translation>
+    </message>
+    <message>
+        <source>時刻を HH:MM で入力してください。</source>
+        <translation>Enter the time as HH:MM.</translation>
     </message>
 </context>
 <context>
@@ -354,6 +433,10 @@
         <source>上限</source>
         <translation>Cap</translation>
     </message>
+    <message>
+        <source>代替の上限</source>
+        <translation>Alternative cap</translation>
+    </message>
 </context>
 <context>
     <name>CTabBaseDialog</name>
@@ -528,6 +611,10 @@
     <message>
         <source>レジュームでダウンロード(アップ依頼・ポート0向け)</source>
         <translation>Resume a download (ask to upload, for port-0 nodes)</translation>
+    </message>
+    <message>
+        <source>フォルダをダウンロード</source>
+        <translation>Download folder</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "store/CCSVWriteHandle.h"
 #include "store/CacheFiles.h"
 #include "store/FileUtil.h"
+#include "store/ListRow.h"
 #include "store/TextUtil.h"
 
 #include <algorithm>
@@ -172,6 +173,81 @@ ActionOutcome CSearchActions::DownloadInto(const SearchRow& row, Way way,
     return OutcomeCode::Queued;
 }
 
+std::string CSearchActions::FolderOf(const CStringArrayData& row) {
+    const std::string& path = listrow::Get(row, listrow::kPath);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+namespace {
+
+// The cache file for a file of a folder download going to `relative`: the
+// usual name when it is free or holds an unfinished file going there (a
+// resume), else the first "(n)" name that is so.
+std::string FolderCachePath(const std::string& usual, const std::string& relative) {
+    for (int n = 1; n < 10000; ++n) {
+        std::string candidate = usual;
+        if (n > 1) {
+            const std::string stripped = StripIncomplete(usual);
+            candidate = GetPathFolder(stripped) + GetPathTitle(stripped) + "(" + std::to_string(n) +
+                        ")" + GetPathExt(stripped) + usual.substr(stripped.size());
+        }
+        const std::optional<std::string> going = ReadDestination(candidate);
+        if (going ? *going == relative : !PathExists(candidate))
+            return candidate;
+    }
+    return MakeUniqueName(usual);
+}
+
+} // namespace
+
+ActionOutcome CSearchActions::DownloadFolder(const std::vector<SearchHit>& rows,
+                                             const std::string& folder, Way way) {
+    const std::string root = folder.size() > 1 && folder.back() == '/'
+                                 ? folder.substr(0, folder.find_last_not_of('/') + 1)
+                                 : folder;
+    // The folder's own name heads the tree kept under the output folder.
+    const std::size_t slash = root.rfind('/');
+    const std::string name = slash == std::string::npos ? root : root.substr(slash + 1);
+    struct Planned {
+        SearchRow row;
+        std::string relative;
+    };
+    std::vector<Planned> planned;
+    for (const SearchHit& hit : rows) {
+        if (!hit)
+            continue;
+        const std::string below = FolderOf(*hit);
+        std::string rest;
+        if (below == root)
+            rest.clear();
+        else if (below.size() > root.size() && below.compare(0, root.size(), root) == 0 &&
+                 (below[root.size()] == '/' || root == "/"))
+            rest = below.substr(root.size());
+        else
+            continue;
+        planned.push_back({SearchRow::Parse(*hit), SafeRelativeFolder(name + "/" + rest)});
+    }
+    if (planned.empty())
+        return OutcomeCode::NoSuchEntry;
+    // Every refusal before anything is queued.
+    for (const Planned& p : planned) {
+        if (ActionOutcome check = Check(p.row, way); !check.Succeeded())
+            return check;
+        if (!CachePathForRow(m_node.ProgramFolder(), p.row.fields))
+            return {OutcomeCode::BadFileName};
+    }
+    for (const Planned& p : planned) {
+        const std::string cachePath =
+            FolderCachePath(*CachePathForRow(m_node.ProgramFolder(), p.row.fields), p.relative);
+        MakeDirs(CacheFolder(m_node.ProgramFolder()));
+        if (!WriteDestination(cachePath, p.relative))
+            return {OutcomeCode::BadFileName, p.row.name};
+        (void)DownloadInto(p.row, way, cachePath);
+    }
+    return {OutcomeCode::Queued, std::to_string(planned.size())};
+}
+
 std::vector<CSearchActions::ResumeCandidate>
 CSearchActions::ResumeCandidates(const std::string& sizeText) const {
     std::vector<ResumeCandidate> candidates;
@@ -180,7 +256,7 @@ CSearchActions::ResumeCandidates(const std::string& sizeText) const {
     ListFolder(files, folders, CacheFolder(m_node.ProgramFolder()));
     for (const CFileData& file : files) {
         if (platform::FindText(file.path, "__incomplete__") == std::string::npos ||
-            GetPathExt(file.path) == ".prog" ||
+            GetPathExt(file.path) == ".prog" || GetPathExt(file.path) == ".dest" ||
             platform::FindText(file.path, sizeText) == std::string::npos)
             continue;
         ResumeCandidate candidate{file.path, GetPathFileName(StripIncomplete(file.path)), -1};

@@ -70,6 +70,19 @@ public:
         return DownloadInto(row, Way::UpRequest, cachePath);
     }
 
+    // The folder a row's file lies in on its sharing node: its path there
+    // without the last part (at "/"); empty when the path has no "/".
+    static std::string FolderOf(const CStringArrayData& row);
+    // Downloads every row of `rows` (a fetched list, or the results of a
+    // search) whose path on its sharing node lies under `folder`, the given
+    // way: each into the output folder's "<folder name>/<its folders below
+    // `folder`>/" (made safe, never outside the output folder), continuing
+    // the unfinished file that was going to the same place. Queued with the
+    // count of files as subject; NoSuchEntry when no row lies under it; the
+    // first refusal of Check otherwise (nothing queued then).
+    [[nodiscard]] ActionOutcome DownloadFolder(const std::vector<SearchHit>& rows,
+                                               const std::string& folder, Way way);
+
     // The saved searches (KeyWord.txt).
     const std::vector<std::string>& Keywords() const { return m_keywords; }
     // Reads KeyWord.txt again, in place of the keywords held (none when it

@@ -15,6 +15,9 @@ CSettingsActions::Values CSettingsActions::CurrentSettings() const {
     s.downloadSpeed = ini.Client().GetLineSpeed();
     s.downloadCap = ini.Caps().GetDownloadCap();
     s.uploadCap = ini.Caps().GetUploadCap();
+    s.altDownloadCap = ini.Caps().GetAltDownloadCap();
+    s.altUploadCap = ini.Caps().GetAltUploadCap();
+    s.capSchedule = ini.Caps().GetSchedule();
     s.portMapping = ini.PortMapping().IsEnabled();
     s.announce = ini.Nearby().IsEnabled();
     return s;
@@ -35,6 +38,9 @@ ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
     ini.Client().SetLineSpeed(values.downloadSpeed);
     ini.Caps().SetDownloadCap(values.downloadCap);
     ini.Caps().SetUploadCap(values.uploadCap);
+    ini.Caps().SetAltDownloadCap(values.altDownloadCap);
+    ini.Caps().SetAltUploadCap(values.altUploadCap);
+    ini.Caps().SetSchedule(values.capSchedule);
     ini.PortMapping().SetEnabled(values.portMapping);
     ini.Nearby().SetEnabled(values.announce);
     ini.Save();

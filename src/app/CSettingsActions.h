@@ -4,6 +4,7 @@
 // another one: "Port:%d → %d").
 #include "app/ActionOutcome.h"
 #include "reach/PortMapping.h"
+#include "store/CapSchedule.h"
 
 #include <string>
 
@@ -23,6 +24,11 @@ public:
         // Caps on all downloads and on all uploads, bytes per second, 0: none.
         int downloadCap = 0;
         int uploadCap = 0;
+        // The alternative pair of caps, and the weekly window in which it
+        // holds instead (off by default).
+        int altDownloadCap = 0;
+        int altUploadCap = 0;
+        CapSchedule capSchedule;
         // The home gateway is asked to forward the port.
         bool portMapping = true;
         // The node is announced to the local network while it listens.

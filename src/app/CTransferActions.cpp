@@ -103,8 +103,10 @@ CTransferActions::TransferTotals CTransferActions::Totals() const {
     TransferTotals totals;
     m_node.theFileReceiveList.GetTotals(totals.downloadKBs, totals.downloads);
     m_node.theFileSendList.GetTotals(totals.uploadKBs, totals.uploads);
-    totals.downloadCap = m_node.theIniFileData.Caps().GetDownloadCap();
-    totals.uploadCap = m_node.theIniFileData.Caps().GetUploadCap();
+    totals.capPair = m_node.Hub().CapsInForce();
+    totals.capScheduleOn = m_node.theIniFileData.Caps().GetSchedule().enabled;
+    totals.downloadCap = m_node.theIniFileData.Caps().DownloadCapOf(totals.capPair);
+    totals.uploadCap = m_node.theIniFileData.Caps().UploadCapOf(totals.capPair);
     return totals;
 }
 

@@ -32,7 +32,7 @@ public:
     std::string UploadText() const { return UploadText(Totals()); }
     // The figures behind those texts: running transfers and their total rate
     // in kB/s (bytes per millisecond) each way, and the caps in bytes per
-    // second (0: none).
+    // second (0: none) of the pair that holds now.
     struct TransferTotals {
         int downloads = 0;
         int downloadKBs = 0;
@@ -40,6 +40,8 @@ public:
         int uploads = 0;
         int uploadKBs = 0;
         int uploadCap = 0;
+        CapPair capPair = CapPair::Usual;
+        bool capScheduleOn = false; // the alternative pair has a window at all
     };
     TransferTotals Totals() const;
     static std::string DownloadText(const TransferTotals& totals);

@@ -6,6 +6,7 @@
 #include "net/CReceiveDownNodeSock.h"
 #include "platform/Clock.h"
 #include "protocol/ErrorCodes.h"
+#include "store/FileUtil.h"
 
 CTransferEvents::CTransferEvents(CNode& node, CListActions& lists) : m_node(node), m_lists(lists) {
     // The rows there now are the starting point: only what they do from now
@@ -18,6 +19,7 @@ CTransferEvents::CTransferEvents(CNode& node, CListActions& lists) : m_node(node
 std::vector<CTransferEvents::Event> CTransferEvents::Collect() {
     std::vector<Event> events;
     Downloads(events);
+    Folders(events);
     Lists(events);
     return events;
 }
@@ -72,8 +74,7 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
             // Several lines on one file complete together: one event.
             if (m_toldComplete.insert(cache).second)
                 events.push_back({Kind::DownloadCompleted, data->GetItemName(),
-                                  data->GetDisplayName(),
-                                  m_node.theIniFileData.Client().GetFolder(), 0});
+                                  data->GetDisplayName(), OutputFolderOf(*data), 0});
             continue;
         }
         auto pending = m_failing.find(id);
@@ -99,6 +100,44 @@ void CTransferEvents::Downloads(std::vector<Event>& events) {
     m_downloads.Sweep();
     std::erase_if(m_toldComplete, [&](const std::string& path) { return !held.count(path); });
     std::erase_if(m_failing, [&](const auto& entry) { return !failingNow.count(entry.first); });
+}
+
+std::string CTransferEvents::OutputFolderOf(const CBaseSock& data) const {
+    std::string output = m_node.theIniFileData.Client().GetFolder();
+    const auto* receiver = dynamic_cast<const CBaseReceiveSock*>(&data);
+    if (!receiver || receiver->GetDestination().empty())
+        return output;
+    // A file of a folder download lies in its folder under the output folder.
+    return TrimSeparators(output) + "/" + receiver->GetDestination();
+}
+
+void CTransferEvents::Folders(std::vector<Event>& events) {
+    struct Tally {
+        int files = 0;
+        int complete = 0;
+    };
+    std::map<std::string, Tally> folders;
+    std::vector<std::string> order;
+    for (CBaseSockOpe* ope : m_node.theFileReceiveList) {
+        const auto* receiver = dynamic_cast<const CBaseReceiveSock*>(ope->GetDataSock());
+        if (!receiver || receiver->GetDestination().empty())
+            continue;
+        const std::string& destination = receiver->GetDestination();
+        const std::string name = destination.substr(0, destination.find('/'));
+        auto [it, added] = folders.try_emplace(name);
+        if (added)
+            order.push_back(name);
+        ++it->second.files;
+        if (receiver->GetState() == kStateComplete)
+            ++it->second.complete;
+    }
+    const std::string output = TrimSeparators(m_node.theIniFileData.Client().GetFolder());
+    for (const std::string& name : order) {
+        const Tally& tally = folders[name];
+        if (tally.complete == tally.files && m_toldFolders.insert(name).second)
+            events.push_back({Kind::FolderCompleted, name, {}, output + "/" + name, tally.files});
+    }
+    std::erase_if(m_toldFolders, [&](const std::string& name) { return !folders.count(name); });
 }
 
 void CTransferEvents::Lists(std::vector<Event>& events) {

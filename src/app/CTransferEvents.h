@@ -8,6 +8,8 @@
 //     as an up request at the hub's next tick, and a line that ends without
 //     an error while another line fetches the rest of its file has not
 //     failed; told once no other line still works on the same file;
+//   - a folder downloaded as a whole completed: every file of the download
+//     list that goes to it is complete (told once while rows hold it);
 //   - a list fetched from a node the user asked for lists
 //     (CListActions::RequestLists) that has arrived.
 // Rows are followed through CRowTracker, as the change reporter follows them;
@@ -21,20 +23,21 @@
 #include <string>
 #include <vector>
 
+class CBaseSock;
 class CNode;
 class CListActions;
 
 class CTransferEvents {
 public:
-    enum class Kind { DownloadCompleted, DownloadFailed, ListArrived };
+    enum class Kind { DownloadCompleted, DownloadFailed, ListArrived, FolderCompleted };
     // How long a failed download must stay failed to be told (engine time).
     static constexpr std::uint32_t kSettleMs = 1500;
     struct Event {
         Kind kind = Kind::DownloadCompleted;
-        std::string file;   // the file's name (CP932); empty for a list
+        std::string file;   // the file's name (CP932), a completed folder's; empty for a list
         std::string node;   // the peer as the lists show it (CP932)
-        std::string folder; // a completed file's folder (CP932)
-        int files = 0;      // the rows of an arrived list
+        std::string folder; // a completed file's folder, or the completed folder (CP932)
+        int files = 0;      // the rows of an arrived list, the files of a completed folder
         // Why a download failed, as codes for the front end's words: its
         // error, or the direct connection's failure of a download that went
         // on as an up request.
@@ -47,12 +50,16 @@ public:
     CTransferEvents(CNode& node, CListActions& lists);
 
     // What happened since the last look, in the lists' order: downloads
-    // first, then lists.
+    // first, then completed folders, then lists.
     std::vector<Event> Collect();
 
 private:
     void Downloads(std::vector<Event>& events);
     void Lists(std::vector<Event>& events);
+    void Folders(std::vector<Event>& events);
+    // The folder a completed file lies in: the output folder, or its folder
+    // under it for a file of a folder download.
+    std::string OutputFolderOf(const CBaseSock& data) const;
 
     CNode& m_node;
     CListActions& m_lists;
@@ -62,4 +69,7 @@ private:
     std::set<std::string> m_toldComplete;
     // Downloads seen failed, not told yet: when they were first seen so.
     std::map<std::uint64_t, std::uint32_t> m_failing;
+    // Folders downloaded as a whole whose completion was told, while rows
+    // still go to them.
+    std::set<std::string> m_toldFolders;
 };

@@ -13,6 +13,8 @@
 #include "store/ListRow.h"
 #include "store/TextUtil.h"
 
+#include <algorithm>
+
 namespace {
 
 TransferState StateOf(int state) {
@@ -75,6 +77,8 @@ bool RowOf(const CBaseSockOpe& ope, std::size_t index, bool sending, TransferRow
     if (const auto* receiver = dynamic_cast<const CBaseReceiveSock*>(data);
         receiver && row.error == kErrDiskFull)
         row.errorPath = receiver->GetFullPath();
+    if (const auto* receiver = dynamic_cast<const CBaseReceiveSock*>(data))
+        row.folder = receiver->GetDestination();
     row.cachePath = data->IsFileReceiver() ? item.GetPath() : std::string();
     if (const auto* lister = dynamic_cast<const CReceiveDownNodeSock*>(data);
         lister && lister->GetReceived())
@@ -178,9 +182,28 @@ StatusView NodeViews::Status() const {
         status.outsidePort = status.mapping.externalPort;
     m_node.theFileReceiveList.GetTotals(status.downloadKBs, status.downloads);
     m_node.theFileSendList.GetTotals(status.uploadKBs, status.uploads);
-    status.downloadCap = m_node.theIniFileData.Caps().GetDownloadCap();
-    status.uploadCap = m_node.theIniFileData.Caps().GetUploadCap();
+    status.capPair = m_node.Hub().CapsInForce();
+    status.capScheduleOn = m_node.theIniFileData.Caps().GetSchedule().enabled;
+    status.downloadCap = m_node.theIniFileData.Caps().DownloadCapOf(status.capPair);
+    status.uploadCap = m_node.theIniFileData.Caps().UploadCapOf(status.capPair);
     return status;
+}
+
+std::vector<FolderDownloadRow> NodeViews::FolderDownloads() const {
+    std::vector<FolderDownloadRow> folders;
+    for (const TransferRow& row : Transfers(TransferList::Downloads)) {
+        if (row.folder.empty())
+            continue;
+        const std::string name = row.folder.substr(0, row.folder.find('/'));
+        auto it = std::find_if(folders.begin(), folders.end(),
+                               [&name](const FolderDownloadRow& f) { return f.folder == name; });
+        if (it == folders.end())
+            it = folders.insert(folders.end(), FolderDownloadRow{name, 0, 0});
+        ++it->files;
+        if (row.state == TransferState::Complete)
+            ++it->completeFiles;
+    }
+    return folders;
 }
 
 std::string NodeViews::OutputFolder() const {

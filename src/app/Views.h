@@ -12,6 +12,7 @@
 // same for as long as the row lives and are never used again.
 #include "protocol/ErrorCodes.h"
 #include "reach/PortMapping.h"
+#include "store/CapSchedule.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,9 @@ struct TransferRow {
     ErrorCode fallbackReason = kErrNone;
     // The download's cache file (downloads only).
     std::string cachePath;
+    // A file of a folder download: the folder it goes to below the output
+    // folder, "<folder name>/<sub-folders>" (CP932); empty otherwise.
+    std::string folder;
     // A fetched list: the rows it brought so far.
     int listRows = 0;
 
@@ -121,6 +125,16 @@ enum class NodeHint {
     NotListening,   // other nodes cannot connect to it (a port-0 node never can)
 };
 
+// A folder downloaded as a whole: its files in the download list, by the
+// folder's name (the first part of their TransferRow::folder). It is
+// complete when all of them are.
+struct FolderDownloadRow {
+    std::string folder; // CP932
+    int files = 0;
+    int completeFiles = 0;
+    bool Complete() const { return files > 0 && completeFiles == files; }
+};
+
 // The figures of the status bar and of `status`.
 struct StatusView {
     int port = 0;        // the port this node listens on (its setting)
@@ -129,10 +143,14 @@ struct StatusView {
     // Running transfers each way, their rate in kB/s and the caps.
     int downloads = 0;
     int downloadKBs = 0;
-    int downloadCap = 0; // bytes per second, 0: none
+    int downloadCap = 0; // bytes per second, 0: none (the cap in force)
     int uploads = 0;
     int uploadKBs = 0;
     int uploadCap = 0;
+    // The caps above are those of this pair: the usual one, or the
+    // alternative one inside the schedule's window.
+    CapPair capPair = CapPair::Usual;
+    bool capScheduleOn = false; // the alternative pair has a window at all
     reach::MappingState mapping;
 };
 
@@ -157,6 +175,9 @@ public:
     // Files of the shared folders left out because their names cannot travel.
     int SkippedShareNames() const;
     StatusView Status() const;
+    // The folders downloaded as a whole that the download list holds files
+    // of, in the order of their first file.
+    std::vector<FolderDownloadRow> FolderDownloads() const;
     // The output folder (CP932).
     std::string OutputFolder() const;
     // The node's data folder (ends with "/").

@@ -1,10 +1,12 @@
 #include "console/CHeadlessCommands.h"
 
+#include "app/CapScheduleText.h"
 #include "console/CHeadlessPrinter.h"
 #include "platform/CodePage.h"
 #include "platform/HostAddress.h"
 #include "store/FileUtil.h"
 #include "store/ListRow.h"
+#include "store/TextUtil.h"
 
 #include <algorithm>
 #include <charconv>
@@ -217,6 +219,31 @@ void CHeadlessCommands::Download(Args args) {
                                                    Out::Utf8("mode", up ? "up-request" : "down")});
 }
 
+void CHeadlessCommands::DownloadFolder(Args args, Rest rest) {
+    const char* usage = "usage: download-folder [up] N|PATH";
+    const bool up = !args.empty() && args[0] == "up";
+    const std::size_t first = up ? 1 : 0;
+    if (args.size() <= first)
+        return m_print.Error(usage);
+    std::string folder;
+    const std::string& word = args[first];
+    if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
+        // Result N names the folder its file lies in.
+        std::size_t index = 0;
+        if (!Index(args, first, m_results.size(), index))
+            return;
+        folder = CSearchActions::FolderOf(*m_results[index]);
+    } else if (!Cp932Arg(RestAfter(rest, first), folder)) {
+        return;
+    }
+    const ActionOutcome outcome = m_actions.Search().DownloadFolder(
+        m_results, folder, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct);
+    if (m_print.Outcome(outcome))
+        m_print.Out().Emit("folder-registered", {Out::Text("folder", folder),
+                                                 Out::Number("files", ParseInt64(outcome.subject)),
+                                                 Out::Utf8("mode", up ? "up-request" : "down")});
+}
+
 void CHeadlessCommands::Continue(Args args) {
     std::size_t index = 0;
     std::size_t k = 0;
@@ -292,6 +319,26 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
     } else if (key == "upload-cap") {
         if (!Number(value, 0, kMaxInt, "upload-cap", s.uploadCap))
             return;
+    } else if (key == "alt-download-cap") {
+        if (!Number(value, 0, kMaxInt, "alt-download-cap", s.altDownloadCap))
+            return;
+    } else if (key == "alt-upload-cap") {
+        if (!Number(value, 0, kMaxInt, "alt-upload-cap", s.altUploadCap))
+            return;
+    } else if (key == "cap-schedule") {
+        if (value != "on" && value != "off")
+            return m_print.Error("usage: set cap-schedule on|off");
+        s.capSchedule.enabled = value == "on";
+    } else if (key == "cap-days") {
+        const std::optional<int> days = ParseCapDays(value);
+        if (!days)
+            return m_print.Error("usage: set cap-days all|none|sun,mon,tue,wed,thu,fri,sat");
+        s.capSchedule.days = *days;
+    } else if (key == "cap-from" || key == "cap-to") {
+        const std::optional<int> minute = ParseCapClock(value);
+        if (!minute)
+            return m_print.Error("usage: set " + key + " HH:MM");
+        (key == "cap-from" ? s.capSchedule.from : s.capSchedule.to) = *minute;
     } else if (key == "port-mapping") {
         if (value != "on" && value != "off")
             return m_print.Error("usage: set port-mapping on|off");
@@ -317,7 +364,8 @@ void CHeadlessCommands::DefineCommands() {
                                     {Out::Utf8("command", c.usage), Out::Utf8("does", c.help)});
          }},
         {"status", "status",
-         "port, transfers (DL/UL: count / kB/s), listening, the gateway's port mapping",
+         "port, transfers (DL/UL: count / kB/s), listening, the pair of caps that holds "
+         "(usual or alternative), the gateway's port mapping",
          [this, &views](Args, Rest) {
              m_print.Status(views.Status(), m_actions.Settings().PortText());
          }},
@@ -453,6 +501,14 @@ void CHeadlessCommands::DefineCommands() {
          "with an unfinished "
          "file of that name",
          [this](Args a, Rest) { Download(a); }},
+        {"download-folder", "download-folder [up] N|PATH",
+         "download every file of the last results under a folder (that of result N, or PATH on "
+         "its node) into the output folder, its tree kept; up: ask the node to push them",
+         [this](Args a, Rest rest) { DownloadFolder(a, rest); }},
+        {"folders", "folders",
+         "the folders downloaded as a whole: their files, how many are complete, and whether "
+         "all are",
+         [this, &views](Args, Rest) { m_print.FolderDownloads(views.FolderDownloads()); }},
         {"candidates", "candidates N", "unfinished downloads that result N could continue",
          [this](Args a, Rest) {
              std::size_t i = 0;
@@ -624,8 +680,11 @@ void CHeadlessCommands::DefineCommands() {
         {"set", "set KEY VALUE",
          "change a setting: nickname, port, port0, upload-lines, upload-speed, folder, "
          "download-lines, download-speed, download-cap, upload-cap "
-         "(speeds and caps in bytes per second, a cap of 0 for none), port-mapping (on|off), "
-         "announce (on|off: the node announced to the local network)",
+         "(speeds and caps in bytes per second, a cap of 0 for none), alt-download-cap, "
+         "alt-upload-cap (the alternative caps), cap-schedule (on|off: the alternative caps "
+         "hold on cap-days from cap-from to cap-to), cap-days (all|none|sun,mon,...,sat), "
+         "cap-from and cap-to (HH:MM; an end before the start runs across midnight), "
+         "port-mapping (on|off), announce (on|off: the node announced to the local network)",
          [this](Args a, Rest rest) { Set(a, rest); }},
         {"quit", "quit", "stop the node",
          [this](Args, Rest) {

@@ -66,6 +66,7 @@ private:
     void RebuildShareThenShow();
     void ShowResults(const std::string& keyword);
     void Download(Args args);
+    void DownloadFolder(Args args, Rest rest);
     void Continue(Args args);
     void Set(Args args, Rest rest);
     void AddLink(const std::string& text);

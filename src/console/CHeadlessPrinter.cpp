@@ -1,5 +1,6 @@
 #include "console/CHeadlessPrinter.h"
 
+#include "app/CapScheduleText.h"
 #include "app/TransferText.h"
 #include "console/ConsoleWords.h"
 #include "platform/HostAddress.h"
@@ -130,6 +131,8 @@ void CHeadlessPrinter::Transfers(const char* table, const std::vector<TransferRo
                               Out::Number("fallback", row.fallbackReason)};
         if (!row.errorPath.empty()) // where a full disk is
             fields.push_back(Out::Text("error-path", row.errorPath));
+        if (!row.folder.empty()) // a file of a folder download: where it goes
+            fields.push_back(Out::Text("folder", row.folder));
         m_out.Emit(table, fields);
     }
     m_out.Emit("end", {Out::Utf8("table", table)});
@@ -152,14 +155,27 @@ void CHeadlessPrinter::Results(const std::vector<CSearchActions::SearchHit>& res
     m_out.Emit("end", {Out::Utf8("table", "result"), Out::Number("hits", Count(results.size()))});
 }
 
+void CHeadlessPrinter::FolderDownloads(const std::vector<FolderDownloadRow>& folders) {
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        m_out.Emit("folder-download",
+                   {Out::Number("index", Count(i)), Out::Text("folder", folders[i].folder),
+                    Out::Number("files", folders[i].files),
+                    Out::Number("complete-files", folders[i].completeFiles),
+                    Out::Number("complete", folders[i].Complete() ? 1 : 0)});
+    m_out.Emit("end", {Out::Utf8("table", "folder-download")});
+}
+
 void CHeadlessPrinter::Status(const StatusView& status, const std::string& portText) {
     const CTransferActions::TransferTotals totals{status.downloads,   status.downloadKBs,
                                                   status.downloadCap, status.uploads,
                                                   status.uploadKBs,   status.uploadCap};
-    Out::Fields fields = {Out::Text("port", portText),
-                          Out::Text("download", CTransferActions::DownloadText(totals)),
-                          Out::Text("upload", CTransferActions::UploadText(totals)),
-                          Out::Number("listening", status.listening ? 1 : 0)};
+    Out::Fields fields = {
+        Out::Text("port", portText),
+        Out::Text("download", CTransferActions::DownloadText(totals)),
+        Out::Text("upload", CTransferActions::UploadText(totals)),
+        Out::Number("listening", status.listening ? 1 : 0),
+        Out::Utf8("cap-pair", status.capPair == CapPair::Alternative ? "alternative" : "usual"),
+        Out::Text("caps", console::CapPairText(status.capPair))};
     const Out::Fields mapping = PortMappingFields(status.mapping);
     fields.insert(fields.end(), mapping.begin(), mapping.end());
     m_out.Emit("status", fields);
@@ -235,6 +251,12 @@ void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
                 Out::Number("download-lines", s.downloadLines),
                 Out::Number("download-speed", s.downloadSpeed),
                 Out::Number("download-cap", s.downloadCap), Out::Number("upload-cap", s.uploadCap),
+                Out::Text("cap-schedule", s.capSchedule.enabled ? "on" : "off"),
+                Out::Utf8("cap-days", CapDaysText(s.capSchedule.days)),
+                Out::Utf8("cap-from", CapClockText(s.capSchedule.from)),
+                Out::Utf8("cap-to", CapClockText(s.capSchedule.to)),
+                Out::Number("alt-download-cap", s.altDownloadCap),
+                Out::Number("alt-upload-cap", s.altUploadCap),
                 Out::Text("port-mapping", s.portMapping ? "on" : "off"),
                 Out::Text("announce", s.announce ? "on" : "off")});
 }

@@ -38,6 +38,8 @@ public:
     // end line gives the number of all.
     void Results(const std::vector<CSearchActions::SearchHit>& results, std::size_t offset = 0,
                  std::size_t count = SIZE_MAX);
+    // The folders downloaded as a whole: files, complete files, complete.
+    void FolderDownloads(const std::vector<FolderDownloadRow>& folders);
     void Status(const StatusView& status, const std::string& portText);
     void Keywords(const std::vector<std::string>& keywords);
     void Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates);

@@ -112,4 +112,8 @@ std::string NearbyUnavailableText() {
         "近くのノードは見つけられません (avahi-daemon に届きません)。ほかの機能はそのまま使えます");
 }
 
+std::string CapPairText(CapPair pair) {
+    return pair == CapPair::Alternative ? J("代替の上限") : J("通常の上限");
+}
+
 } // namespace console

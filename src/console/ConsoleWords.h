@@ -26,5 +26,8 @@ std::string ErrorText(ErrorCode code);
 // Said once when the network's DNS-SD responder cannot be reached: nodes
 // nearby are not found and this node is not announced; the rest works.
 std::string NearbyUnavailableText();
+// The pair of caps that holds: "通常の上限" (the usual pair) or "代替の上限"
+// (the alternative pair, inside its schedule's window).
+std::string CapPairText(CapPair pair);
 
 } // namespace console

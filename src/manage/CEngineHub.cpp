@@ -6,6 +6,7 @@
 #include "net/CReceiveUpNodeSock.h"
 #include "net/CSendDownNodeSock.h"
 #include "net/CSendUpNodeSock.h"
+#include "platform/WallClock.h"
 #include "protocol/CProtocolBase.h"
 #include "protocol/MessageNames.h"
 
@@ -51,11 +52,23 @@ void CEngineHub::Start() {
 void CEngineHub::ApplySettings() {
     CIniFileData& ini = m_node.theIniFileData;
     m_node.theFileReceiveList.SetLineLimit(ini.Client().GetLineNum());
-    // The caps on the whole node hold at once, for running transfers too.
-    m_node.theFileReceiveList.SetCap(ini.Caps().GetDownloadCap());
-    m_node.theFileReceiveList.AnnounceClientSpeed();
     m_node.theFileSendList.SetLineLimit(ini.Server().GetLineNum());
-    m_node.theFileSendList.SetCap(ini.Caps().GetUploadCap());
+    // The caps on the whole node hold at once, for running transfers too.
+    FollowCapSchedule(true);
+    m_node.theFileReceiveList.AnnounceClientSpeed();
+}
+
+void CEngineHub::FollowCapSchedule(bool always) {
+    // The wall time is read anew each time, so a clock or time zone change
+    // counts at the next pass; nothing waits for a fixed moment.
+    const CIniCapData& caps = m_node.theIniFileData.Caps();
+    const platform::WallTime now = platform::LocalWallTime();
+    const CapPair pair = caps.GetSchedule().PairAt(now.weekday, now.minute);
+    if (pair == m_capPair && !always)
+        return;
+    m_capPair = pair;
+    m_node.theFileReceiveList.SetCap(caps.DownloadCapOf(pair));
+    m_node.theFileSendList.SetCap(caps.UploadCapOf(pair));
 }
 
 std::array<CBaseSockOpeList*, 4> CEngineHub::TransferLists() const {
@@ -76,6 +89,7 @@ void CEngineHub::Tick1s() {
     m_node.theFileReceiveList.FallBackToUpRequests();
     m_node.theFileReceiveList.Schedule();
     m_node.theFileSendList.Schedule();
+    FollowCapSchedule(false);
     // Lines that ended give their share of a cap back; list transfers are
     // never held behind file transfers (no cap on their lists).
     m_node.theFileReceiveList.ShareCap();

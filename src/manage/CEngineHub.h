@@ -15,6 +15,7 @@
 // Between ticks, a transfer list that may start a queued transfer (one was
 // queued, or a line freed) has its start pass run from the event loop.
 #include "net/CEngineNotify.h"
+#include "store/CapSchedule.h"
 
 #include <QObject>
 #include <array>
@@ -48,9 +49,14 @@ public:
     // listening socket, the judges and the control connections, and the two
     // timers.
     void Start();
-    // The line limits from the settings; running downloads announce the
-    // client-side bandwidth to their uploaders.
+    // The line limits from the settings, and the caps of the pair that holds
+    // now; running downloads announce the client-side bandwidth to their
+    // uploaders.
     void ApplySettings();
+    // The pair of caps that holds now: the alternative one inside the
+    // schedule's window of the local wall time, read at the start, at each
+    // change of the settings and on every once-a-second pass.
+    CapPair CapsInForce() const { return m_capPair; }
     // The list (registered nodes first) that holds an open control connection
     // to `host`, or null.
     CCtrlMsgSockList* FindControlList(const std::string& host) const;
@@ -86,9 +92,13 @@ private:
     void HandleSizeAnswer(CCtrlMsgSock& ctrl, std::int32_t listSize);
     bool IsHeld(const CCtrlMsgSock* ctrl) const;
     std::array<CBaseSockOpeList*, 4> TransferLists() const;
+    // The pair of the wall time now; its caps go to the two file lists when
+    // it changed, or `always`.
+    void FollowCapSchedule(bool always);
 
     CNode& m_node;
     QObject m_context; // posted notifications die with the hub
     std::unique_ptr<platform::Timer> m_timer1;
     std::unique_ptr<platform::Timer> m_timer2;
+    CapPair m_capPair = CapPair::Usual;
 };

@@ -34,6 +34,7 @@ void CBaseReceiveSock::SetRequest(const CStringArrayData& row, const std::string
     item.SetRow(row);
     item.SetSize(ParseInt64(listrow::Get(row, listrow::kSize)));
     item.SetPath(cachePath);
+    m_destination = ReadDestination(cachePath).value_or(std::string());
     const bool whole = row.size() == listrow::kFieldCount;
     SetPeerAddress(whole ? listrow::Get(row, listrow::kHost) : std::string(),
                    whole ? ReadNumber32(listrow::Get(row, listrow::kPort)) : -1,
@@ -143,9 +144,16 @@ bool CBaseReceiveSock::IsFileComplete() {
     return prog.FindStart() < 0 && prog.CountDone() >= GetItemInfo().GetSize();
 }
 
-std::string CBaseReceiveSock::MakeOutputPath(const std::string& cachePath) const {
+std::optional<std::string> CBaseReceiveSock::MakeOutputPath(const std::string& cachePath) const {
     const std::string folder = TrimSeparators(Node().Settings().Client().GetFolder());
-    return folder + "/" + GetPathFileName(StripIncomplete(cachePath));
+    const std::optional<std::string> relative = ReadDestination(cachePath);
+    if (!relative)
+        return folder + "/" + GetPathFileName(StripIncomplete(cachePath));
+    // A file of a folder download: its own name, in its folder under the
+    // output folder (made now, and never outside it).
+    const std::optional<std::string> name = LocalFileName(GetItemInfo().GetRow());
+    return OutputPathInFolder(folder, *relative,
+                              name ? *name : GetPathFileName(StripIncomplete(cachePath)));
 }
 
 void CBaseReceiveSock::FinishFile() {
@@ -159,9 +167,11 @@ void CBaseReceiveSock::FinishFile() {
     if (!complete || remaining > 0)
         return; // kept for another line or a later resume
     const std::string cachePath = GetItemInfo().GetPath();
-    const std::string target = MakeUniqueName(MakeOutputPath(cachePath));
-    const platform::FileFault fault = MoveFileReplace(cachePath, target);
-    if (!PathExists(target)) {
+    const std::optional<std::string> output = MakeOutputPath(cachePath);
+    const std::string target = output ? MakeUniqueName(*output) : std::string();
+    const platform::FileFault fault =
+        output ? MoveFileReplace(cachePath, target) : platform::FileFault::Other;
+    if (!output || !PathExists(target)) {
         // Nothing reached the output folder: the complete file stays in the
         // cache with its progress file, for a resume to move.
         SetState(kStateIncomplete);
@@ -172,6 +182,7 @@ void CBaseReceiveSock::FinishFile() {
         return;
     }
     m_files.DeleteFiles();
+    DeleteFileForce(DestinationFilePath(cachePath));
 }
 
 void CBaseReceiveSock::SetDiskFull(const std::string& path, int reported) {

@@ -30,6 +30,7 @@
 #include "store/CFileShareOpe.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class CBaseReceiveSock : public CBaseSock {
@@ -67,7 +68,10 @@ public:
     // Takes the next free block; false (state 1) when none is left.
     bool BeginRange();
     bool IsFileComplete();
-    std::string MakeOutputPath(const std::string& cachePath) const;
+    // Where the finished file goes: the output folder, or for a file of a
+    // folder download its folder under it; nullopt when that cannot be made
+    // inside the output folder.
+    std::optional<std::string> MakeOutputPath(const std::string& cachePath) const;
     // Run whenever the connection closes: a complete file whose last line
     // this was moves to the output folder. When it cannot (1007, or 10001
     // when the output folder's disk is full) the file stays in the cache with
@@ -116,6 +120,10 @@ public:
     // With error 10001 (a full disk): the folder that could not be written,
     // the cache file's or the output folder.
     const std::string& GetFullPath() const { return m_fullPath; }
+    // For a file of a folder download: the folder it goes to below the
+    // output folder (its ".dest", read when the request was set); empty for
+    // any other download.
+    const std::string& GetDestination() const { return m_destination; }
     // A full disk is told as the error it was told as before the node had a
     // code of its own for it: 1002 while receiving, 1007 at the move.
     int ReportedCode(int code) const override;
@@ -166,6 +174,7 @@ private:
     // Engine time since the last stop was asked.
     CTimeMmanager m_stopAsked;
     std::string m_fullPath;            // see GetFullPath
+    std::string m_destination;         // see GetDestination
     int m_fullReported = kErrFileOpen; // see ReportedCode
     // Engine time since the peer was last heard from, or since the state
     // last changed.

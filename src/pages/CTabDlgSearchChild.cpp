@@ -36,6 +36,28 @@ CTabDlgSearchChild::CTabDlgSearchChild(CNodeActions& actions, QWidget* owner)
                 DownloadUpRequest(resume);
         });
     }
+    m_menu.addSeparator();
+    QAction* folder = m_menu.addAction(tr("フォルダをダウンロード"));
+    folder->setData(kCmdDownloadFolder);
+    connect(folder, &QAction::triggered, this, [this] { DownloadFolder(); });
+}
+
+void CTabDlgSearchChild::DownloadFolder() {
+    const std::vector<int> selected = m_list.GetSelectedIndices();
+    if (selected.empty())
+        return;
+    const CUIListShareFile::SearchHit first = m_list.GetHit(selected.front());
+    if (!first)
+        return;
+    std::vector<CUIListShareFile::SearchHit> rows;
+    for (int i = 0; i < m_list.GetItemCount(); ++i) {
+        if (CUIListShareFile::SearchHit hit = m_list.GetHit(i))
+            rows.push_back(std::move(hit));
+    }
+    const SearchRow row = SearchRow::Parse(*first);
+    // A port-0 node cannot be connected to: it is asked to push the files.
+    const Way way = row.port == 0 ? Way::UpRequest : Way::Direct;
+    ShowOutcome(Actions().Search().DownloadFolder(rows, CSearchActions::FolderOf(*first), way));
 }
 
 void CTabDlgSearchChild::OnInitDialog() {

@@ -4,7 +4,7 @@
 // downloads the selected files in four ways: straight from the sharing node
 // (down request) or by asking it to push them (up request, for nodes that
 // cannot be connected to), each as a new download or as the continuation of
-// an unfinished one.
+// an unfinished one; and it downloads the folder of a selected file whole.
 #include "app/CSearchActions.h"
 #include "pages/CTabBaseDialog.h"
 #include "ui/CUIListShareFile.h"
@@ -22,6 +22,7 @@ public:
     static constexpr int kCmdDownloadUpRequest = 32779;
     static constexpr int kCmdResume = 32776;
     static constexpr int kCmdResumeUpRequest = 32782;
+    static constexpr int kCmdDownloadFolder = 32790;
 
     CTabDlgSearchChild(CNodeActions& actions, QWidget* owner);
 
@@ -40,6 +41,11 @@ public:
     // The selected rows, in list order, fetched from the sharing node (which
     // must not be a port-0 node); with `resume`, as above.
     virtual void DownloadDirect(bool resume);
+
+    // The folder of the first selected row, every file of the tab under it,
+    // into the output folder with its tree kept (directly, or by up request
+    // when the sharing node is a port-0 node).
+    virtual void DownloadFolder();
 
     CUIListShareFile& List() { return m_list; }
     // The file list's menu and one of its commands.

@@ -83,6 +83,13 @@ void CDesktopNotifier::DownloadFailed(const QString& file, const QString& node,
     Send(tr("ダウンロードが失敗しました"), body, QString());
 }
 
+void CDesktopNotifier::FolderCompleted(const QString& name, int files, const QString& folder) {
+    if (!m_enabled)
+        return;
+    Send(tr("フォルダのダウンロードが完了しました"), tr("%1 (%2ファイル)").arg(name).arg(files),
+         folder);
+}
+
 void CDesktopNotifier::ListArrived(const QString& node, int files) {
     if (!m_enabled)
         return;

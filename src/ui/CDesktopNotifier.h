@@ -38,6 +38,9 @@ public:
     void DownloadCompleted(const QString& file, const QString& node, const QString& folder);
     // `file` from `node` ended without completing, for `reason`.
     void DownloadFailed(const QString& file, const QString& node, const QString& reason);
+    // Every file of the folder `name` downloaded as a whole (`files` of them)
+    // completed; they lie in `folder`.
+    void FolderCompleted(const QString& name, int files, const QString& folder);
     // The list of `node` that the user asked for arrived, with `files` files.
     void ListArrived(const QString& node, int files);
     // Tells the completions collected so far (the group's timer does it).

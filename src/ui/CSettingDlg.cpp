@@ -421,6 +421,104 @@ bool CSettingDlgDesktop::Exchange() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+QString ClockText(int minute) {
+    return QStringLiteral("%1:%2")
+        .arg(minute / 60, 2, 10, QLatin1Char('0'))
+        .arg(minute % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The minute of the day of "H:MM" or "HH:MM".
+std::optional<int> ReadClock(const QString& text) {
+    const QStringList parts = text.trimmed().split(u':');
+    if (parts.size() != 2 || parts[0].isEmpty() || parts[0].size() > 2 || parts[1].size() != 2)
+        return std::nullopt;
+    bool hoursOk = false;
+    bool minutesOk = false;
+    const int hours = parts[0].toInt(&hoursOk);
+    const int minutes = parts[1].toInt(&minutesOk);
+    if (!hoursOk || !minutesOk || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+} // namespace
+
+CSettingDlgCapSchedule::CSettingDlgCapSchedule(const CapSchedule& schedule, int downloadCap,
+                                               int uploadCap, QWidget* owner)
+    : CSettingPage(kTemplate, owner), m_schedule(schedule.Checked()),
+      m_downKiloBytes(static_cast<std::uint32_t>(std::max(downloadCap, 0)) / 1000),
+      m_upKiloBytes(static_cast<std::uint32_t>(std::max(uploadCap, 0)) / 1000) {
+    m_on = Place(new QCheckBox(tr("決まった時間に代替の上限を使う"), this), kIdOn, 15, 8, 200, 10);
+    m_on->setChecked(m_schedule.enabled);
+    const QString dayNames[] = {tr("日"), tr("月"), tr("火"), tr("水"),
+                                tr("木"), tr("金"), tr("土")};
+    for (int day = 0; day < 7; ++day) {
+        auto* box =
+            Place(new QCheckBox(dayNames[day], this), kIdFirstDay + day, 12 + day * 30, 26, 30, 10);
+        box->setChecked((m_schedule.days >> day & 1) != 0);
+        m_days[static_cast<std::size_t>(day)] = box;
+    }
+    Place(new QLabel(tr("開始"), this), 0, 15, 47, 40, 8);
+    m_from = Place(new QLineEdit(ClockText(m_schedule.from), this), kIdFrom, 60, 44, 40, 14);
+    Place(new QLabel(tr("終了"), this), 0, 110, 47, 30, 8);
+    m_to = Place(new QLineEdit(ClockText(m_schedule.to), this), kIdTo, 140, 44, 40, 14);
+    Place(new QLabel(tr("終了が開始より前なら翌日まで"), this), 0, 15, 63, 200, 8);
+    Place(new QLabel(tr("代替のダウンの上限"), this), 0, 15, 82, 100, 8);
+    m_down = Place(new QLineEdit(QString::number(m_downKiloBytes), this), kIdDown, 118, 79, 40, 14);
+    Place(new QLabel(QStringLiteral("kB"), this), 0, 163, 82, 9, 8);
+    Place(new QLabel(tr("代替のアップの上限"), this), 0, 15, 101, 100, 8);
+    m_up = Place(new QLineEdit(QString::number(m_upKiloBytes), this), kIdUp, 118, 98, 40, 14);
+    Place(new QLabel(QStringLiteral("kB"), this), 0, 163, 101, 9, 8);
+    Place(new QLabel(tr("0で上限なし"), this), 0, 15, 117, 120, 8);
+}
+
+bool CSettingDlgCapSchedule::Exchange() {
+    m_schedule.enabled = m_on->isChecked();
+    m_schedule.days = 0;
+    for (int day = 0; day < 7; ++day) {
+        if (m_days[static_cast<std::size_t>(day)]->isChecked())
+            m_schedule.days |= 1 << day;
+    }
+    const QString clockMessage = tr("時刻を HH:MM で入力してください。");
+    const std::optional<int> from = ReadClock(m_from->text());
+    if (!from) {
+        Refuse(m_from, clockMessage);
+        return false;
+    }
+    m_schedule.from = *from;
+    const std::optional<int> to = ReadClock(m_to->text());
+    if (!to) {
+        Refuse(m_to, clockMessage);
+        return false;
+    }
+    m_schedule.to = *to;
+    const auto down = ReadUnsignedField(m_down->text());
+    if (!down) {
+        Refuse(m_down, UnsignedMessage());
+        return false;
+    }
+    m_downKiloBytes = *down;
+    const auto up = ReadUnsignedField(m_up->text());
+    if (!up) {
+        Refuse(m_up, UnsignedMessage());
+        return false;
+    }
+    m_upKiloBytes = *up;
+    return true;
+}
+
+int CSettingDlgCapSchedule::DownloadCap() const {
+    return KiloBytesToBytes(m_downKiloBytes);
+}
+
+int CSettingDlgCapSchedule::UploadCap() const {
+    return KiloBytesToBytes(m_upKiloBytes);
+}
+
+// ---------------------------------------------------------------------------
+
 CSettingDlg::CSettingDlg(CSettingsActions::Values& settings, QWidget* owner)
     : CBaseDialog(kTemplate, owner, false), m_settings(settings) {
     setWindowTitle(tr("設定"));
@@ -504,6 +602,11 @@ void CSettingDlg::BuildPages() {
     item(display, tr("デスクトップ"), m_desktop);
     display->setExpanded(true);
 
+    m_capSchedule = new CSettingDlgCapSchedule(m_settings.capSchedule, m_settings.altDownloadCap,
+                                               m_settings.altUploadCap, this);
+    m_pages.AddPointer(m_capSchedule);
+    root(tr("上限の予定"), m_capSchedule);
+
     const QRect area = m_pageArea->geometry();
     m_pages.CreatePages(area.left(), area.top(), area.left() + area.width(),
                         area.top() + area.height(), this);
@@ -559,6 +662,10 @@ void CSettingDlg::accept() {
     m_settings.downloadSpeed = m_down->BytesPerSecond();
     m_settings.downloadCap = m_down->CapBytesPerSecond();
     m_settings.uploadCap = m_up->CapBytesPerSecond();
+    m_capSchedule->Exchange();
+    m_settings.capSchedule = m_capSchedule->Schedule();
+    m_settings.altDownloadCap = m_capSchedule->DownloadCap();
+    m_settings.altUploadCap = m_capSchedule->UploadCap();
     m_language->Exchange();
     m_languageChoice = m_language->Choice();
     m_desktop->Exchange();

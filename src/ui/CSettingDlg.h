@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -257,6 +258,49 @@ private:
     QCheckBox* m_colours;
 };
 
+// The alternative pair of caps on the whole node and the weekly window in
+// which it holds instead of the usual caps (page 119): on or off, the days,
+// the start and the end ("HH:MM"; an end before the start runs into the next
+// day), and the two caps in kB (0: none).
+class CSettingDlgCapSchedule : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 119;
+    static constexpr int kIdOn = 1110;
+    static constexpr int kIdFirstDay = 1111; // Sunday; Saturday is 1117
+    static constexpr int kIdFrom = 1118;
+    static constexpr int kIdTo = 1119;
+    static constexpr int kIdDown = 1120;
+    static constexpr int kIdUp = 1121;
+
+    CSettingDlgCapSchedule(const CapSchedule& schedule, int downloadCap, int uploadCap,
+                           QWidget* owner);
+
+    bool Exchange() override;
+    const CapSchedule& Schedule() const { return m_schedule; }
+    // The alternative caps in bytes per second (kB × 1000, at most the
+    // largest int); 0 for none.
+    int DownloadCap() const;
+    int UploadCap() const;
+    QCheckBox& OnBox() { return *m_on; }
+    QCheckBox& DayBox(int weekday) { return *m_days[static_cast<std::size_t>(weekday)]; }
+    QLineEdit& FromEdit() { return *m_from; }
+    QLineEdit& ToEdit() { return *m_to; }
+    QLineEdit& DownEdit() { return *m_down; }
+    QLineEdit& UpEdit() { return *m_up; }
+
+private:
+    CapSchedule m_schedule;
+    std::uint32_t m_downKiloBytes;
+    std::uint32_t m_upKiloBytes;
+    QCheckBox* m_on;
+    std::array<QCheckBox*, 7> m_days{};
+    QLineEdit* m_from;
+    QLineEdit* m_to;
+    QLineEdit* m_down;
+    QLineEdit* m_up;
+};
+
 class CSettingDlg : public CBaseDialog {
     Q_OBJECT
 public:
@@ -276,6 +320,7 @@ public:
     CSettingDlgLineNum* UploadPage() const { return m_up; }
     CSettingDlgLanguage* LanguagePage() const { return m_language; }
     CSettingDlgDesktop* DesktopPage() const { return m_desktop; }
+    CSettingDlgCapSchedule* CapSchedulePage() const { return m_capSchedule; }
     // The window's language as stored ("", "ja" or "en"): what the language
     // page shows, and after OK what it chose. Set before the dialog opens.
     void SetLanguageChoice(const std::string& choice) { m_languageChoice = choice; }
@@ -317,6 +362,7 @@ private:
     CSettingDlgLineNum* m_up = nullptr;
     CSettingDlgLanguage* m_language = nullptr;
     CSettingDlgDesktop* m_desktop = nullptr;
+    CSettingDlgCapSchedule* m_capSchedule = nullptr;
     std::string m_languageChoice;
     reach::MappingState m_mapping;
     DesktopSettings m_desktopSettings;

@@ -42,7 +42,12 @@ QColor CSpeedGraph::UploadColor() {
     return QColor(230, 120, 0);
 }
 
-void CSpeedGraph::SetCaps(int downloadCap, int uploadCap) {
+QString CSpeedGraph::CapsLegend() const {
+    return m_alternative ? tr("代替の上限") : tr("上限");
+}
+
+void CSpeedGraph::SetCaps(int downloadCap, int uploadCap, bool alternative) {
+    m_alternative = alternative;
     m_downloadCap = std::max(downloadCap, 0);
     m_uploadCap = std::max(uploadCap, 0);
     update();
@@ -120,6 +125,6 @@ void CSpeedGraph::paintEvent(QPaintEvent*) {
     if (m_downloadCap > 0 || m_uploadCap > 0) {
         painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DashLine));
         painter.drawLine(x, y - metrics.ascent() / 2, x + 14, y - metrics.ascent() / 2);
-        painter.drawText(x + 18, y, tr("上限"));
+        painter.drawText(x + 18, y, CapsLegend());
     }
 }

@@ -12,8 +12,11 @@ class CSpeedGraph : public QWidget {
 public:
     explicit CSpeedGraph(const CSpeedHistory& history, QWidget* parent = nullptr);
 
-    // The caps in bytes per second, 0 for none.
-    void SetCaps(int downloadCap, int uploadCap);
+    // The caps in bytes per second, 0 for none; `alternative` when they are
+    // the alternative pair (the legend says so).
+    void SetCaps(int downloadCap, int uploadCap, bool alternative = false);
+    // The legend's word for the caps' dashed lines.
+    QString CapsLegend() const;
     // A new sample came: repaint if shown.
     void SamplesChanged();
     // The top of the scale in kB/s: the peak of the samples and the caps,
@@ -30,4 +33,5 @@ private:
     const CSpeedHistory& m_history;
     int m_downloadCap = 0;
     int m_uploadCap = 0;
+    bool m_alternative = false;
 };

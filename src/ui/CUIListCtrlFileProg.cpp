@@ -139,6 +139,9 @@ void CUIListCtrlFileProg::BindList(TransferList kind) {
 }
 
 QString CUIListCtrlFileProg::RowName(const TransferRow& row) const {
+    // A file of a folder download shows where in the kept tree it goes.
+    if (!row.folder.empty())
+        return ui::FromCp932(row.folder + "/" + row.file);
     return ui::FromCp932(row.file);
 }
 

@@ -617,7 +617,7 @@ CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std:
     const bool post = request.method() == QHttpServerRequest::Method::Post;
     static const char* const kTables[] = {"status",  "nodes",  "connected", "fetched", "downloads",
                                           "uploads", "shares", "settings",  "tabs",    "pushed",
-                                          "hints",   "link",   "files",     "nearby"};
+                                          "hints",   "link",   "files",     "nearby",  "folders"};
     if (!post) {
         if (name == "search")
             return Search(request.query());
@@ -634,6 +634,8 @@ CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std:
     const QJsonObject body = doc.object();
     if (name == "download")
         return Download(body);
+    if (name == "download-folder")
+        return DownloadFolder(body);
     if (name != "command")
         return Json({QJsonObject{{"event", "error"}, {"text", "no such call"}}}, 404);
     const QString line = body.value("line").toString();
@@ -694,6 +696,25 @@ CWebServer::Answer CWebServer::Download(const QJsonObject& body) {
         if (printer.Outcome(outcome))
             printer.Out().Emit("download-registered",
                                {CConsoleOutput::Text("file", row.name),
+                                CConsoleOutput::Utf8("mode", up ? "up-request" : "down")});
+    }));
+}
+
+CWebServer::Answer CWebServer::DownloadFolder(const QJsonObject& body) {
+    const qlonglong index = body.value("index").toInteger(-1);
+    if (index < 0 || index >= static_cast<qlonglong>(m_lastHits.size()))
+        return Json({QJsonObject{{"event", "error"}, {"text", "no such result"}}}, 400);
+    const CStringArrayData& first = *m_lastHits[static_cast<std::size_t>(index)];
+    const std::string folder = CSearchActions::FolderOf(first);
+    // A port-0 node cannot be connected to: it is asked to push the files.
+    const bool up = body.value("mode").toString() == "up" || SearchRow::Parse(first).port == 0;
+    const ActionOutcome outcome = m_actions.Search().DownloadFolder(
+        m_lastHits, folder, up ? CSearchActions::Way::UpRequest : CSearchActions::Way::Direct);
+    return Json(Capture([&](CHeadlessPrinter& printer) {
+        if (printer.Outcome(outcome))
+            printer.Out().Emit("folder-registered",
+                               {CConsoleOutput::Text("folder", folder),
+                                CConsoleOutput::Number("files", ParseInt64(outcome.subject)),
                                 CConsoleOutput::Utf8("mode", up ? "up-request" : "down")});
     }));
 }

@@ -138,6 +138,8 @@ private:
     Answer Search(const QUrlQuery& query, bool kept = false);
     void SortDone(std::string key, std::vector<CSearchActions::SearchHit> hits);
     Answer Download(const QJsonObject& body);
+    // Every file of the last results under the folder of result "index".
+    Answer DownloadFolder(const QJsonObject& body);
     // Runs one line command and returns its --json events.
     QJsonArray Command(const std::string& line);
     // The events `print` writes through the page's printer.

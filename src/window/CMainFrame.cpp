@@ -67,6 +67,10 @@ CMainFrame::CMainFrame(CNodeActions& actions, QWidget* parent)
         m_panes[i]->setCursor(Qt::PointingHandCursor);
         m_panes[i]->setToolTip(tr("クリックで速度グラフを表示"));
     }
+    m_capsPane = new QLabel(bar);
+    m_capsPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addPermanentWidget(m_capsPane);
+    m_capsPane->hide();
 
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(m_client);
@@ -159,7 +163,12 @@ void CMainFrame::UpdateTransferStatus() {
     // not; it paints only when shown.
     const CTransferActions::TransferTotals totals = m_actions.Transfers().Totals();
     m_history.Add(platform::timeGetTime(), totals.downloadKBs, totals.uploadKBs);
-    m_graph->SetCaps(totals.downloadCap, totals.uploadCap);
+    const bool alternative = totals.capPair == CapPair::Alternative;
+    m_graph->SetCaps(totals.downloadCap, totals.uploadCap, alternative);
+    m_capsPane->setText(!totals.capScheduleOn ? QString()
+                        : alternative         ? tr("代替の上限")
+                                              : tr("通常の上限"));
+    m_capsPane->setVisible(totals.capScheduleOn);
     m_graph->SamplesChanged();
     TellEvents();
 }
@@ -186,6 +195,10 @@ void CMainFrame::TellEvents() {
         } break;
         case CTransferEvents::Kind::ListArrived:
             m_notifier->ListArrived(ui::FromCp932(event.node), event.files);
+            break;
+        case CTransferEvents::Kind::FolderCompleted:
+            m_notifier->FolderCompleted(ui::FromCp932(event.file), event.files,
+                                        ui::FromCp932(event.folder));
             break;
         }
     }

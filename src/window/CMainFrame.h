@@ -86,6 +86,9 @@ public:
     CNodeActions& Actions() { return m_actions; }
     // The text of status pane 1, 2 or 3.
     QString PaneText(int pane) const;
+    // The pane after them, which tells which pair of caps holds ("通常の
+    // 上限" or "代替の上限"); shown only while the caps have a schedule.
+    const QLabel& CapsPane() const { return *m_capsPane; }
     QSystemTrayIcon& TrayIcon() { return *m_tray; }
 
     // Whether the desktop shows notification-area icons now; asked at each
@@ -117,6 +120,7 @@ private:
     CTovrelViewClient* m_client;
     CTovrelViewServer* m_server;
     std::array<QLabel*, 3> m_panes{};
+    QLabel* m_capsPane = nullptr;
     CSpeedHistory m_history;
     CSpeedGraph* m_graph;
     QMenu* m_trayMenu;

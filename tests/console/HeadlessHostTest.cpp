@@ -8,7 +8,9 @@
 #include "console/ConsoleWords.h"
 #include "net/CBaseSockOpe.h"
 #include "net/CSendDownFileSock.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/WallClock.h"
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
@@ -411,4 +413,62 @@ TEST(ShareCommands, ScanOnAWorkerWithTheInputHeld) {
     EXPECT_EQ(actions.Shares().SharedFolders(), std::vector<std::string>{files / "two"});
     ASSERT_EQ(node->theSharedFileList.size(), 2u);
     EXPECT_EQ(node->theSharedFileList[1][0], "b.txt");
+}
+
+// The alternative caps and their window are set with `set`, shown by
+// `settings`, and `status` tells which pair holds, by its code and in words.
+TEST(CapScheduleCommands, SetShowsTheScheduleAndStatusTellsWhichPairHolds) {
+    platform::ManualClock clock;
+    platform::ManualWallClock wall({5, 23 * 60}); // Friday 23:00
+    TestNode node;
+    CNodeActions actions(*node);
+    node->Hub().Start();
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CHeadlessPrinter print(console);
+    CHeadlessCommands commands(actions, print);
+
+    const auto lastOf = [&](const char* event) {
+        QJsonObject found;
+        for (const QJsonObject& e : out.Events()) {
+            if (e["event"].toString() == QLatin1String(event))
+                found = e;
+        }
+        return found;
+    };
+    commands.Execute("status");
+    EXPECT_EQ(lastOf("status")["cap-pair"].toString(), "usual");
+    EXPECT_EQ(lastOf("status")["caps"].toString().toStdString(), "通常の上限");
+    EXPECT_EQ(lastOf("settings")["cap-schedule"].toString(), "");
+
+    for (const char* line : {"set alt-download-cap 30000", "set cap-days fri,sat",
+                             "set cap-from 22:00", "set cap-to 06:00", "set cap-schedule on"})
+        commands.Execute(line);
+    const QJsonObject settings = lastOf("settings");
+    EXPECT_EQ(settings["cap-schedule"].toString(), "on");
+    EXPECT_EQ(settings["cap-days"].toString(), "fri,sat");
+    EXPECT_EQ(settings["cap-from"].toString(), "22:00");
+    EXPECT_EQ(settings["cap-to"].toString(), "06:00");
+    EXPECT_EQ(settings["alt-download-cap"].toInt(), 30000);
+    commands.Execute("status");
+    EXPECT_EQ(lastOf("status")["cap-pair"].toString(), "alternative");
+    EXPECT_EQ(lastOf("status")["caps"].toString().toStdString(), "代替の上限");
+    EXPECT_EQ(lastOf("status")["download"].toString(), "DL:   0 /   0K (cap 30K)");
+
+    // Words that are not days or times are refused and change nothing.
+    for (const char* line : {"set cap-days fri,someday", "set cap-from 25:00", "set cap-to 7"})
+        commands.Execute(line);
+    const std::vector<QJsonObject> events = out.Events();
+    ASSERT_GE(events.size(), 3u);
+    for (std::size_t i = events.size() - 3; i < events.size(); ++i)
+        EXPECT_EQ(events[i]["event"].toString(), "error");
+    EXPECT_EQ(actions.Settings().CurrentSettings().capSchedule.days, (1 << 5) | (1 << 6));
+    EXPECT_EQ(actions.Settings().CurrentSettings().capSchedule.from, 22 * 60);
+
+    // Saturday noon is outside the window: the usual pair holds again at the
+    // next once-a-second pass.
+    wall.Set({6, 12 * 60});
+    clock.Advance(1000);
+    commands.Execute("status");
+    EXPECT_EQ(lastOf("status")["cap-pair"].toString(), "usual");
 }

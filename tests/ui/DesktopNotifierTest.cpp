@@ -161,6 +161,20 @@ TEST_F(DesktopNotifierTest, FailuresAndArrivedListsAreShownAtOnceWithoutAnAction
     EXPECT_EQ(service.shown[1].body, QStringLiteral("bee (12ファイル)"));
 }
 
+TEST_F(DesktopNotifierTest, AFolderDownloadedWholeIsToldWithItsFolderToOpen) {
+    StartService();
+    MakeNotifier();
+    notifier->FolderCompleted("資料", 7, "/tmp/out/資料");
+    ASSERT_TRUE(WaitUntil([&] { return service.shown.size() == 1; }));
+    EXPECT_EQ(service.shown[0].summary, QStringLiteral("フォルダのダウンロードが完了しました"));
+    EXPECT_EQ(service.shown[0].body, QStringLiteral("資料 (7ファイル)"));
+    EXPECT_FALSE(service.shown[0].actions.isEmpty()) << "its folder can be opened";
+    notifier->SetEnabled(false);
+    notifier->FolderCompleted("b", 1, "/tmp/out/b");
+    PumpEvents(200);
+    EXPECT_EQ(service.shown.size(), 1u);
+}
+
 TEST_F(DesktopNotifierTest, TurnedOffNothingIsSent) {
     StartService();
     MakeNotifier();

@@ -8,6 +8,7 @@
 #include "pages/CTabDlgSearch.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "platform/Clock.h"
+#include "platform/WallClock.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeProcess.h"
 #include "support/TempFolder.h"
@@ -309,6 +310,33 @@ TEST_F(MainFrameTest, TheCapsShowBesideTheTotals) {
     EXPECT_EQ(frame->PaneText(3), "UL:   0 /   0K (cap 300K)");
     EXPECT_EQ(frame->TrayIcon().toolTip(),
               "Tovrel 1.00\nDL:   0 /   0K (cap 1250K)\nUL:   0 /   0K (cap 300K)");
+}
+
+// With a schedule for the alternative caps, a pane tells which pair holds,
+// and the graph's legend says when the alternative one does.
+TEST_F(MainFrameTest, ThePairOfCapsThatHoldsShowsInItsPaneAndTheGraph) {
+    platform::ManualWallClock wall({3, 8 * 60}); // Wednesday 08:00
+    frame->UpdateTransferStatus();
+    EXPECT_FALSE(frame->CapsPane().isVisible()) << "no schedule, no pane";
+    EXPECT_EQ(frame->CapsPane().text(), "");
+
+    CSettingsActions::Values values = actions->Settings().CurrentSettings();
+    values.downloadCap = 900000;
+    values.altDownloadCap = 100000;
+    values.capSchedule = {true, 1 << 3, 7 * 60, 9 * 60};
+    ASSERT_EQ(actions->Settings().ApplySettings(values).code, OutcomeCode::Done);
+    frame->UpdateTransferStatus();
+    EXPECT_TRUE(frame->CapsPane().isVisible());
+    EXPECT_EQ(frame->CapsPane().text(), QStringLiteral("代替の上限"));
+    EXPECT_EQ(frame->PaneText(2), "DL:   0 /   0K (cap 100K)");
+    EXPECT_EQ(frame->SpeedGraph().CapsLegend(), QStringLiteral("代替の上限"));
+
+    values.capSchedule.days = 1 << 4; // Thursday only
+    ASSERT_EQ(actions->Settings().ApplySettings(values).code, OutcomeCode::Done);
+    frame->UpdateTransferStatus();
+    EXPECT_EQ(frame->CapsPane().text(), QStringLiteral("通常の上限"));
+    EXPECT_EQ(frame->PaneText(2), "DL:   0 /   0K (cap 900K)");
+    EXPECT_EQ(frame->SpeedGraph().CapsLegend(), QStringLiteral("上限"));
 }
 
 // The speed graph samples the status bar's totals at each update, opens from

@@ -615,3 +615,33 @@ TEST(SearchPage, TheQuickFilterNarrowsATabAndItsCommandsReachOnlyTheRowsShown) {
     EXPECT_EQ(hosted.page->StatusText(), QStringLiteral("ヒット数: 1 / 4"));
     EXPECT_EQ(list.Model()->index(0, 0).data().toString(), QStringLiteral("notes.bin"));
 }
+
+// "フォルダをダウンロード" on a selected file downloads every file of the tab
+// under that file's folder, the tree kept under the output folder.
+TEST(SearchPage, DownloadFolderTakesEveryFileUnderTheSelectedFilesFolder) {
+    TwoNodes nodes;
+    const std::string folder = platform::Cp932("資料");
+    MakeDirs(nodes.b.Dir() / ("share/" + folder + "/sub"));
+    nodes.Share(folder + "/one.bin", TestBytes(3000, 1));
+    nodes.Share(folder + "/sub/two.bin", TestBytes(4000, 2));
+    nodes.Share("outside.bin", TestBytes(10, 3));
+    TransferDriver driver;
+    ASSERT_TRUE(nodes.Fetch(driver, 3));
+    HostedPage<CTabDlgSearch> hosted(nodes.actionsA);
+    hosted.page->AddSearch("bin");
+    CTabDlgSearchChild& result = *hosted.page->ResultPage(0);
+    QAction* command = result.Command(CTabDlgSearchChild::kCmdDownloadFolder);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text(), QStringLiteral("フォルダをダウンロード"));
+
+    Messages messages;
+    SelectNames(result.List(), {"one.bin"});
+    command->trigger();
+    EXPECT_EQ(nodes.actionsA.Views().TransferCount(TransferList::Downloads), 2u);
+    const std::string output = nodes.a.Dir() / ("Output/" + folder);
+    ASSERT_TRUE(driver.RunUntil(
+        [&] { return PathExists(output + "/one.bin") && PathExists(output + "/sub/two.bin"); }));
+    EXPECT_EQ(ReadBytes(output + "/sub/two.bin"), TestBytes(4000, 2));
+    EXPECT_FALSE(PathExists(nodes.a.Dir() / "Output/outside.bin"));
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+}

@@ -158,13 +158,14 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("設定"));
 
     QTreeWidget& tree = dialog.Tree();
-    ASSERT_EQ(tree.topLevelItemCount(), 3);
+    ASSERT_EQ(tree.topLevelItemCount(), 4);
     const QTreeWidgetItem* client = tree.topLevelItem(0);
     const QTreeWidgetItem* server = tree.topLevelItem(1);
     const QTreeWidgetItem* display = tree.topLevelItem(2);
     EXPECT_EQ(client->text(0), QStringLiteral("クライアント"));
     EXPECT_EQ(server->text(0), QStringLiteral("サーバ"));
     EXPECT_EQ(display->text(0), QStringLiteral("表示"));
+    EXPECT_EQ(tree.topLevelItem(3)->text(0), QStringLiteral("上限の予定"));
     ASSERT_EQ(display->childCount(), 2);
     EXPECT_EQ(display->child(0)->text(0), QStringLiteral("言語"));
     EXPECT_EQ(display->child(1)->text(0), QStringLiteral("デスクトップ"));
@@ -176,7 +177,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(server->child(1)->text(0), QStringLiteral("回線"));
     EXPECT_TRUE(client->isExpanded());
     EXPECT_TRUE(server->isExpanded());
-    EXPECT_EQ(dialog.Pages().GetSize(), 6u);
+    EXPECT_EQ(dialog.Pages().GetSize(), 7u);
 
     EXPECT_EQ(dialog.VisiblePage(), dialog.OutputPage()) << "the output folder page comes first";
     struct Step {
@@ -194,6 +195,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
         {"表示", "言語", dialog.LanguagePage()},
         {"表示", "デスクトップ", dialog.DesktopPage()},
         {"表示", "", dialog.LanguagePage()},
+        {"上限の予定", "", dialog.CapSchedulePage()},
     };
     for (const Step& step : steps) {
         ClickTree(dialog, QString::fromUtf8(step.root), QString::fromUtf8(step.child));
@@ -562,6 +564,50 @@ TEST(SettingsDialog, TheAnnounceBoxIsStoredThroughTheSettings) {
         EXPECT_TRUE(HasLine(Ini(node), on ? "ANNOUNCE=1" : "ANNOUNCE=0")) << Ini(node);
         EXPECT_NE(Ini(node).find("[TOVREL_NEARBY]"), std::string::npos);
     }
+}
+
+TEST(SettingsDialog, TheCapSchedulePageStoresTheAlternativeCapsAndTheirWindow) {
+    TestNode node{"me"};
+    SettingsPage host(node);
+    FixedAddresses none(std::nullopt);
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        ClickTree(dialog, QStringLiteral("上限の予定"));
+        CSettingDlgCapSchedule* page = dialog.CapSchedulePage();
+        ASSERT_TRUE(page->isVisible());
+        EXPECT_FALSE(page->OnBox().isChecked()) << "off by default";
+        EXPECT_EQ(page->FromEdit().text(), QStringLiteral("00:00"));
+        page->OnBox().setChecked(true);
+        for (int day = 0; day < 7; ++day)
+            page->DayBox(day).setChecked(day == 5 || day == 6);
+        Type(page, CSettingDlgCapSchedule::kIdFrom, QStringLiteral("22:30"));
+        Type(page, CSettingDlgCapSchedule::kIdTo, QStringLiteral("6:15"));
+        Type(page, CSettingDlgCapSchedule::kIdDown, QStringLiteral("125"));
+        Type(page, CSettingDlgCapSchedule::kIdUp, QStringLiteral("40"));
+        dialog.accept();
+    }));
+    const CSettingsActions::Values stored = host.actions.Settings().CurrentSettings();
+    EXPECT_TRUE(stored.capSchedule.enabled);
+    EXPECT_EQ(stored.capSchedule.days, (1 << 5) | (1 << 6));
+    EXPECT_EQ(stored.capSchedule.from, 22 * 60 + 30);
+    EXPECT_EQ(stored.capSchedule.to, 6 * 60 + 15);
+    EXPECT_EQ(stored.altDownloadCap, 125000);
+    EXPECT_EQ(stored.altUploadCap, 40000);
+    EXPECT_TRUE(HasLine(Ini(node), "FROM=1350")) << Ini(node);
+
+    // A time that is not one is refused on its page.
+    MessageRecorder messages;
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        ClickTree(dialog, QStringLiteral("上限の予定"));
+        CSettingDlgCapSchedule* page = dialog.CapSchedulePage();
+        EXPECT_EQ(page->FromEdit().text(), QStringLiteral("22:30"));
+        EXPECT_TRUE(page->DayBox(5).isChecked());
+        EXPECT_FALSE(page->DayBox(1).isChecked());
+        Type(page, CSettingDlgCapSchedule::kIdTo, QStringLiteral("24:00"));
+        EXPECT_FALSE(page->Exchange());
+        dialog.reject();
+    }));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], QStringLiteral("時刻を HH:MM で入力してください。"));
 }
 
 TEST(SettingsDialog, CopyPutsAnIPv6AddressInBrackets) {

@@ -6,6 +6,7 @@
 #include "app/CNodeActions.h"
 #include "platform/Clock.h"
 #include "platform/Timer.h"
+#include "platform/WallClock.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeResponder.h"
 #include "support/NodeFixture.h"
@@ -805,4 +806,47 @@ TEST(WebToken, SessionsAreRandomBoundedAndEndOneByOneOrAll) {
     sessions.EndAll();
     for (const std::string& id : ids)
         EXPECT_FALSE(sessions.Valid(id));
+}
+
+// The settings form's schedule goes through /api/command, and /api/status
+// tells which pair of caps holds; the page has its words for both codes.
+TEST(WebServer, TheStatusTellsWhichPairOfCapsHolds) {
+    platform::ManualWallClock wall({2, 10 * 60}); // Tuesday 10:00
+    WebFixture f;
+    const auto pairNow = [&] {
+        const Reply status = f.Send(f.Get("/api/status", f.Bearer()));
+        const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(status.body))
+                                    .object()
+                                    .value("events")
+                                    .toArray();
+        return list.isEmpty() ? QString() : list[0].toObject().value("cap-pair").toString();
+    };
+    EXPECT_EQ(pairNow(), "usual");
+    for (const char* line : {"set alt-upload-cap 1000", "set cap-days mon,tue", "set cap-from 9:00",
+                             "set cap-to 17:00", "set cap-schedule on"}) {
+        const std::string body = std::string(R"({"line":")") + line + R"("})";
+        EXPECT_EQ(f.Send(f.Post("/api/command", body, f.Bearer())).status, 200) << line;
+    }
+    EXPECT_EQ(pairNow(), "alternative");
+    EXPECT_EQ(f.actions.Settings().CurrentSettings().altUploadCap, 1000);
+
+    const Reply script = f.Send(f.Get("/app.js", f.Bearer()));
+    for (const char* words : {"代替の上限", "通常の上限", "alternative caps", "usual caps"})
+        EXPECT_NE(script.body.find(words), std::string::npos) << words;
+}
+
+// The folder action of a result row: a result that is not there is refused,
+// and the page has the button and its words.
+TEST(WebServer, TheFolderDownloadNeedsAResultAndThePageOffersIt) {
+    WebFixture f;
+    const Reply refused = f.Send(f.Post("/api/download-folder", R"({"index":0})", f.Bearer()));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("no such result"), std::string::npos) << refused.body;
+    const Reply folders = f.Send(f.Get("/api/folders", f.Bearer()));
+    EXPECT_EQ(folders.status, 200);
+    EXPECT_NE(folders.body.find(R"("table":"folder-download")"), std::string::npos) << folders.body;
+    const Reply script = f.Send(f.Get("/app.js", f.Bearer()));
+    for (const char* text : {"/api/download-folder", "#folder-table", "フォルダをダウンロード",
+                             "Download folder", "folder-registered"})
+        EXPECT_NE(script.body.find(text), std::string::npos) << text;
 }

@@ -33,6 +33,12 @@ const TEXTS = {
     nearbyNone: '同じネットワークにはまだノードが見つかっていません',
     nearbyUnavailable: '近くのノードは見つけられません (avahi-daemon に届きません)',
     announce: 'このノードを近くのノードに知らせる (on/off)',
+    downloadCap: 'ダウンの上限 (バイト/秒, 0で上限なし)', uploadCap: 'アップの上限 (バイト/秒, 0で上限なし)',
+    altDownloadCap: '代替のダウンの上限 (バイト/秒)', altUploadCap: '代替のアップの上限 (バイト/秒)',
+    capSchedule: '代替の上限を予定で使う (on/off)', capDays: '曜日 (all / sun,mon,tue,wed,thu,fri,sat)',
+    downloadFolder: 'フォルダをダウンロード', folderDownloads: 'フォルダのダウンロード',
+    folderComplete: '完了', folderRunning: '途中',
+    capFrom: '開始 (HH:MM)', capTo: '終了 (HH:MM, 開始より前なら翌日まで)',
     askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
     askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
   },
@@ -65,6 +71,12 @@ const TEXTS = {
     nearbyNone: 'No node has been found on this network yet',
     nearbyUnavailable: 'Nearby nodes cannot be found (avahi-daemon cannot be reached)',
     announce: 'Announce this node on the local network (on/off)',
+    downloadCap: 'Download cap (bytes/s, 0: none)', uploadCap: 'Upload cap (bytes/s, 0: none)',
+    altDownloadCap: 'Alternative download cap (bytes/s)', altUploadCap: 'Alternative upload cap (bytes/s)',
+    capSchedule: 'Use the alternative caps by schedule (on/off)', capDays: 'Days (all / sun,mon,tue,wed,thu,fri,sat)',
+    downloadFolder: 'Download folder', folderDownloads: 'Folder downloads',
+    folderComplete: 'complete', folderRunning: 'in progress',
+    capFrom: 'From (HH:MM)', capTo: 'To (HH:MM; before the start: the next day)',
     askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
     askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
   }
@@ -93,6 +105,7 @@ const WORDS = {
     fallback: ': アップ依頼で再試行',
     diskFull: (path) => `ディスクの空きがありません: ${path}`,
     connection: { open: '接続', closed: '未接続' },
+    capPair: { usual: '通常の上限', alternative: '代替の上限' },
     outcome: {
       'resume-choice-needed': (e) => `${e.subject || ''}\nレジュームしますか?`,
       'node-port-zero': () => 'Port0なので追加できません',
@@ -108,7 +121,8 @@ const WORDS = {
       error: () => '入力が正しくありません',
       copied: () => 'リンクをコピーしました',
       'link-fetching': (e) => `リストを取得しています: ${e.host}:${e.port}`,
-      'download-registered': (e) => `ダウンロードを登録しました: ${e.file}`
+      'download-registered': (e) => `ダウンロードを登録しました: ${e.file}`,
+      'folder-registered': (e) => `フォルダのダウンロードを登録しました: ${e.folder} (${e.files} ファイル)`
     },
     lowPort: '1024未満のポートは管理者の権限がないと使えません: 設定 > サーバ > ポート番号 で1023より大きいポートを選んでください',
     portInUse: (port) => `ポート${port}は他のプログラムが使っています`,
@@ -129,6 +143,7 @@ const WORDS = {
     fallback: ': retrying by up request',
     diskFull: (path) => `No space left on the disk: ${path}`,
     connection: { open: 'open', closed: 'closed' },
+    capPair: { usual: 'usual caps', alternative: 'alternative caps' },
     outcome: {
       'resume-choice-needed': (e) => `${e.subject || ''}\nResume this download?`,
       'node-port-zero': () => 'A node on port 0 cannot be added',
@@ -144,7 +159,8 @@ const WORDS = {
       error: (e) => e.text,
       copied: () => 'The link was copied',
       'link-fetching': (e) => `Fetching the list of ${e.host}:${e.port}`,
-      'download-registered': (e) => `Download registered: ${e.file}`
+      'download-registered': (e) => `Download registered: ${e.file}`,
+      'folder-registered': (e) => `Folder download registered: ${e.folder} (${e.files} files)`
     },
     lowPort: 'ports below 1024 need administrator rights: choose a port above 1023 in Settings > Server > Port',
     portInUse: (port) => `another program uses port ${port}`,
@@ -283,6 +299,7 @@ function showStatus(events) {
   $('#status-mapping').title = status.unreachable ? W.unreachable : '';
   $('#status-dl').textContent = status.download;
   $('#status-ul').textContent = status.upload;
+  $('#status-caps').textContent = W.capPair[status['cap-pair']] || '';
   listening = status.listening === 1;
   $('#status-listen').textContent = listening ? T('listening') : T('notListening');
   $('#listen-toggle').textContent = listening ? T('listenOff') : T('listenOn');
@@ -381,8 +398,9 @@ async function registerNearby(row) {
 }
 
 async function refresh() {
-  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby] = await Promise.all(
-    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby'].map((t) => call('/api/' + t)));
+  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby, folders] = await Promise.all(
+    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby', 'folders']
+      .map((t) => call('/api/' + t)));
   showStatus(status);
   showWelcome(hints, link);
   showNearby(nearby);
@@ -394,6 +412,8 @@ async function refresh() {
   fill('#fetched-table', fetched.filter((e) => e.event !== 'end'), (e) => [e.index, e.file,
     el('td', { class: stateClass(e['state-code']) }, stateWords(e)), el('td', {}, bar(e.percent)), e.peer,
     el('td', {}, el('button', { on: () => browse(e.peer) }, T('browse')))]);
+  fill('#folder-table', rows(folders, 'folder-download'), (e) => [e.index, e.folder,
+    `${e['complete-files']} / ${e.files}`, e.complete === 1 ? T('folderComplete') : T('folderRunning')]);
   fill('#share-table', rows(shares, 'share'), (e) => [e.index, e.folder, e.files,
     el('td', {}, el('button', { on: () => command(`unshare ${e.index}`) }, T('remove')))]);
   const s = rows(settings, 'settings')[0];
@@ -424,7 +444,14 @@ async function runSearch(offset) {
   $('#page').textContent = search.total ? `${search.offset + 1}-${Math.min(search.total, search.offset + PAGE)}` : '';
   fill('#result-table', rows(events, 'result'), (e) => [e.index + 1, el('td', { class: 'name' }, e.file), e.size, e.path, e.node,
     el('td', {}, el('button', { class: 'download', on: () => download(e.index, 'down') }, T('download')),
-      el('button', { on: () => download(e.index, 'up') }, T('upRequest')))]);
+      el('button', { on: () => download(e.index, 'up') }, T('upRequest')),
+      el('button', { class: 'folder', on: () => downloadFolder(e.index) }, T('downloadFolder')))]);
+}
+
+// Every file of the results under the folder of result `index`, its tree
+// kept under the output folder.
+async function downloadFolder(index) {
+  showMessages(await call('/api/download-folder', { index }));
 }
 
 async function download(index, mode) {
