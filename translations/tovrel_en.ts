@@ -83,6 +83,22 @@
 <context>
     <name>CMainFrame</name>
     <message>
+        <source>欲しいもの「%1」: %2 をダウンロードします</source>
+        <translation>Wish &quot;%1&quot;: downloading %2</translation>
+    </message>
+    <message>
+        <source>欲しいもの「%1」: %2 が見つかりました</source>
+        <translation>Wish &quot;%1&quot;: found %2</translation>
+    </message>
+    <message>
+        <source>共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_watches) に達しました。%1分ごとに読み込み直します。すぐに反映させるには管理者がこの値を上げてください</source>
+        <translation>Changes of the shared folders cannot be watched: the system&apos;s limit (fs.inotify.max_user_watches) is reached. The folders are read again every %1 minutes; to see changes at once, have an administrator raise that setting</translation>
+    </message>
+    <message>
+        <source>共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_instances) に達しました。%1分ごとに読み込み直します</source>
+        <translation>Changes of the shared folders cannot be watched: the system&apos;s limit (fs.inotify.max_user_instances) is reached. The folders are read again every %1 minutes</translation>
+    </message>
+    <message>
         <source>Tovrelを終了しますか?</source>
         <translation>Quit Tovrel?</translation>
     </message>
@@ -495,6 +511,18 @@
 <context>
     <name>CTabDlgSearch</name>
     <message>
+        <source>欲しいものにする</source>
+        <translation>Wish for it</translation>
+    </message>
+    <message>
+        <source>見つけたら自動でダウンロード</source>
+        <translation>Download by itself when found</translation>
+    </message>
+    <message>
+        <source>見つかったもの...</source>
+        <translation>Found for the wishes...</translation>
+    </message>
+    <message>
         <source>検索</source>
         <translation>Search</translation>
     </message>
@@ -785,6 +813,10 @@ cannot be added: it is on port 0</translation>
 このファイルはノードのリストにありません</source>
         <translation>
 This file is not in the node's list</translation>
+    </message>
+    <message>
+        <source>探す言葉 (2バイト以上) がありません</source>
+        <translation>A wish needs a word to look for (of 2 bytes or more)</translation>
     </message>
     <message>
         <source>長すぎます (1024文字まで)</source>
@@ -1085,6 +1117,45 @@ The nickname other nodes see (may stay empty):</translation>
     <message>
         <source>パス</source>
         <translation>Path</translation>
+    </message>
+</context>
+<context>
+    <name>ui::WishFoundDialog</name>
+    <message>
+        <source>見つかったもの</source>
+        <translation>Found for the wishes</translation>
+    </message>
+    <message>
+        <source>欲しいもの</source>
+        <translation>Wish</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>ノード</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>自動ダウンロード</source>
+        <translation>Downloaded by itself</translation>
+    </message>
+    <message>
+        <source>ダウンロード</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>ダウンロードを始めました</source>
+        <translation>Download started</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,9 @@ CSettingsActions::Values CSettingsActions::CurrentSettings() const {
     s.uploadCap = ini.Caps().GetUploadCap();
     s.portMapping = ini.PortMapping().IsEnabled();
     s.announce = ini.Nearby().IsEnabled();
+    s.watchShares = ini.ShareWatch().IsWatching();
+    s.rescanMinutes = ini.ShareWatch().GetRescanMinutes();
+    s.wishRefreshMinutes = ini.Wish().GetRefreshMinutes();
     return s;
 }
 
@@ -37,6 +40,9 @@ ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
     ini.Caps().SetUploadCap(values.uploadCap);
     ini.PortMapping().SetEnabled(values.portMapping);
     ini.Nearby().SetEnabled(values.announce);
+    ini.ShareWatch().SetWatching(values.watchShares);
+    ini.ShareWatch().SetRescanMinutes(values.rescanMinutes);
+    ini.Wish().SetRefreshMinutes(values.wishRefreshMinutes);
     ini.Save();
     const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();

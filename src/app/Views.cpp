@@ -180,6 +180,8 @@ StatusView NodeViews::Status() const {
     m_node.theFileSendList.GetTotals(status.uploadKBs, status.uploads);
     status.downloadCap = m_node.theIniFileData.Caps().GetDownloadCap();
     status.uploadCap = m_node.theIniFileData.Caps().GetUploadCap();
+    status.shareWatch = m_shares.WatchState();
+    status.rescanMinutes = m_node.theIniFileData.ShareWatch().GetRescanMinutes();
     return status;
 }
 

@@ -26,5 +26,9 @@ std::string ErrorText(ErrorCode code);
 // Said once when the network's DNS-SD responder cannot be reached: nodes
 // nearby are not found and this node is not announced; the rest works.
 std::string NearbyUnavailableText();
+// Said once when the shared folders can no longer be watched: the system's
+// limit (its setting named) and the minutes between the scans that take the
+// watch's place; empty for a state that needs no word.
+std::string ShareWatchText(ShareWatchState state, int rescanMinutes);
 
 } // namespace console

@@ -617,7 +617,7 @@ CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std:
     const bool post = request.method() == QHttpServerRequest::Method::Post;
     static const char* const kTables[] = {"status",  "nodes",  "connected", "fetched", "downloads",
                                           "uploads", "shares", "settings",  "tabs",    "pushed",
-                                          "hints",   "link",   "files",     "nearby"};
+                                          "hints",   "link",   "files",     "nearby",  "wishes"};
     if (!post) {
         if (name == "search")
             return Search(request.query());
