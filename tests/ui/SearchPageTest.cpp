@@ -612,8 +612,9 @@ TEST(SearchPage, ATabsKeywordIsWishedFromTheTabMenuAndItsFindsAreListed) {
         entry.setChecked(s.on);
         emit entry.triggered(s.on);
         ASSERT_EQ(wishes.Wishes().size(), s.count) << s.what;
-        if (s.count > 0)
+        if (s.count > 0) {
             EXPECT_EQ(wishes.Wishes()[0].autoDownload, s.autoDownload) << s.what;
+        }
         EXPECT_EQ(page.WishedAction().isChecked(), s.count > 0) << s.what;
         EXPECT_EQ(page.AutoDownloadAction().isChecked(), s.autoDownload) << s.what;
     }
