@@ -184,6 +184,45 @@
         <source>デスクトップ</source>
         <translation>Desktop</translation>
     </message>
+    <message>
+        <source>自動</source>
+        <translation>Automatic</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgAuto</name>
+    <message>
+        <source>共有フォルダ</source>
+        <translation>Shared folders</translation>
+    </message>
+    <message>
+        <source>変更を見張ってリストを書き直す</source>
+        <translation>Watch for changes and rewrite the list</translation>
+    </message>
+    <message>
+        <source>見張れないときの読み込み間隔 (分)</source>
+        <translation>Unwatched: rescan every (min)</translation>
+    </message>
+    <message>
+        <source>欲しいもの</source>
+        <translation>Wishes</translation>
+    </message>
+    <message>
+        <source>登録ノードのリストを取得する間隔 (分)</source>
+        <translation>Fetch node lists every (min)</translation>
+    </message>
+    <message>
+        <source>0: 取得しない、10以上</source>
+        <translation>0: never; 10 or more</translation>
+    </message>
+    <message>
+        <source>1 から 1440 の整数を入力してください。</source>
+        <translation>Enter a whole number from 1 to 1440.</translation>
+    </message>
+    <message>
+        <source>0 か、10 から 10080 の整数を入力してください。</source>
+        <translation>Enter 0, or a whole number from 10 to 10080.</translation>
+    </message>
 </context>
 <context>
     <name>CSettingDlgDesktop</name>
