@@ -134,6 +134,10 @@ void WishActions::Remember(const std::string& key) {
 }
 
 bool WishActions::IsNew(const SearchRow& row) const {
+    // What a peer wrote is offered only when it can be kept as it came.
+    if (HasControlCharacter(row.name) || HasControlCharacter(row.path) ||
+        HasControlCharacter(row.nickname) || HasControlCharacter(row.sizeText))
+        return false;
     if (m_seen.count(SeenKey(row)) != 0)
         return false;
     // A name that would leave a folder is never fetched.

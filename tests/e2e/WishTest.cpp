@@ -194,3 +194,25 @@ TEST(Wish, WishesNeedWordsAndAreKeptInTheDataFolder) {
     EXPECT_EQ(a.actions->Wishes().Wishes()[0].keyword, "movie -trailer");
     EXPECT_TRUE(a.actions->Wishes().Wishes()[0].autoDownload);
 }
+
+TEST(Wish, RowsThatCouldLeaveTheirFolderOrCarryControlCharactersAreNeverOffered) {
+    Peer a("nodeA");
+    ASSERT_TRUE(a.actions->Wishes().Add("song", true).Succeeded());
+    auto list = std::make_shared<CCSVServerFileList::Received>();
+    const std::string names[] = {"../up song.bin", "sub/deep song.bin", "tab\tsong.bin",
+                                 "line\nsong.bin", "good song.bin"};
+    for (const std::string& name : names) {
+        list->rows.push_back({name, "10", "/share/" + name, "0", "1", "peer", "127.0.0.1"});
+        list->lowerNames += name;
+        list->nameStarts.push_back(list->lowerNames.size());
+    }
+    a.actions->Wishes().ListArrived("127.0.0.1", list);
+    ASSERT_EQ(a.actions->Wishes().FoundRows().size(), 1u);
+    EXPECT_EQ((*a.actions->Wishes().FoundRows()[0].row)[0], "good song.bin");
+    EXPECT_EQ(Downloads(a), 1u) << "only the good one was asked for";
+    EXPECT_FALSE(PathExists(a.Dir() / "up song.bin"));
+    // Its seen entry is kept as one row.
+    const std::string seen = ReadBytes(a.Dir() / "WishSeen.txt");
+    EXPECT_NE(seen.find("good song.bin"), std::string::npos);
+    EXPECT_EQ(seen.find("tab"), std::string::npos);
+}
