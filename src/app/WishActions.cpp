@@ -232,12 +232,12 @@ void WishActions::FollowRefresh() {
 void WishActions::StartRound() {
     if (m_round)
         return; // the last round still goes on: no second one beside it
-    std::vector<std::string> hosts;
+    std::vector<RoundNode> round;
     CCtrlMsgSockList& nodes = m_node.theCtrlDownList;
     for (std::size_t i = 0; i < nodes.GetSize(); ++i)
-        hosts.push_back(nodes.GetAt(i)->GetPeer().GetHost());
-    std::reverse(hosts.begin(), hosts.end()); // taken from the back
-    m_round = std::move(hosts);
+        round.push_back({nodes.GetAt(i)->GetPeer().GetHost(), nodes.GetAt(i)->GetPeer().GetPort()});
+    std::reverse(round.begin(), round.end()); // taken from the back
+    m_round = std::move(round);
     // From the event loop, as a fetch by hand: the connection is made with
     // the node's other timers and sockets where they stand, not in the
     // middle of a pass of its timers.
@@ -248,14 +248,16 @@ void WishActions::AskNext() {
     m_nodeWait->Stop();
     m_asked.clear();
     while (m_round && !m_round->empty()) {
-        const std::string host = m_round->back();
+        const RoundNode next = m_round->back();
         m_round->pop_back();
+        // Looked up again: the registered nodes may have changed meanwhile.
         CCtrlMsgSockList& nodes = m_node.theCtrlDownList;
         for (std::size_t i = 0; i < nodes.GetSize(); ++i) {
-            if (nodes.GetAt(i)->GetPeer().GetHost() != host)
+            const CConnectIPData peer = nodes.GetAt(i)->GetPeer();
+            if (peer.GetHost() != next.host || peer.GetPort() != next.port)
                 continue;
             if (m_lists.RequestLists(NodeList::Registered, i).Succeeded()) {
-                m_asked = host;
+                m_asked = next.host;
                 m_nodeWait->Start(kNodeWaitMs, false);
                 return;
             }

@@ -119,8 +119,12 @@ private:
     std::unique_ptr<platform::Timer> m_refresh;  // every REFRESH_MINUTES
     std::unique_ptr<platform::Timer> m_nodeWait; // one node's list
     int m_refreshMinutes = 0;                    // the timer's, as started
-    // The registered nodes still to ask in this round (their hosts), and the
-    // host asked now.
-    std::optional<std::vector<std::string>> m_round;
+    // The registered nodes still to ask in this round, and the host asked
+    // now (a list that arrives from it moves the round on).
+    struct RoundNode {
+        std::string host;
+        int port = 0;
+    };
+    std::optional<std::vector<RoundNode>> m_round;
     std::string m_asked;
 };

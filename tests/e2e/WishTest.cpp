@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -215,4 +216,36 @@ TEST(Wish, RowsThatCouldLeaveTheirFolderOrCarryControlCharactersAreNeverOffered)
     const std::string seen = ReadBytes(a.Dir() / "WishSeen.txt");
     EXPECT_NE(seen.find("good song.bin"), std::string::npos);
     EXPECT_EQ(seen.find("tab"), std::string::npos);
+}
+
+TEST(Wish, TheRefreshAsksTheRegisteredNodesOneAtATime) {
+    TransferDriver driver;
+    Peer a("nodeA");
+    Peer b("nodeB");
+    Peer c("nodeC");
+    b.Share("b song.bin", "bbbb");
+    c.Share("c song.bin", "cccc");
+    ASSERT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", b.Port(), "nodeB").Succeeded());
+    ASSERT_TRUE(a.actions->Nodes().AddNode("127.0.0.1", c.Port(), "nodeC").Succeeded());
+    ASSERT_TRUE(a.actions->Wishes().Add("song", false).Succeeded());
+    a.actions->Wishes().SetRefreshMinutes(10);
+    // How many lists were being fetched at once, at their most.
+    std::size_t most = 0;
+    auto fetching = [&] {
+        std::size_t now = 0;
+        for (const TransferRow& row : a.actions->Views().Transfers(TransferList::FetchedLists))
+            now += row.Finished() ? 0U : 1U;
+        most = std::max(most, now);
+    };
+    Heard heard(a);
+    Pass(driver, 10 * 60000);
+    ASSERT_TRUE(driver.RunUntil([&] {
+        fetching();
+        return heard.lists >= 2 && !a.actions->Wishes().IsRefreshing();
+    })) << heard.lists
+        << " lists" << Describe(a);
+    EXPECT_EQ(most, 1u);
+    std::vector<std::string> files = heard.files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"b song.bin", "c song.bin"}));
 }
