@@ -7,7 +7,11 @@ ShareWatch::ShareWatch(platform::TimerFactory& timers, std::function<void()> res
       m_longest(timers.MakeTimer([this] { Settled(); })),
       m_periodic(timers.MakeTimer([this] { m_rescan(); })) {
     m_watcher.onChanged = [this] { Changed(); };
-    m_watcher.onStopped = [this](platform::ShareWatcher::State) { FallBack(); };
+    m_watcher.onStopped = [this](platform::ShareWatcher::State state) {
+        FallBack(state == platform::ShareWatcher::State::Unavailable
+                     ? ShareWatchState::Unavailable
+                     : ShareWatchState::LimitReached);
+    };
 }
 
 ShareWatch::~ShareWatch() {
@@ -38,12 +42,11 @@ void ShareWatch::Follow(bool on, const std::vector<std::string>& folders,
         SetState(ShareWatchState::Watching);
         break;
     case platform::ShareWatcher::State::Unavailable:
-        SetState(ShareWatchState::Unavailable);
-        m_periodic->Start(static_cast<std::uint32_t>(m_rescanMinutes) * 60000U, true);
+        FallBack(ShareWatchState::Unavailable);
         break;
     case platform::ShareWatcher::State::LimitReached:
     case platform::ShareWatcher::State::Stopped:
-        FallBack();
+        FallBack(ShareWatchState::LimitReached);
         break;
     }
 }
@@ -61,8 +64,8 @@ bool ShareWatch::Pending() const {
     return m_settle->IsActive();
 }
 
-void ShareWatch::FallBack() {
-    SetState(ShareWatchState::LimitReached);
+void ShareWatch::FallBack(ShareWatchState state) {
+    SetState(state);
     m_periodic->Start(static_cast<std::uint32_t>(m_rescanMinutes) * 60000U, true);
 }
 

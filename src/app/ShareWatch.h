@@ -52,7 +52,8 @@ private:
     void Changed();
     void Settled();
     void SetState(ShareWatchState state);
-    void FallBack();
+    // Scans by the clock instead, in `state` (LimitReached, Unavailable).
+    void FallBack(ShareWatchState state);
 
     platform::ShareWatcher m_watcher;
     std::function<void()> m_rescan;

@@ -56,23 +56,30 @@ ShareWatcher::~ShareWatcher() {
 
 ShareWatcher::State ShareWatcher::Watch(const std::vector<std::string>& roots,
                                         const std::vector<std::string>& skip) {
-    Close();
     m_skip.clear();
     for (const std::string& folder : skip) {
         if (std::optional<std::string> native = ToNativePath(folder))
             m_skip.push_back(WithoutTrailingSlash(*native));
     }
+    m_roots.clear();
+    for (const std::string& root : roots) {
+        std::optional<std::string> native = ToNativePath(root);
+        if (native && !native->empty())
+            m_roots.push_back(WithoutTrailingSlash(*native));
+    }
+    return Open();
+}
+
+ShareWatcher::State ShareWatcher::Open() {
+    Close();
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
         m_state = State::Unavailable;
         return m_state;
     }
     m_state = State::Watching;
-    for (const std::string& root : roots) {
-        std::optional<std::string> native = ToNativePath(root);
-        if (!native || native->empty())
-            continue;
-        if (!AddTree(WithoutTrailingSlash(*native))) {
+    for (const std::string& root : m_roots) {
+        if (!AddTree(root)) {
             Close();
             m_state = State::LimitReached;
             return m_state;
@@ -167,6 +174,7 @@ void ShareWatcher::RemoveBelow(const std::string& path) {
 void ShareWatcher::Read() {
     bool changed = false;
     bool limit = false;
+    bool overflowed = false;
     m_reading = true;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
@@ -187,7 +195,10 @@ void ShareWatcher::Read() {
                             strnlen(buffer + at + sizeof(inotify_event), event.len));
             at = next;
             if ((event.mask & IN_Q_OVERFLOW) != 0) {
-                changed = true; // events were lost: a rescan finds what they said
+                // Events were lost: a rescan finds what they said, and the
+                // folders are watched anew, those made meanwhile among them.
+                changed = true;
+                overflowed = true;
                 continue;
             }
             auto folder = m_paths.find(event.wd);
@@ -215,13 +226,18 @@ void ShareWatcher::Read() {
                 limit = true;
         }
     }
-    if (limit)
-        Close();
-    m_reading = false;
+    State ended = State::Watching;
     if (limit) {
-        m_state = State::LimitReached;
+        Close();
+        ended = State::LimitReached;
+    } else if (overflowed) {
+        ended = Open();
+    }
+    m_reading = false;
+    if (ended != State::Watching) {
+        m_state = ended;
         if (onStopped)
-            onStopped(m_state);
+            onStopped(ended);
     }
     if (changed && onChanged)
         onChanged();

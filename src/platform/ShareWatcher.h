@@ -3,7 +3,8 @@
 // and says when something in them changed: a file or folder made, removed,
 // renamed in or out, written and closed, or its attributes changed. A folder
 // made (or moved in) below a watched one is watched from then on; one moved
-// out is no longer. Events are read on the calling thread's Qt event loop.
+// out is no longer. Events are read on the calling thread's Qt event loop;
+// when the kernel's queue overflowed, every folder is watched afresh.
 //
 // The kernel allows each user a number of watches (fs.inotify.max_user_watches).
 // When a watch cannot be had for that reason ("no space left on device"),
@@ -49,7 +50,8 @@ public:
     // Something changed below a root: once per batch of events read.
     std::function<void()> onChanged;
     // Watching ended by itself (LimitReached when a new folder's watch could
-    // not be had); onChanged follows, since that folder changed.
+    // not be had, Unavailable when watching afresh found no instance);
+    // onChanged follows, since something changed.
     std::function<void(State)> onStopped;
 
     // A stand-in for the kernel's limit in tests: from `watches` watches on,
@@ -57,6 +59,8 @@ public:
     static void SetWatchLimit(int watches);
 
 private:
+    // Watches m_roots and what lies below them afresh (a new instance).
+    State Open();
     // Adds watches for `path` and the folders below it; false when the limit
     // was reached.
     bool AddTree(const std::string& path);
@@ -70,7 +74,8 @@ private:
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unordered_map<int, std::string> m_paths; // watch descriptor -> folder (UTF-8)
-    std::vector<std::string> m_skip;              // UTF-8, without a trailing "/"
+    std::vector<std::string> m_roots;             // UTF-8, without a trailing "/"
+    std::vector<std::string> m_skip;              // the same
     State m_state = State::Stopped;
     bool m_reading = false; // inside Read
 };

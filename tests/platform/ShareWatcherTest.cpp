@@ -150,3 +150,23 @@ TEST(ShareWatcher, AtTheSystemsWatchLimitItStopsAndSaysSo) {
     EXPECT_EQ(heard.changes, before) << "nothing is watched any more";
     EXPECT_EQ(stopped, 1);
 }
+
+TEST(ShareWatcher, AfterTheKernelsQueueOverflowedEveryFolderIsWatchedAfresh) {
+    TempFolder dir;
+    MakeDirs(dir / "share");
+    ShareWatcher watcher;
+    Heard heard(watcher);
+    ASSERT_EQ(watcher.Watch({dir / "share"}, {}), ShareWatcher::State::Watching);
+    // More events than the kernel queues (16384 by default) before any is
+    // read; a folder made once the queue is full, its own event lost.
+    for (int i = 0; i < 9000; ++i) {
+        WriteBytes(dir / ("share/f" + std::to_string(i)), "");
+        if (i == 8800)
+            MakeDirs(dir / "share/late");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return heard.changes > 0; }));
+    PumpEvents(200);
+    EXPECT_EQ(watcher.GetState(), ShareWatcher::State::Watching);
+    EXPECT_EQ(watcher.WatchCount(), 2u) << "share and late";
+    EXPECT_TRUE(heard.After([&] { WriteBytes(dir / "share/late/x.txt", "x"); }));
+}
