@@ -87,6 +87,22 @@
 <context>
     <name>CMainFrame</name>
     <message>
+        <source>欲しいもの「%1」: %2 をダウンロードします</source>
+        <translation>Wish &quot;%1&quot;: downloading %2</translation>
+    </message>
+    <message>
+        <source>欲しいもの「%1」: %2 が見つかりました</source>
+        <translation>Wish &quot;%1&quot;: found %2</translation>
+    </message>
+    <message>
+        <source>共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_watches) に達しました。%1分ごとに読み込み直します。すぐに反映させるには管理者がこの値を上げてください</source>
+        <translation>Changes of the shared folders cannot be watched: the system&apos;s limit (fs.inotify.max_user_watches) is reached. The folders are read again every %1 minutes; to see changes at once, have an administrator raise that setting</translation>
+    </message>
+    <message>
+        <source>共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_instances) に達しました。%1分ごとに読み込み直します</source>
+        <translation>Changes of the shared folders cannot be watched: the system&apos;s limit (fs.inotify.max_user_instances) is reached. The folders are read again every %1 minutes</translation>
+    </message>
+    <message>
         <source>Tovrelを終了しますか?</source>
         <translation>Quit Tovrel?</translation>
     </message>
@@ -183,6 +199,45 @@
     <message>
         <source>デスクトップ</source>
         <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Automatic</translation>
+    </message>
+</context>
+<context>
+    <name>CSettingDlgAuto</name>
+    <message>
+        <source>共有フォルダ</source>
+        <translation>Shared folders</translation>
+    </message>
+    <message>
+        <source>変更を見張ってリストを書き直す</source>
+        <translation>Watch for changes and rewrite the list</translation>
+    </message>
+    <message>
+        <source>見張れないときの読み込み間隔 (分)</source>
+        <translation>Unwatched: rescan every (min)</translation>
+    </message>
+    <message>
+        <source>欲しいもの</source>
+        <translation>Wishes</translation>
+    </message>
+    <message>
+        <source>登録ノードのリストを取得する間隔 (分)</source>
+        <translation>Fetch node lists every (min)</translation>
+    </message>
+    <message>
+        <source>0: 取得しない、10以上</source>
+        <translation>0: never; 10 or more</translation>
+    </message>
+    <message>
+        <source>1 から 1440 の整数を入力してください。</source>
+        <translation>Enter a whole number from 1 to 1440.</translation>
+    </message>
+    <message>
+        <source>0 か、10 から 10080 の整数を入力してください。</source>
+        <translation>Enter 0, or a whole number from 10 to 10080.</translation>
     </message>
 </context>
 <context>
@@ -578,6 +633,18 @@
 <context>
     <name>CTabDlgSearch</name>
     <message>
+        <source>欲しいものにする</source>
+        <translation>Wish for it</translation>
+    </message>
+    <message>
+        <source>見つけたら自動でダウンロード</source>
+        <translation>Download by itself when found</translation>
+    </message>
+    <message>
+        <source>見つかったもの...</source>
+        <translation>Found for the wishes...</translation>
+    </message>
+    <message>
         <source>検索</source>
         <translation>Search</translation>
     </message>
@@ -872,6 +939,10 @@ cannot be added: it is on port 0</translation>
 このファイルはノードのリストにありません</source>
         <translation>
 This file is not in the node's list</translation>
+    </message>
+    <message>
+        <source>探す言葉 (2バイト以上) がありません</source>
+        <translation>A wish needs a word to look for (of 2 bytes or more)</translation>
     </message>
     <message>
         <source>長すぎます (1024文字まで)</source>
@@ -1172,6 +1243,45 @@ The nickname other nodes see (may stay empty):</translation>
     <message>
         <source>パス</source>
         <translation>Path</translation>
+    </message>
+</context>
+<context>
+    <name>ui::WishFoundDialog</name>
+    <message>
+        <source>見つかったもの</source>
+        <translation>Found for the wishes</translation>
+    </message>
+    <message>
+        <source>欲しいもの</source>
+        <translation>Wish</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>ノード</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>自動ダウンロード</source>
+        <translation>Downloaded by itself</translation>
+    </message>
+    <message>
+        <source>ダウンロード</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>ダウンロードを始めました</source>
+        <translation>Download started</translation>
     </message>
 </context>
 </TS>

@@ -21,6 +21,7 @@ enum class OutcomeCode {
     ControlCharacter,    // a text holds a control character (NUL to 0x1F, DEL): not taken
     BadLink,             // an invitation link that cannot be used (subject: which part)
     NotListed,           // the file a link names is not in its node's list (subject: its path)
+    NoWishWords,         // a wish without a word to look for (of 2 bytes or more)
 };
 
 struct [[nodiscard]] ActionOutcome {

@@ -15,9 +15,9 @@
 #include <vector>
 
 CNodeActions::CNodeActions(CNode& node)
-    : m_node(node), m_nodes(node), m_lists(node), m_search(node), m_transfers(node), m_shares(node),
-      m_settings(node), m_events(node, m_lists), m_links(node, m_nodes, m_lists, m_search),
-      m_nearby(node), m_views(node, m_nodes, m_shares) {
+    : m_node(node), m_nodes(node), m_lists(node), m_search(node), m_wishes(node, m_search, m_lists),
+      m_transfers(node), m_shares(node), m_settings(node), m_events(node, m_lists),
+      m_links(node, m_nodes, m_lists, m_search), m_nearby(node), m_views(node, m_nodes, m_shares) {
     CEngineHub& hub = m_node.Hub();
     hub.onTicked = [this] { Ticked(); };
     m_nearby.SetEvents({[this](const NearbyRow& row, bool found) {
@@ -37,11 +37,20 @@ CNodeActions::CNodeActions(CNode& node)
         if (m_hostEvents.listArrived)
             m_hostEvents.listArrived(host, receiver.GetNodeList().size());
         m_links.ListArrived(host);
+        m_wishes.ListArrived(host, receiver.GetReceived());
     };
     hub.onAcceptPaused = [this](bool paused) {
         if (m_hostEvents.acceptPaused)
             m_hostEvents.acceptPaused(paused);
     };
+    m_wishes.onFound = [this](const WishActions::Found& found) {
+        if (m_hostEvents.wishFound)
+            m_hostEvents.wishFound(found);
+    };
+    m_shares.SetWatchEvents([this](ShareWatchState state) {
+        if (m_hostEvents.shareWatch)
+            m_hostEvents.shareWatch(state);
+    });
     m_node.thePortMapper.onChanged = [this](const reach::MappingState& before,
                                             const reach::MappingState& now) {
         if (m_hostEvents.mappingChanged)
@@ -56,6 +65,9 @@ CNodeActions::~CNodeActions() {
     hub.onAcceptPaused = nullptr;
     hub.onTicked = nullptr;
     m_node.thePortMapper.onChanged = nullptr;
+    m_shares.SetWatchEvents(nullptr);
+    m_wishes.onFound = nullptr;
+    m_shares.StopWatching();
 }
 
 void CNodeActions::SetHostEvents(HostEvents events) {
@@ -74,6 +86,10 @@ void CNodeActions::UnwatchViews(int watch) {
 
 void CNodeActions::Ticked() {
     m_nearby.Follow();
+    if (m_started) {
+        m_shares.FollowWatch();
+        m_wishes.FollowRefresh();
+    }
     // A watch may end another, or itself, while they run.
     std::vector<int> watches;
     for (const auto& entry : m_watches)
@@ -153,7 +169,10 @@ ActionOutcome CNodeActions::Start(bool listen) {
         outcome = m_nodes.SetListening(true);
     if (!m_shares.IsRebuildingShare())
         m_shares.RebuildShare();
+    m_started = true;
+    m_shares.FollowWatch();
     m_search.LoadKeywords();
+    m_wishes.Load();
     return outcome;
 }
 
@@ -165,4 +184,7 @@ void CNodeActions::Stop() {
     // hears no more of it.
     m_node.thePortMapper.Stop();
     m_nearby.Stop();
+    m_started = false;
+    m_shares.StopWatching();
+    m_wishes.Stop();
 }

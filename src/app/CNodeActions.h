@@ -18,6 +18,7 @@
 #include "app/LinkActions.h"
 #include "app/NearbyActions.h"
 #include "app/Views.h"
+#include "app/WishActions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,13 +43,14 @@ public:
     // (settings to the lists, notifications, timers), stale blocks freed,
     // the registered nodes loaded, listening when it was on at the last
     // stop (or `listen`), the shared list rebuilt (unless a rebuild in the
-    // background runs already), the search keywords read. The nodes nearby
+    // background runs already) and its folders watched, the search keywords
+    // read. The nodes nearby
     // are looked for from the first once-a-second pass on.
     // ListenFailed when listening was asked for and cannot start.
     [[nodiscard]] ActionOutcome Start(bool listen = false);
     // The close-down work: registered nodes, listen toggle and keywords
     // saved, the gateway's port mapping removed, the node no longer
-    // announced nearby.
+    // announced nearby, the shared folders no longer watched.
     void Stop();
     // Whether Start found a new data folder (no Setting.ini yet). Such a
     // node takes a free port above 1023, and an installed program's node the
@@ -81,6 +83,9 @@ public:
     const CSettingsActions& Settings() const { return m_settings; }
     LinkActions& Links() { return m_links; }
     const LinkActions& Links() const { return m_links; }
+    // The wishes: keywords every arriving list is searched for.
+    WishActions& Wishes() { return m_wishes; }
+    const WishActions& Wishes() const { return m_wishes; }
     NearbyActions& Nearby() { return m_nearby; }
     const NearbyActions& Nearby() const { return m_nearby; }
     // What happened to downloads and asked-for lists since the last look.
@@ -105,6 +110,13 @@ public:
         // available again.
         std::function<void(const NearbyRow& row, bool found)> nearbyChanged;
         std::function<void(NearbyState state, const std::string& reason)> nearbyState;
+        // Following the shared folders changed: LimitReached (or Unavailable)
+        // when the system allows no more watches and the folders are scanned
+        // every few minutes instead (StatusView::rescanMinutes).
+        std::function<void(ShareWatchState state)> shareWatch;
+        // A wish found a new file in an arrived list (with its download
+        // asked for when the wish downloads by itself).
+        std::function<void(const WishActions::Found& found)> wishFound;
     };
     void SetHostEvents(HostEvents events);
 
@@ -123,6 +135,7 @@ private:
     CNodeListActions m_nodes;
     CListActions m_lists;
     CSearchActions m_search;
+    WishActions m_wishes;
     CTransferActions m_transfers;
     CShareActions m_shares;
     CSettingsActions m_settings;
@@ -132,6 +145,7 @@ private:
     NodeViews m_views;
     HostEvents m_hostEvents;
     bool m_newDataFolder = false;
+    bool m_started = false; // between Start and Stop
     std::map<int, std::function<void()>> m_watches;
     int m_nextWatch = 1;
 };

@@ -83,6 +83,20 @@ std::string CSearchActions::PrepareKeyword(const std::string& typed) {
     return text.substr(begin, end - begin);
 }
 
+CSearchActions::WordRule CSearchActions::RuleOf(const std::string& keyword) {
+    WordRule rule;
+    SplitKeywords(keyword, rule.include, rule.exclude);
+    return rule;
+}
+
+bool CSearchActions::WordRule::Matches(std::string_view lowerName) const {
+    auto contains = [lowerName](const std::string& word) {
+        return platform::FindText(lowerName, word) != std::string::npos;
+    };
+    return std::all_of(include.begin(), include.end(), contains) &&
+           std::none_of(exclude.begin(), exclude.end(), contains);
+}
+
 std::vector<CSearchActions::SearchHit>
 CSearchActions::ShowMatches(const std::string& keyword) const {
     std::vector<SearchHit> rows;
@@ -90,9 +104,7 @@ CSearchActions::ShowMatches(const std::string& keyword) const {
         return rows;
     const bool byHost = keyword.rfind("$$$", 0) == 0;
     const std::string host = byHost ? keyword.substr(3) : std::string();
-    std::vector<std::string> include;
-    std::vector<std::string> exclude;
-    SplitKeywords(keyword, include, exclude);
+    const WordRule rule = RuleOf(keyword);
     std::vector<CReceiveDownNodeSock*> searched;
     std::size_t most = 0; // room for every row, so the results never move
     for (CBaseSockOpe* ope : m_node.theListReceiveList) {
@@ -109,15 +121,8 @@ CSearchActions::ShowMatches(const std::string& keyword) const {
         const std::shared_ptr<const CCSVServerFileList::Received>& list = receiver->GetReceived();
         for (std::size_t i = 0; i < list->rows.size(); ++i) {
             const CStringArrayData& row = list->rows[i];
-            if (!byHost) {
-                const std::string_view name = list->LowerName(i);
-                auto contains = [name](const std::string& word) {
-                    return platform::FindText(name, word) != std::string::npos;
-                };
-                if (!std::all_of(include.begin(), include.end(), contains) ||
-                    std::any_of(exclude.begin(), exclude.end(), contains))
-                    continue;
-            }
+            if (!byHost && !rule.Matches(list->LowerName(i)))
+                continue;
             rows.emplace_back(list, &row); // shares the list, copies nothing
         }
     }

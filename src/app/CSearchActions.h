@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CNode;
@@ -37,6 +38,16 @@ public:
     explicit CSearchActions(CNode& node) : m_node(node) {}
 
     static std::string PrepareKeyword(const std::string& typed);
+    // The words of a prepared keyword, as a search applies them to a file
+    // name: a name passes when it holds every word and none of the
+    // excluded ("-word") ones; words shorter than 2 bytes are no words.
+    struct WordRule {
+        std::vector<std::string> include;
+        std::vector<std::string> exclude;
+        // `lowerName`: the file name with its ASCII letters lower-cased.
+        bool Matches(std::string_view lowerName) const;
+    };
+    static WordRule RuleOf(const std::string& keyword);
     // Rows of the fetched lists that match a prepared keyword ("$$$host":
     // every row fetched from that host).
     std::vector<SearchHit> ShowMatches(const std::string& keyword) const;

@@ -20,6 +20,9 @@ CSettingsActions::Values CSettingsActions::CurrentSettings() const {
     s.capSchedule = ini.Caps().GetSchedule();
     s.portMapping = ini.PortMapping().IsEnabled();
     s.announce = ini.Nearby().IsEnabled();
+    s.watchShares = ini.ShareWatch().IsWatching();
+    s.rescanMinutes = ini.ShareWatch().GetRescanMinutes();
+    s.wishRefreshMinutes = ini.Wish().GetRefreshMinutes();
     return s;
 }
 
@@ -43,6 +46,9 @@ ActionOutcome CSettingsActions::ApplySettings(const Values& values) {
     ini.Caps().SetSchedule(values.capSchedule);
     ini.PortMapping().SetEnabled(values.portMapping);
     ini.Nearby().SetEnabled(values.announce);
+    ini.ShareWatch().SetWatching(values.watchShares);
+    ini.ShareWatch().SetRescanMinutes(values.rescanMinutes);
+    ini.Wish().SetRefreshMinutes(values.wishRefreshMinutes);
     ini.Save();
     const bool portChanged = ini.Server().GetFilePort() != portBefore;
     m_node.Hub().ApplySettings();

@@ -33,6 +33,15 @@ public:
         bool portMapping = true;
         // The node is announced to the local network while it listens.
         bool announce = true;
+        // The shared folders are watched and the list rewritten when they
+        // change (the next once-a-second pass follows a change of this);
+        // where the system allows no watches they are scanned every
+        // `rescanMinutes` (1 to 1440) instead.
+        bool watchShares = true;
+        int rescanMinutes = 10;
+        // The wishes' refresh: minutes between fetching the registered
+        // nodes' lists, 0: never; otherwise at least 10.
+        int wishRefreshMinutes = 0;
     };
 
     explicit CSettingsActions(CNode& node) : m_node(node) {}

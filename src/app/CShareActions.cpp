@@ -1,8 +1,10 @@
 #include "app/CShareActions.h"
 
+#include "app/ShareWatch.h"
 #include "manage/CNode.h"
 #include "platform/CThreadBase.h"
 #include "platform/EngineMailbox.h"
+#include "store/CacheFiles.h"
 
 #include <algorithm>
 
@@ -143,6 +145,8 @@ void CShareActions::AppendShareFolder(const std::string& path) {
     CCSVServerFolderList& folders = m_node.theFileSendList.GetFolderList();
     folders.AddFolder(path);
     folders.Save();
+    if (m_watch)
+        FollowWatch();
 }
 
 void CShareActions::SetShareFolders(const std::vector<std::string>& paths) {
@@ -153,6 +157,8 @@ void CShareActions::SetShareFolders(const std::vector<std::string>& paths) {
             folders.AddFolder(path);
     }
     folders.Save();
+    if (m_watch)
+        FollowWatch();
 }
 
 std::vector<int> CShareActions::AddShareFolder(const std::string& path) {
@@ -169,12 +175,66 @@ std::vector<int> CShareActions::RemoveShareFolders(std::vector<std::size_t> indi
             folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(index));
     }
     folders.Save();
+    if (m_watch)
+        FollowWatch();
     return RebuildShare();
 }
 
 CShareActions::CShareActions(CNode& node) : m_node(node) {}
 
 CShareActions::~CShareActions() = default;
+
+void CShareActions::FollowWatch() {
+    if (!m_watch) {
+        m_watch =
+            std::make_unique<ShareWatch>(m_node.Timers(), [this] { RebuildShareInBackground(); });
+        m_watch->onState = [this](ShareWatchState state) {
+            if (m_watchChanged)
+                m_watchChanged(state);
+        };
+    }
+    const ShareWatchSetting& setting = m_node.theIniFileData.ShareWatch();
+    // The node's own writes (its list files, the downloads' cache) are no
+    // change of the shares, even when a shared folder holds the data folder.
+    const std::string& data = m_node.ProgramFolder();
+    std::vector<std::string> folders;
+    for (const std::string& folder : SharedFolders()) {
+        if (!folder.empty())
+            folders.push_back(folder);
+    }
+    m_watch->Follow(setting.IsWatching(), folders, {data + "UpList", CacheFolder(data)},
+                    setting.GetRescanMinutes());
+}
+
+void CShareActions::StopWatching() {
+    if (m_watch)
+        m_watch->Stop();
+    m_watch.reset();
+}
+
+ShareWatchState CShareActions::WatchState() const {
+    return m_watch ? m_watch->State() : ShareWatchState::Off;
+}
+
+void CShareActions::SetWatching(bool on) {
+    ShareWatchSetting& setting = m_node.theIniFileData.ShareWatch();
+    setting.SetWatching(on);
+    setting.Save();
+    if (m_watch)
+        FollowWatch();
+}
+
+void CShareActions::SetRescanMinutes(int minutes) {
+    ShareWatchSetting& setting = m_node.theIniFileData.ShareWatch();
+    setting.SetRescanMinutes(minutes);
+    setting.Save();
+    if (m_watch)
+        FollowWatch();
+}
+
+void CShareActions::SetWatchEvents(std::function<void(ShareWatchState)> changed) {
+    m_watchChanged = std::move(changed);
+}
 
 std::vector<std::string> CShareActions::SharedFolders() const {
     return FolderTexts(m_node.theFileSendList.GetFolderList());

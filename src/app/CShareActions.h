@@ -11,6 +11,8 @@
 #include <vector>
 
 class CNode;
+class ShareWatch;
+enum class ShareWatchState;
 
 class CShareActions {
 public:
@@ -45,6 +47,23 @@ public:
     // there to look at the window meanwhile); empty: nothing.
     static void SetShareScanGate(std::function<void()> gate);
 
+    // Watching the shared folders (ShareWatch): follows the setting
+    // (Setting.ini, TOVREL_SHARE_WATCH) and the folder list as they are now;
+    // cheap when nothing changed, so it runs at every once-a-second pass.
+    // The node's start begins it, its stop ends it; the folder changes
+    // above follow it at once while it runs.
+    void FollowWatch();
+    void StopWatching();
+    ShareWatchState WatchState() const;
+    // Turns watching on or off, and sets the minutes between scans when the
+    // system allows no watches (both stored at once).
+    void SetWatching(bool on);
+    void SetRescanMinutes(int minutes);
+    // The state of watching changed (told once per change).
+    void SetWatchEvents(std::function<void(ShareWatchState)> changed);
+    // The watch itself (tests look whether a change waits to settle).
+    const ShareWatch* Watch() const { return m_watch.get(); }
+
 private:
     void StartShareWorker();
     void ShareWorkerDone();
@@ -58,4 +77,6 @@ private:
     bool m_shareAgain = false;                      // a rebuild follows the running one
     std::vector<std::function<void()>> m_shareDone; // of the running rebuild
     std::vector<std::function<void()>> m_shareNext; // of the one that follows
+    std::unique_ptr<ShareWatch> m_watch;
+    std::function<void(ShareWatchState)> m_watchChanged;
 };

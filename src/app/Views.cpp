@@ -186,6 +186,8 @@ StatusView NodeViews::Status() const {
     status.capScheduleOn = m_node.theIniFileData.Caps().GetSchedule().enabled;
     status.downloadCap = m_node.theIniFileData.Caps().DownloadCapOf(status.capPair);
     status.uploadCap = m_node.theIniFileData.Caps().UploadCapOf(status.capPair);
+    status.shareWatch = m_shares.WatchState();
+    status.rescanMinutes = m_node.theIniFileData.ShareWatch().GetRescanMinutes();
     return status;
 }
 

@@ -37,6 +37,16 @@ enum class NodeList {
     Connected,  // the nodes that hold a control connection to this one
 };
 
+// How the node follows changes of its shared folders.
+enum class ShareWatchState {
+    Off,          // not watched (the setting is off, or the node is stopped): a reload by hand
+    Watching,     // watched: the list is rewritten a moment after a change
+    LimitReached, // the system allows no more watches (fs.inotify.max_user_watches):
+                  // the folders are scanned every few minutes instead
+    Unavailable,  // the system gave no watch at all (fs.inotify.max_user_instances):
+                  // scanned every few minutes instead
+};
+
 // The state of a transfer.
 enum class TransferState {
     Preparing,    // no connection yet, or its first messages
@@ -152,6 +162,10 @@ struct StatusView {
     CapPair capPair = CapPair::Usual;
     bool capScheduleOn = false; // the alternative pair has a window at all
     reach::MappingState mapping;
+    // Following the shared folders; with LimitReached or Unavailable they are
+    // scanned every `rescanMinutes`.
+    ShareWatchState shareWatch = ShareWatchState::Off;
+    int rescanMinutes = 0;
 };
 
 // Reads the views of one node. Cheap to make; every call reads the node as

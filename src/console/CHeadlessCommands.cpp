@@ -6,7 +6,9 @@
 #include "platform/HostAddress.h"
 #include "store/FileUtil.h"
 #include "store/ListRow.h"
+#include "store/ShareWatchSetting.h"
 #include "store/TextUtil.h"
+#include "store/WishSetting.h"
 
 #include <algorithm>
 #include <charconv>
@@ -347,6 +349,20 @@ void CHeadlessCommands::Set(Args args, Rest rest) {
         if (value != "on" && value != "off")
             return m_print.Error("usage: set announce on|off");
         s.announce = value == "on";
+    } else if (key == "wish-refresh-minutes") {
+        if (!Number(value, 0, WishSetting::kMaxRefreshMinutes, "wish-refresh-minutes",
+                    s.wishRefreshMinutes))
+            return;
+        if (s.wishRefreshMinutes != 0 && s.wishRefreshMinutes < WishSetting::kMinRefreshMinutes)
+            return m_print.Error("wish-refresh-minutes: 0 (off) or 10 to 10080");
+    } else if (key == "watch-shares") {
+        if (value != "on" && value != "off")
+            return m_print.Error("usage: set watch-shares on|off");
+        s.watchShares = value == "on";
+    } else if (key == "rescan-minutes") {
+        if (!Number(value, 1, ShareWatchSetting::kMaxRescanMinutes, "rescan-minutes",
+                    s.rescanMinutes))
+            return;
     } else {
         return m_print.Error("unknown setting: " + key);
     }
@@ -495,6 +511,38 @@ void CHeadlessCommands::DefineCommands() {
              std::size_t i = 0;
              if (Index(a, 0, m_actions.Search().Keywords().size(), i))
                  m_print.Outcome(m_actions.Search().RemoveKeyword(i));
+         }},
+        {"wish", "wish WORDS [--auto]",
+         "look for WORDS (-word excludes) in every list that arrives; --auto downloads what "
+         "is found by itself",
+         [this](Args, Rest rest) {
+             std::string typed = rest;
+             bool autoDownload = false;
+             const std::string flag = " --auto";
+             if (typed == "--auto" ||
+                 (typed.size() > flag.size() &&
+                  typed.compare(typed.size() - flag.size(), flag.size(), flag) == 0)) {
+                 autoDownload = true;
+                 typed.resize(typed == "--auto" ? 0 : typed.size() - flag.size());
+             }
+             std::string cp932;
+             if (!Cp932Arg(typed, cp932))
+                 return;
+             const ActionOutcome outcome = m_actions.Wishes().Add(cp932, autoDownload);
+             if (m_print.Outcome(outcome))
+                 m_print.Wishes(m_actions.Wishes().Wishes(), {},
+                                m_actions.Wishes().RefreshMinutes());
+         }},
+        {"wishes", "wishes", "the wishes, and the new files they found",
+         [this](Args, Rest) {
+             m_print.Wishes(m_actions.Wishes().Wishes(), m_actions.Wishes().FoundRows(),
+                            m_actions.Wishes().RefreshMinutes());
+         }},
+        {"unwish", "unwish N", "forget wish N",
+         [this](Args a, Rest) {
+             std::size_t i = 0;
+             if (Index(a, 0, m_actions.Wishes().Wishes().size(), i))
+                 m_print.Outcome(m_actions.Wishes().Remove(i));
          }},
         {"download", "download N [up] [resume|new]",
          "download result N; up: ask the node to push it (port-0 nodes); resume/new: what to do "
@@ -684,7 +732,11 @@ void CHeadlessCommands::DefineCommands() {
          "alt-upload-cap (the alternative caps), cap-schedule (on|off: the alternative caps "
          "hold on cap-days from cap-from to cap-to), cap-days (all|none|sun,mon,...,sat), "
          "cap-from and cap-to (HH:MM; an end before the start runs across midnight), "
-         "port-mapping (on|off), announce (on|off: the node announced to the local network)",
+         "port-mapping (on|off), announce (on|off: the node announced to the local network), "
+         "watch-shares (on|off: the list rewritten when the shared folders change), "
+         "rescan-minutes (1-1440: how often they are scanned when the system allows no "
+         "watches), wish-refresh-minutes (0: off, or 10-10080: how often the registered "
+         "nodes' lists are fetched for the wishes)",
          [this](Args a, Rest rest) { Set(a, rest); }},
         {"quit", "quit", "stop the node",
          [this](Args, Rest) {

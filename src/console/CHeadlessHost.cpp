@@ -37,6 +37,10 @@ CHeadlessHost::CHeadlessHost(CNodeActions& actions, bool json, std::FILE* out)
     events.nearbyState = [this](NearbyState state, const std::string& reason) {
         m_print.NearbyStatus(state, reason);
     };
+    events.wishFound = [this](const WishActions::Found& found) { m_print.WishFound(found); };
+    events.shareWatch = [this](ShareWatchState state) {
+        m_print.ShareWatchStatus(state, m_actions.Views().Status().rescanMinutes);
+    };
     m_actions.SetHostEvents(std::move(events));
     m_actions.Links().onFileLinkDone = [this](const InvitationLink& link,
                                               const ActionOutcome& outcome) {

@@ -48,6 +48,8 @@ const char* CHeadlessPrinter::OutcomeEvent(OutcomeCode code) {
         return "bad-link";
     case OutcomeCode::NotListed:
         return "not-listed";
+    case OutcomeCode::NoWishWords:
+        return "no-wish-words";
     }
     return "message";
 }
@@ -178,7 +180,40 @@ void CHeadlessPrinter::Status(const StatusView& status, const std::string& portT
         Out::Text("caps", console::CapPairText(status.capPair))};
     const Out::Fields mapping = PortMappingFields(status.mapping);
     fields.insert(fields.end(), mapping.begin(), mapping.end());
+    fields.push_back(Out::Utf8("share-watch", ShareWatchName(status.shareWatch)));
+    if (status.shareWatch == ShareWatchState::LimitReached ||
+        status.shareWatch == ShareWatchState::Unavailable)
+        fields.push_back(Out::Number("rescan-minutes", status.rescanMinutes));
     m_out.Emit("status", fields);
+}
+
+const char* CHeadlessPrinter::ShareWatchName(ShareWatchState state) {
+    switch (state) {
+    case ShareWatchState::Watching:
+        return "watching";
+    case ShareWatchState::LimitReached:
+        return "watch-limit";
+    case ShareWatchState::Unavailable:
+        return "watch-unavailable";
+    case ShareWatchState::Off:
+        break;
+    }
+    return "off";
+}
+
+void CHeadlessPrinter::ShareWatchStatus(ShareWatchState state, int rescanMinutes) {
+    if (state == ShareWatchState::LimitReached)
+        m_out.Emit("watch-limit",
+                   {Out::Utf8("setting", "fs.inotify.max_user_watches"),
+                    Out::Number("rescan-minutes", rescanMinutes),
+                    Out::Utf8("reason", "the system allows no more watches; raise the setting "
+                                        "to see changes at once"),
+                    Out::Text("message", console::ShareWatchText(state, rescanMinutes))});
+    else if (state == ShareWatchState::Unavailable)
+        m_out.Emit("watch-unavailable",
+                   {Out::Utf8("setting", "fs.inotify.max_user_instances"),
+                    Out::Number("rescan-minutes", rescanMinutes),
+                    Out::Text("message", console::ShareWatchText(state, rescanMinutes))});
 }
 
 void CHeadlessPrinter::Link(const LinkActions::OwnLink& own) {
@@ -227,6 +262,45 @@ void CHeadlessPrinter::Keywords(const std::vector<std::string>& keywords) {
     m_out.Emit("end", {Out::Utf8("table", "tab")});
 }
 
+void CHeadlessPrinter::Wishes(const std::vector<WishActions::Wish>& wishes,
+                              const std::deque<WishActions::Found>& found, int refreshMinutes) {
+    for (std::size_t i = 0; i < wishes.size(); ++i)
+        m_out.Emit("wish", {Out::Number("index", Count(i)), Out::Text("keyword", wishes[i].keyword),
+                            Out::Number("auto", wishes[i].autoDownload ? 1 : 0)});
+    m_out.Emit("end", {Out::Utf8("table", "wish"), Out::Number("refresh-minutes", refreshMinutes)});
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Out::Fields fields = {Out::Number("index", Count(i))};
+        const Out::Fields rest = FoundFields(found[i]);
+        fields.insert(fields.end(), rest.begin(), rest.end());
+        m_out.Emit("wish-match", fields);
+    }
+    m_out.Emit("end", {Out::Utf8("table", "wish-match")});
+}
+
+CConsoleOutput::Fields CHeadlessPrinter::FoundFields(const WishActions::Found& found) {
+    using namespace listrow;
+    const CStringArrayData& row = *found.row;
+    Out::Fields fields = {
+        Out::Text("keyword", found.keyword), Out::Text("file", Get(row, kName)),
+        Out::Number("size", ParseInt64(Get(row, kSize))),
+        Out::Text("node",
+                  Get(row, kNickname) + " ( " +
+                      platform::JoinHostPort(Get(row, kHost), ReadNumber32(Get(row, kPort))) +
+                      " )"),
+        Out::Number("auto", found.autoDownload ? 1 : 0)};
+    if (found.autoDownload) {
+        fields.push_back(Out::Utf8(
+            "outcome", found.outcome.Succeeded() ? "queued" : OutcomeEvent(found.outcome.code)));
+        if (!found.outcome.Succeeded())
+            fields.push_back(Out::Text("message", console::OutcomeText(found.outcome)));
+    }
+    return fields;
+}
+
+void CHeadlessPrinter::WishFound(const WishActions::Found& found) {
+    m_out.Emit(found.autoDownload ? "wish-downloading" : "wish-found", FoundFields(found));
+}
+
 void CHeadlessPrinter::Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates) {
     for (std::size_t k = 0; k < candidates.size(); ++k)
         m_out.Emit("candidate",
@@ -244,21 +318,27 @@ void CHeadlessPrinter::Shares(const std::vector<ShareRow>& shares, int skippedNa
 }
 
 void CHeadlessPrinter::Settings(const CSettingsActions::Values& s) {
-    m_out.Emit("settings",
-               {Out::Text("nickname", s.nickname), Out::Number("port", s.port),
-                Out::Number("port0", s.port0), Out::Number("upload-lines", s.uploadLines),
-                Out::Number("upload-speed", s.uploadSpeed), Out::Text("folder", s.folder),
-                Out::Number("download-lines", s.downloadLines),
-                Out::Number("download-speed", s.downloadSpeed),
-                Out::Number("download-cap", s.downloadCap), Out::Number("upload-cap", s.uploadCap),
-                Out::Text("cap-schedule", s.capSchedule.enabled ? "on" : "off"),
-                Out::Utf8("cap-days", CapDaysText(s.capSchedule.days)),
-                Out::Utf8("cap-from", CapClockText(s.capSchedule.from)),
-                Out::Utf8("cap-to", CapClockText(s.capSchedule.to)),
-                Out::Number("alt-download-cap", s.altDownloadCap),
-                Out::Number("alt-upload-cap", s.altUploadCap),
-                Out::Text("port-mapping", s.portMapping ? "on" : "off"),
-                Out::Text("announce", s.announce ? "on" : "off")});
+    m_out.Emit("settings", {Out::Text("nickname", s.nickname),
+                            Out::Number("port", s.port),
+                            Out::Number("port0", s.port0),
+                            Out::Number("upload-lines", s.uploadLines),
+                            Out::Number("upload-speed", s.uploadSpeed),
+                            Out::Text("folder", s.folder),
+                            Out::Number("download-lines", s.downloadLines),
+                            Out::Number("download-speed", s.downloadSpeed),
+                            Out::Number("download-cap", s.downloadCap),
+                            Out::Number("upload-cap", s.uploadCap),
+                            Out::Text("cap-schedule", s.capSchedule.enabled ? "on" : "off"),
+                            Out::Utf8("cap-days", CapDaysText(s.capSchedule.days)),
+                            Out::Utf8("cap-from", CapClockText(s.capSchedule.from)),
+                            Out::Utf8("cap-to", CapClockText(s.capSchedule.to)),
+                            Out::Number("alt-download-cap", s.altDownloadCap),
+                            Out::Number("alt-upload-cap", s.altUploadCap),
+                            Out::Text("port-mapping", s.portMapping ? "on" : "off"),
+                            Out::Text("announce", s.announce ? "on" : "off"),
+                            Out::Text("watch-shares", s.watchShares ? "on" : "off"),
+                            Out::Number("rescan-minutes", s.rescanMinutes),
+                            Out::Number("wish-refresh-minutes", s.wishRefreshMinutes)});
 }
 
 void CHeadlessPrinter::Nearby(NearbyState state, const std::string& reason,

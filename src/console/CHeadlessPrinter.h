@@ -9,6 +9,7 @@
 #include "reach/PortMapping.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,17 @@ public:
     void FolderDownloads(const std::vector<FolderDownloadRow>& folders);
     void Status(const StatusView& status, const std::string& portText);
     void Keywords(const std::vector<std::string>& keywords);
+    // The wishes (wish: index, keyword, auto) and their new matches so far
+    // (wish-match: index, keyword, file, size, node, auto, and with auto the
+    // download's outcome).
+    // The wish table's end line carries the minutes between the refreshes
+    // (0: off).
+    void Wishes(const std::vector<WishActions::Wish>& wishes,
+                const std::deque<WishActions::Found>& found, int refreshMinutes);
+    // A new match as it is found: wish-found, or wish-downloading when the
+    // wish downloads by itself (with the outcome when it could not).
+    void WishFound(const WishActions::Found& found);
+    static CConsoleOutput::Fields FoundFields(const WishActions::Found& found);
     void Candidates(const std::vector<CSearchActions::ResumeCandidate>& candidates);
     void Shares(const std::vector<ShareRow>& shares, int skippedNames);
     void Settings(const CSettingsActions::Values& s);
@@ -55,6 +67,11 @@ public:
     static CConsoleOutput::Fields NearbyFields(const NearbyRow& row);
     // nearby-unavailable (reason) or nearby-available.
     void NearbyStatus(NearbyState state, const std::string& reason);
+    // The shared folders can no longer be watched: watch-limit (the system's
+    // watch limit, its setting, the minutes between the scans instead) or
+    // watch-unavailable; nothing for the other states.
+    void ShareWatchStatus(ShareWatchState state, int rescanMinutes);
+    static const char* ShareWatchName(ShareWatchState state);
     // One "hint" line for each thing the node lacks.
     void Hints(const std::vector<NodeHint>& hints);
     // What became of the gateway's port mapping: port-mapped (external

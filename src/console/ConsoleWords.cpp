@@ -66,6 +66,8 @@ std::string OutcomeText(const ActionOutcome& outcome) {
         return J("リンクが正しくありません: ") + outcome.subject;
     case OutcomeCode::NotListed:
         return outcome.subject + J("\nこのファイルはノードのリストにありません");
+    case OutcomeCode::NoWishWords:
+        return J("探す言葉 (2バイト以上) がありません");
     }
     return {};
 }
@@ -114,6 +116,26 @@ std::string NearbyUnavailableText() {
 
 std::string CapPairText(CapPair pair) {
     return pair == CapPair::Alternative ? J("代替の上限") : J("通常の上限");
+}
+
+std::string ShareWatchText(ShareWatchState state, int rescanMinutes) {
+    const std::string every = std::to_string(rescanMinutes);
+    switch (state) {
+    case ShareWatchState::LimitReached:
+        return J("共有フォルダの変更を見張れません: システムの上限 "
+                 "(fs.inotify.max_user_watches) に達しました。") +
+               every +
+               J("分ごとに読み込み直します。すぐに反映させるには管理者がこの値を上げてください "
+                 "(例: sysctl fs.inotify.max_user_watches=524288)");
+    case ShareWatchState::Unavailable:
+        return J("共有フォルダの変更を見張れません: システムの上限 "
+                 "(fs.inotify.max_user_instances) に達しました。") +
+               every + J("分ごとに読み込み直します");
+    case ShareWatchState::Off:
+    case ShareWatchState::Watching:
+        break;
+    }
+    return {};
 }
 
 } // namespace console

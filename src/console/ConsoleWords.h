@@ -29,5 +29,9 @@ std::string NearbyUnavailableText();
 // The pair of caps that holds: "通常の上限" (the usual pair) or "代替の上限"
 // (the alternative pair, inside its schedule's window).
 std::string CapPairText(CapPair pair);
+// Said once when the shared folders can no longer be watched: the system's
+// limit (its setting named) and the minutes between the scans that take the
+// watch's place; empty for a state that needs no word.
+std::string ShareWatchText(ShareWatchState state, int rescanMinutes);
 
 } // namespace console

@@ -3,6 +3,7 @@
 #include "app/CNodeActions.h"
 #include "pages/CTabDlgSearchChild.h"
 #include "ui/UiHelpers.h"
+#include "ui/WishFoundDialog.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -37,6 +38,62 @@ CTabDlgSearch::CTabDlgSearch(CNodeActions& actions, QWidget* owner)
     QAction* remove = m_tabMenu.addAction(tr("削除する"));
     remove->setData(kCmdDelete);
     connect(remove, &QAction::triggered, this, &CTabDlgSearch::DeleteSelectedTab);
+    // The selected tab's keyword as a wish: looked for in every list that
+    // arrives, and what it finds downloaded by itself when asked.
+    m_tabMenu.addSeparator();
+    m_wished = m_tabMenu.addAction(tr("欲しいものにする"));
+    m_wished->setCheckable(true);
+    connect(m_wished, &QAction::triggered, this,
+            [this](bool on) { static_cast<void>(MarkWished(on)); });
+    m_autoDownload = m_tabMenu.addAction(tr("見つけたら自動でダウンロード"));
+    m_autoDownload->setCheckable(true);
+    connect(m_autoDownload, &QAction::triggered, this,
+            [this](bool on) { static_cast<void>(MarkAutoDownload(on)); });
+    QAction* found = m_tabMenu.addAction(tr("見つかったもの..."));
+    connect(found, &QAction::triggered, this, &CTabDlgSearch::ShowFound);
+    connect(&m_tabMenu, &QMenu::aboutToShow, this, &CTabDlgSearch::FollowWishMarks);
+}
+
+void CTabDlgSearch::FollowWishMarks() {
+    const int index = m_tabs->currentIndex();
+    const bool tab = index >= 0 && index < static_cast<int>(m_keywords.size());
+    const WishActions& wishes = Actions().Wishes();
+    const std::size_t wish =
+        tab ? wishes.Find(m_keywords[static_cast<std::size_t>(index)]) : SIZE_MAX;
+    m_wished->setEnabled(tab);
+    m_autoDownload->setEnabled(tab);
+    m_wished->setChecked(wish != SIZE_MAX);
+    m_autoDownload->setChecked(wish != SIZE_MAX && wishes.Wishes()[wish].autoDownload);
+}
+
+ActionOutcome CTabDlgSearch::MarkWished(bool on) {
+    return MarkWish(on, false);
+}
+
+ActionOutcome CTabDlgSearch::MarkAutoDownload(bool on) {
+    return MarkWish(on, true);
+}
+
+ActionOutcome CTabDlgSearch::MarkWish(bool on, bool autoMark) {
+    const int index = m_tabs->currentIndex();
+    if (index < 0 || index >= static_cast<int>(m_keywords.size()))
+        return OutcomeCode::NoSuchEntry;
+    WishActions& wishes = Actions().Wishes();
+    const std::string& keyword = m_keywords[static_cast<std::size_t>(index)];
+    const std::size_t wish = wishes.Find(keyword);
+    ActionOutcome outcome;
+    if (on)
+        outcome = wishes.Add(keyword, autoMark);
+    else if (wish != SIZE_MAX)
+        outcome = autoMark ? wishes.SetAutoDownload(wish, false) : wishes.Remove(wish);
+    ShowOutcome(outcome);
+    FollowWishMarks();
+    return outcome;
+}
+
+void CTabDlgSearch::ShowFound() {
+    ui::WishFoundDialog dialog(Actions(), this);
+    dialog.exec();
 }
 
 CTabDlgSearch::~CTabDlgSearch() {

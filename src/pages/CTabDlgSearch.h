@@ -56,6 +56,18 @@ public:
     QTabBar& TabStrip() const { return *m_tabs; }
     QLineEdit& KeywordEdit() const { return *m_edit; }
     QMenu& TabMenu() { return m_tabMenu; }
+    // The tab menu's "欲しいものにする": the selected tab's keyword made a
+    // wish (looked for in every list that arrives), or no longer one.
+    ActionOutcome MarkWished(bool on);
+    // "見つけたら自動でダウンロード": a wish that downloads what it finds by
+    // itself; turned off, the wish stays and only tells.
+    ActionOutcome MarkAutoDownload(bool on);
+    // The marks of the tab menu, from the wish of the selected tab.
+    void FollowWishMarks();
+    QAction& WishedAction() const { return *m_wished; }
+    QAction& AutoDownloadAction() const { return *m_autoDownload; }
+    // "見つかったもの...": the new files the wishes found.
+    void ShowFound();
     // The quick filter of the result tab shown.
     bool FocusQuickFilter() override;
 
@@ -67,6 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    ActionOutcome MarkWish(bool on, bool autoMark);
     void UpdateHitCount();
     void SaveKeywords();
 
@@ -76,6 +89,8 @@ private:
     QPushButton* m_search;
     QTabBar* m_tabs;
     QMenu m_tabMenu;
+    QAction* m_wished = nullptr;
+    QAction* m_autoDownload = nullptr;
     // Selection changes made by the page itself show the page without
     // touching the hit count.
     bool m_quiet = false;

@@ -1,5 +1,7 @@
 #include "ui/CSettingDlg.h"
 
+#include "store/ShareWatchSetting.h"
+#include "store/WishSetting.h"
 #include "ui/CBrowse.h"
 #include "ui/MessageSeam.h"
 #include "ui/OwnLinkCopy.h"
@@ -517,6 +519,44 @@ int CSettingDlgCapSchedule::UploadCap() const {
     return KiloBytesToBytes(m_upKiloBytes);
 }
 
+CSettingDlgAuto::CSettingDlgAuto(bool watchShares, int rescanMinutes, int wishRefreshMinutes,
+                                 QWidget* owner)
+    : CSettingPage(kTemplate, owner), m_watchShares(watchShares), m_rescanMinutes(rescanMinutes),
+      m_wishRefreshMinutes(wishRefreshMinutes) {
+    Place(new QGroupBox(tr("共有フォルダ"), this), 0, 12, 5, 205, 58);
+    m_watch =
+        Place(new QCheckBox(tr("変更を見張ってリストを書き直す"), this), kIdWatch, 22, 20, 190, 10);
+    m_watch->setChecked(m_watchShares);
+    Place(new QLabel(tr("見張れないときの読み込み間隔 (分)"), this), 0, 22, 38, 130, 8);
+    m_rescan =
+        Place(new QLineEdit(QString::number(m_rescanMinutes), this), kIdRescan, 156, 36, 50, 12);
+    Place(new QGroupBox(tr("欲しいもの"), this), 0, 12, 76, 205, 44);
+    Place(new QLabel(tr("登録ノードのリストを取得する間隔 (分)"), this), 0, 22, 90, 130, 8);
+    m_wishRefresh = Place(new QLineEdit(QString::number(m_wishRefreshMinutes), this),
+                          kIdWishRefresh, 156, 88, 50, 12);
+    Place(new QLabel(tr("0: 取得しない、10以上"), this), 0, 22, 104, 180, 8);
+    for (QGroupBox* group : findChildren<QGroupBox*>())
+        group->lower();
+}
+
+bool CSettingDlgAuto::Exchange() {
+    m_watchShares = m_watch->isChecked();
+    const std::optional<int> rescan = ReadIntField(m_rescan->text());
+    if (!rescan || *rescan < 1 || *rescan > ShareWatchSetting::kMaxRescanMinutes) {
+        Refuse(m_rescan, tr("1 から 1440 の整数を入力してください。"));
+        return false;
+    }
+    m_rescanMinutes = *rescan;
+    const std::optional<int> refresh = ReadIntField(m_wishRefresh->text());
+    if (!refresh || *refresh < 0 || (*refresh > 0 && *refresh < WishSetting::kMinRefreshMinutes) ||
+        *refresh > WishSetting::kMaxRefreshMinutes) {
+        Refuse(m_wishRefresh, tr("0 か、10 から 10080 の整数を入力してください。"));
+        return false;
+    }
+    m_wishRefreshMinutes = *refresh;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 CSettingDlg::CSettingDlg(CSettingsActions::Values& settings, QWidget* owner)
@@ -601,6 +641,10 @@ void CSettingDlg::BuildPages() {
     m_pages.AddPointer(m_desktop);
     item(display, tr("デスクトップ"), m_desktop);
     display->setExpanded(true);
+    m_auto = new CSettingDlgAuto(m_settings.watchShares, m_settings.rescanMinutes,
+                                 m_settings.wishRefreshMinutes, this);
+    m_pages.AddPointer(m_auto);
+    root(tr("自動"), m_auto);
 
     m_capSchedule = new CSettingDlgCapSchedule(m_settings.capSchedule, m_settings.altDownloadCap,
                                                m_settings.altUploadCap, this);
@@ -670,5 +714,9 @@ void CSettingDlg::accept() {
     m_languageChoice = m_language->Choice();
     m_desktop->Exchange();
     m_desktopSettings = m_desktop->Settings();
+    m_auto->Exchange();
+    m_settings.watchShares = m_auto->WatchShares();
+    m_settings.rescanMinutes = m_auto->RescanMinutes();
+    m_settings.wishRefreshMinutes = m_auto->WishRefreshMinutes();
     CBaseDialog::accept();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialog "設定": a tree on the left ("クライアント" with
 // "出力フォルダ" and "回線", "サーバ" with "ポート番号" and "回線", "表示"
-// with "言語" and "デスクトップ") picks one of six pages shown on the right. The dialog edits a
+// with "言語" and "デスクトップ", and "自動") picks one of seven pages shown
+// on the right. The dialog edits a
 // copy of the node's settings (CSettingsActions::Values); nothing reaches that copy before OK, and
 // Cancel, Escape or the close box leave it as it was.
 //
@@ -301,6 +302,35 @@ private:
     QLineEdit* m_up;
 };
 
+// What the node does by itself (page 118): the shared folders watched for
+// changes, the minutes between the readings where the system allows no
+// watches (1 to 1440), and the minutes between fetching the registered
+// nodes' lists for the wishes (0: never, 10 to 10080).
+class CSettingDlgAuto : public CSettingPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 118;
+    static constexpr int kIdWatch = 1043;
+    static constexpr int kIdRescan = 1044;
+    static constexpr int kIdWishRefresh = 1045;
+
+    CSettingDlgAuto(bool watchShares, int rescanMinutes, int wishRefreshMinutes, QWidget* owner);
+
+    // A minute count out of its range is refused ("1 から 1440 の整数を...").
+    bool Exchange() override;
+    bool WatchShares() const { return m_watchShares; }
+    int RescanMinutes() const { return m_rescanMinutes; }
+    int WishRefreshMinutes() const { return m_wishRefreshMinutes; }
+
+private:
+    bool m_watchShares;
+    int m_rescanMinutes;
+    int m_wishRefreshMinutes;
+    QCheckBox* m_watch;
+    QLineEdit* m_rescan;
+    QLineEdit* m_wishRefresh;
+};
+
 class CSettingDlg : public CBaseDialog {
     Q_OBJECT
 public:
@@ -321,6 +351,7 @@ public:
     CSettingDlgLanguage* LanguagePage() const { return m_language; }
     CSettingDlgDesktop* DesktopPage() const { return m_desktop; }
     CSettingDlgCapSchedule* CapSchedulePage() const { return m_capSchedule; }
+    CSettingDlgAuto* AutoPage() const { return m_auto; }
     // The window's language as stored ("", "ja" or "en"): what the language
     // page shows, and after OK what it chose. Set before the dialog opens.
     void SetLanguageChoice(const std::string& choice) { m_languageChoice = choice; }
@@ -363,6 +394,7 @@ private:
     CSettingDlgLanguage* m_language = nullptr;
     CSettingDlgDesktop* m_desktop = nullptr;
     CSettingDlgCapSchedule* m_capSchedule = nullptr;
+    CSettingDlgAuto* m_auto = nullptr;
     std::string m_languageChoice;
     reach::MappingState m_mapping;
     DesktopSettings m_desktopSettings;

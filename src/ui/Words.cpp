@@ -91,6 +91,8 @@ QString OutcomeWords(const ActionOutcome& outcome) {
         return FromCp932(outcome.subject) +
                Outcome(
                    QT_TRANSLATE_NOOP("OutcomeText", "\nこのファイルはノードのリストにありません"));
+    case OutcomeCode::NoWishWords:
+        return Outcome(QT_TRANSLATE_NOOP("OutcomeText", "探す言葉 (2バイト以上) がありません"));
     }
     return {};
 }

@@ -615,9 +615,9 @@ CWebServer::Answer CWebServer::Route(const QHttpServerRequest& request, const st
 
 CWebServer::Answer CWebServer::Api(const QHttpServerRequest& request, const std::string& name) {
     const bool post = request.method() == QHttpServerRequest::Method::Post;
-    static const char* const kTables[] = {"status",  "nodes",  "connected", "fetched", "downloads",
-                                          "uploads", "shares", "settings",  "tabs",    "pushed",
-                                          "hints",   "link",   "files",     "nearby",  "folders"};
+    static const char* const kTables[] = {
+        "status", "nodes",  "connected", "fetched", "downloads", "uploads", "shares",  "settings",
+        "tabs",   "pushed", "hints",     "link",    "files",     "nearby",  "folders", "wishes"};
     if (!post) {
         if (name == "search")
             return Search(request.query());

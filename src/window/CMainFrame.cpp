@@ -115,7 +115,28 @@ CMainFrame::CMainFrame(CNodeActions& actions, QWidget* parent)
     CNodeActions::HostEvents events;
     events.nearbyChanged = [this](const NearbyRow&, bool) { NearbyChanged(); };
     events.nearbyState = [this](NearbyState, const std::string&) { NearbyChanged(); };
+    // The shared folders can no longer be watched: said once, in the status
+    // bar's message area, until they are watched again.
+    events.shareWatch = [this](ShareWatchState state) {
+        const QString notice = ShareWatchNotice(state, m_actions.Views().Status().rescanMinutes);
+        if (notice.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(notice);
+    };
+    // A wish found a new file: said in the status bar for a while.
+    events.wishFound = [this](const WishActions::Found& found) {
+        statusBar()->showMessage(WishFoundNotice(found), kWishNoticeMs);
+    };
     m_actions.SetHostEvents(std::move(events));
+}
+
+QString CMainFrame::WishFoundNotice(const WishActions::Found& found) {
+    const QString file = ui::FromCp932(found.row && !found.row->empty() ? (*found.row)[0] : "");
+    const QString wish = ui::FromCp932(found.keyword);
+    if (found.autoDownload && found.outcome.Succeeded())
+        return tr("欲しいもの「%1」: %2 をダウンロードします").arg(wish, file);
+    return tr("欲しいもの「%1」: %2 が見つかりました").arg(wish, file);
 }
 
 CMainFrame::~CMainFrame() {
@@ -132,6 +153,24 @@ QIcon CMainFrame::AppIcon() {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/tovrel-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+QString CMainFrame::ShareWatchNotice(ShareWatchState state, int rescanMinutes) {
+    switch (state) {
+    case ShareWatchState::LimitReached:
+        return tr("共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_watches) "
+                  "に達しました。%1分ごとに読み込み直します。すぐに反映させるには管理者がこの値を"
+                  "上げてください")
+            .arg(rescanMinutes);
+    case ShareWatchState::Unavailable:
+        return tr("共有フォルダの変更を見張れません: システムの上限 "
+                  "(fs.inotify.max_user_instances) に達しました。%1分ごとに読み込み直します")
+            .arg(rescanMinutes);
+    case ShareWatchState::Off:
+    case ShareWatchState::Watching:
+        break;
+    }
+    return {};
 }
 
 QString CMainFrame::QuitQuestion() {

@@ -97,6 +97,12 @@ public:
 
     // The question asked before the program ends.
     static QString QuitQuestion();
+    // What the status bar says when the shared folders cannot be watched
+    // (empty while they are, or watching is off).
+    static QString ShareWatchNotice(ShareWatchState state, int rescanMinutes);
+    // What the status bar says when a wish found a new file.
+    static QString WishFoundNotice(const WishActions::Found& found);
+    static constexpr int kWishNoticeMs = 15000;
     // The application icon in all its sizes.
     static QIcon AppIcon();
 

@@ -472,3 +472,82 @@ TEST(CapScheduleCommands, SetShowsTheScheduleAndStatusTellsWhichPairHolds) {
     commands.Execute("status");
     EXPECT_EQ(lastOf("status")["cap-pair"].toString(), "usual");
 }
+
+TEST(CommandLines, WishesAreAddedListedAndForgotten) {
+    TestNode node;
+    CNodeActions actions(*node);
+    Captured out;
+    CConsoleOutput console(true, out.File());
+    CHeadlessPrinter print(console);
+    CHeadlessCommands commands(actions, print);
+    struct Case {
+        const char* line;
+        const char* event; // the first line it prints
+    };
+    const Case cases[] = {
+        {"wish Song -Live --auto", "wish"},
+        {"wish movie", "wish"},
+        {"wish x", "no-wish-words"},
+        {"wish --auto", "no-wish-words"},
+        {"unwish 5", "error"},
+        {"unwish 1", ""},
+        {"set wish-refresh-minutes 5", "error"},
+        {"set wish-refresh-minutes 20", "settings"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = out.Events().size();
+        commands.Execute(c.line);
+        const auto events = out.Events();
+        if (*c.event == '\0') {
+            EXPECT_EQ(events.size(), before) << c.line;
+            continue;
+        }
+        ASSERT_GT(events.size(), before) << c.line;
+        EXPECT_EQ(events[before]["event"].toString().toStdString(), c.event) << c.line;
+    }
+    ASSERT_EQ(actions.Wishes().Wishes().size(), 1u);
+    EXPECT_EQ(actions.Wishes().Wishes()[0].keyword, "song -live");
+    EXPECT_TRUE(actions.Wishes().Wishes()[0].autoDownload);
+    EXPECT_EQ(actions.Wishes().RefreshMinutes(), 20);
+    const std::size_t before = out.Events().size();
+    commands.Execute("wishes");
+    const auto events = out.Events();
+    ASSERT_EQ(events.size(), before + 3);
+    EXPECT_EQ(events[before]["keyword"].toString(), "song -live");
+    EXPECT_EQ(events[before]["auto"].toInt(), 1);
+    EXPECT_EQ(events[before + 1]["refresh-minutes"].toInt(), 20);
+    EXPECT_EQ(events[before + 2]["table"].toString(), "wish-match");
+}
+
+TEST(ShareWatchWords, TheLimitIsToldWithTheSettingToRaise) {
+    struct Case {
+        ShareWatchState state;
+        const char* event; // nothing for a state that needs no word
+        const char* setting;
+    };
+    const Case cases[] = {
+        {ShareWatchState::LimitReached, "watch-limit", "fs.inotify.max_user_watches"},
+        {ShareWatchState::Unavailable, "watch-unavailable", "fs.inotify.max_user_instances"},
+        {ShareWatchState::Watching, nullptr, nullptr},
+        {ShareWatchState::Off, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        Captured out;
+        CConsoleOutput console(true, out.File());
+        CHeadlessPrinter print(console);
+        print.ShareWatchStatus(c.state, 7);
+        const auto events = out.Events();
+        if (!c.event) {
+            EXPECT_TRUE(events.empty()) << static_cast<int>(c.state);
+            EXPECT_EQ(console::ShareWatchText(c.state, 7), "");
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u) << c.event;
+        EXPECT_EQ(events[0]["event"].toString().toStdString(), c.event);
+        EXPECT_EQ(events[0]["setting"].toString().toStdString(), c.setting);
+        EXPECT_EQ(events[0]["rescan-minutes"].toInt(), 7);
+        const std::string message = events[0]["message"].toString().toStdString();
+        EXPECT_NE(message.find(c.setting), std::string::npos) << c.event;
+        EXPECT_NE(message.find("7分ごと"), std::string::npos) << c.event;
+    }
+}

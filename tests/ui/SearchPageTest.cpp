@@ -15,6 +15,7 @@
 #include "ui/CListFilterEdit.h"
 #include "ui/CUIListShareFile.h"
 #include "ui/MessageSeam.h"
+#include "ui/WishFoundDialog.h"
 #include "window/CMainFrame.h"
 #include "window/CTovrelViewClient.h"
 
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace search_test;
@@ -232,6 +234,7 @@ TEST(SearchPage, ALargeResultComesInSlicesAndANewSearchDropsTheRest) {
     LoadList(*node, {"a1", "a2", "a3", "a4", "a5"}, "127.0.0.1");
     LoadList(*node, {"b1", "b2", "b3"}, "127.0.0.2");
     CUIListShareFile list;
+    list.SetProgramFolder(node->ProgramFolder());
     list.SetUp();
     list.SetSliceRows(2);
     int added = 0;
@@ -295,9 +298,11 @@ TEST(SearchPage, DeletingTabsSelectsTheTabThatTookItsPlace) {
                                 page.TabStrip().mapToGlobal(page.TabStrip().tabRect(0).center()));
     QApplication::sendEvent(&page.TabStrip(), &menuEvent);
     ASSERT_TRUE(page.TabMenu().isVisible());
-    ASSERT_EQ(page.TabMenu().actions().size(), 1);
+    // Delete, then (past a separator) the wish's marks and what it found.
+    ASSERT_EQ(page.TabMenu().actions().size(), 5);
     QAction* remove = page.TabMenu().actions()[0];
     EXPECT_EQ(remove->text(), QStringLiteral("削除する"));
+    EXPECT_EQ(page.TabMenu().actions()[2]->text(), QStringLiteral("欲しいものにする"));
     page.TabMenu().hide();
 
     struct Step {
@@ -644,4 +649,56 @@ TEST(SearchPage, DownloadFolderTakesEveryFileUnderTheSelectedFilesFolder) {
     EXPECT_EQ(ReadBytes(output + "/sub/two.bin"), TestBytes(4000, 2));
     EXPECT_FALSE(PathExists(nodes.a.Dir() / "Output/outside.bin"));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+}
+
+TEST(SearchPage, ATabsKeywordIsWishedFromTheTabMenuAndItsFindsAreListed) {
+    TestNode node;
+    CNodeActions actions(*node);
+    HostedPage<CTabDlgSearch> hosted(actions);
+    CTabDlgSearch& page = *hosted.page;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hosted.host));
+    Messages messages;
+    page.AddSearch("song -live");
+    const WishActions& wishes = actions.Wishes();
+    struct Step {
+        const char* what;
+        bool wished; // the menu entry turned on or off
+        bool autoEntry;
+        bool on;
+        std::size_t count;
+        bool autoDownload;
+    };
+    const Step steps[] = {
+        {"wished", true, false, true, 1, false},
+        {"downloads by itself", false, true, true, 1, true},
+        {"no longer by itself: the wish stays", false, true, false, 1, false},
+        {"no longer wished", true, false, false, 0, false},
+        {"by itself makes a wish", false, true, true, 1, true},
+    };
+    for (const Step& s : steps) {
+        QAction& entry = s.wished ? page.WishedAction() : page.AutoDownloadAction();
+        page.FollowWishMarks();
+        entry.setChecked(s.on);
+        emit entry.triggered(s.on);
+        ASSERT_EQ(wishes.Wishes().size(), s.count) << s.what;
+        if (s.count > 0) {
+            EXPECT_EQ(wishes.Wishes()[0].autoDownload, s.autoDownload) << s.what;
+        }
+        EXPECT_EQ(page.WishedAction().isChecked(), s.count > 0) << s.what;
+        EXPECT_EQ(page.AutoDownloadAction().isChecked(), s.autoDownload) << s.what;
+    }
+    EXPECT_TRUE(messages.texts.isEmpty());
+    // A keyword without a word to look for is no wish, and the page says so.
+    page.AddSearch("x");
+    EXPECT_EQ(page.MarkWished(true).code, OutcomeCode::NoWishWords);
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("探す言葉 (2バイト以上) がありません")});
+
+    // What the wish found, listed; "song live" is ruled out by its words.
+    ASSERT_TRUE(actions.Wishes().SetAutoDownload(0, false).Succeeded());
+    CReceiveDownNodeSock* list = LoadList(*node, {"new song.mp3", "song live.mp3", "other.txt"});
+    actions.Wishes().ListArrived("127.0.0.1", list->GetReceived());
+    ui::WishFoundDialog dialog(actions);
+    ASSERT_EQ(dialog.List().topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.List().topLevelItem(0)->text(0), QStringLiteral("song -live"));
+    EXPECT_EQ(dialog.List().topLevelItem(0)->text(1), QStringLiteral("new song.mp3"));
 }

@@ -158,14 +158,15 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("設定"));
 
     QTreeWidget& tree = dialog.Tree();
-    ASSERT_EQ(tree.topLevelItemCount(), 4);
+    ASSERT_EQ(tree.topLevelItemCount(), 5);
     const QTreeWidgetItem* client = tree.topLevelItem(0);
     const QTreeWidgetItem* server = tree.topLevelItem(1);
     const QTreeWidgetItem* display = tree.topLevelItem(2);
     EXPECT_EQ(client->text(0), QStringLiteral("クライアント"));
     EXPECT_EQ(server->text(0), QStringLiteral("サーバ"));
     EXPECT_EQ(display->text(0), QStringLiteral("表示"));
-    EXPECT_EQ(tree.topLevelItem(3)->text(0), QStringLiteral("上限の予定"));
+    EXPECT_EQ(tree.topLevelItem(3)->text(0), QStringLiteral("自動"));
+    EXPECT_EQ(tree.topLevelItem(4)->text(0), QStringLiteral("上限の予定"));
     ASSERT_EQ(display->childCount(), 2);
     EXPECT_EQ(display->child(0)->text(0), QStringLiteral("言語"));
     EXPECT_EQ(display->child(1)->text(0), QStringLiteral("デスクトップ"));
@@ -177,7 +178,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
     EXPECT_EQ(server->child(1)->text(0), QStringLiteral("回線"));
     EXPECT_TRUE(client->isExpanded());
     EXPECT_TRUE(server->isExpanded());
-    EXPECT_EQ(dialog.Pages().GetSize(), 7u);
+    EXPECT_EQ(dialog.Pages().GetSize(), 8u);
 
     EXPECT_EQ(dialog.VisiblePage(), dialog.OutputPage()) << "the output folder page comes first";
     struct Step {
@@ -195,6 +196,7 @@ TEST(SettingsDialog, TreeAndPagesFollowTheSelection) {
         {"表示", "言語", dialog.LanguagePage()},
         {"表示", "デスクトップ", dialog.DesktopPage()},
         {"表示", "", dialog.LanguagePage()},
+        {"自動", "", dialog.AutoPage()},
         {"上限の予定", "", dialog.CapSchedulePage()},
     };
     for (const Step& step : steps) {
@@ -745,4 +747,52 @@ TEST(SettingsDialog, TheDesktopPageKeepsItsChoicesInTheirOwnSectionAndAppliesThe
     EXPECT_FALSE(CListCtrlBase::DesktopColours());
     EXPECT_EQ(told.back(), (DesktopSettings{false, false}));
     CListCtrlBase::SetDesktopColours(false);
+}
+
+TEST(SettingsDialog, TheAutoPageStoresWatchingAndTheIntervalsWithinTheirRanges) {
+    TestNode node{"me"};
+    SettingsPage host(node);
+    FixedAddresses none(std::nullopt);
+    MessageRecorder messages;
+    struct Case {
+        const char* rescan;
+        const char* refresh;
+        bool stored;     // both taken
+        int rescanAfter; // as stored after OK
+        int refreshAfter;
+    };
+    const Case cases[] = {
+        {"5", "30", true, 5, 30},
+        {"0", "30", false, 5, 30},    // below 1: refused, the stored value stays
+        {"1441", "30", false, 5, 30}, // above 1440
+        {"20", "5", false, 20, 30},   // every 5 minutes is too often
+        {"20", "0", true, 20, 0},     // 0: never
+        {"abc", "0", false, 20, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+            ClickTree(dialog, QStringLiteral("自動"));
+            Type(dialog.AutoPage(), CSettingDlgAuto::kIdRescan, QString::fromUtf8(c.rescan));
+            Type(dialog.AutoPage(), CSettingDlgAuto::kIdWishRefresh, QString::fromUtf8(c.refresh));
+            dialog.accept();
+        })) << c.rescan
+            << "/" << c.refresh;
+        const CSettingsActions::Values now = host.actions.Settings().CurrentSettings();
+        EXPECT_EQ(now.rescanMinutes, c.rescanAfter) << c.rescan << "/" << c.refresh;
+        EXPECT_EQ(now.wishRefreshMinutes, c.refreshAfter) << c.rescan << "/" << c.refresh;
+        EXPECT_EQ(messages.texts.isEmpty(), c.stored) << c.rescan << "/" << c.refresh;
+        messages.texts.clear();
+    }
+    // The box turns watching off, stored in its own section.
+    ASSERT_TRUE(host.Run([&](CSettingDlg& dialog) {
+        ClickTree(dialog, QStringLiteral("自動"));
+        auto* box = qobject_cast<QCheckBox*>(dialog.AutoPage()->Control(CSettingDlgAuto::kIdWatch));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isChecked()) << "on by default";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        dialog.accept();
+    }));
+    EXPECT_FALSE(host.actions.Settings().CurrentSettings().watchShares);
+    EXPECT_TRUE(HasLine(Ini(node), "WATCH=0")) << Ini(node);
+    EXPECT_NE(Ini(node).find("[TOVREL_SHARE_WATCH]"), std::string::npos);
 }

@@ -39,6 +39,14 @@ const TEXTS = {
     downloadFolder: 'フォルダをダウンロード', folderDownloads: 'フォルダのダウンロード',
     folderComplete: '完了', folderRunning: '途中',
     capFrom: '開始 (HH:MM)', capTo: '終了 (HH:MM, 開始より前なら翌日まで)',
+    watchShares: '共有フォルダの変更を見張る (on/off)',
+    wishes: '欲しいもの', wishWords: '探す言葉 (-言葉 で除く)', wishAuto: '自動ダウンロード',
+    wishFound: '見つかったもの', wishQueued: 'ダウンロードを始めました',
+    wishRefresh: '登録ノードのリストを取得する間隔 (分, 0: しない, 10以上)',
+    wishFoundNote: (e) => `欲しいもの「${e.keyword}」: ${e.file} が見つかりました`,
+    rescanMinutes: '見張れないときの読み込み間隔 (分)',
+    watchLimit: (m) => `共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_watches) に達しました。${m}分ごとに読み込み直します。すぐに反映させるには管理者がこの値を上げてください`,
+    watchUnavailable: (m) => `共有フォルダの変更を見張れません: システムの上限 (fs.inotify.max_user_instances) に達しました。${m}分ごとに読み込み直します`,
     askNode: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録しますか?`,
     askFile: (l) => `ノード「${l.nickname}」(${l.host}:${l.port}) を登録し、リストを取得して「${l.file}」(${l.size} バイト) をダウンロードしますか?`
   },
@@ -77,6 +85,14 @@ const TEXTS = {
     downloadFolder: 'Download folder', folderDownloads: 'Folder downloads',
     folderComplete: 'complete', folderRunning: 'in progress',
     capFrom: 'From (HH:MM)', capTo: 'To (HH:MM; before the start: the next day)',
+    watchShares: 'Watch the shared folders for changes (on/off)',
+    wishes: 'Wishes', wishWords: 'Words to look for (-word excludes)', wishAuto: 'Download by itself',
+    wishFound: 'Found', wishQueued: 'Download started',
+    wishRefresh: 'Minutes between fetching the registered nodes\' lists (0: never, 10 or more)',
+    wishFoundNote: (e) => `Wish "${e.keyword}": found ${e.file}`,
+    rescanMinutes: 'Minutes between readings when they cannot be watched',
+    watchLimit: (m) => `Changes of the shared folders cannot be watched: the system's limit (fs.inotify.max_user_watches) is reached. The folders are read again every ${m} minutes; to see changes at once, have an administrator raise that setting`,
+    watchUnavailable: (m) => `Changes of the shared folders cannot be watched: the system's limit (fs.inotify.max_user_instances) is reached. The folders are read again every ${m} minutes`,
     askNode: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port})?`,
     askFile: (l) => `Register the node "${l.nickname}" (${l.host}:${l.port}), fetch its list and download "${l.file}" (${l.size} bytes)?`
   }
@@ -118,6 +134,8 @@ const WORDS = {
       'control-character': () => '制御文字は使えません',
       'bad-link': (e) => `リンクが正しくありません (${e.subject})`,
       'not-listed': (e) => `${e.subject || ''}\nこのファイルはノードのリストにありません`,
+      'no-wish-words': () => '探す言葉 (2バイト以上) がありません',
+      'wish-found': (e) => T('wishFoundNote', e),
       error: () => '入力が正しくありません',
       copied: () => 'リンクをコピーしました',
       'link-fetching': (e) => `リストを取得しています: ${e.host}:${e.port}`,
@@ -156,6 +174,8 @@ const WORDS = {
       'control-character': () => 'Control characters cannot be used',
       'bad-link': (e) => `The link cannot be used (${e.subject})`,
       'not-listed': (e) => `${e.subject || ''}\nThe node's list does not hold this file`,
+      'no-wish-words': () => 'A wish needs a word to look for (of 2 bytes or more)',
+      'wish-found': (e) => T('wishFoundNote', e),
       error: (e) => e.text,
       copied: () => 'The link was copied',
       'link-fetching': (e) => `Fetching the list of ${e.host}:${e.port}`,
@@ -303,6 +323,12 @@ function showStatus(events) {
   listening = status.listening === 1;
   $('#status-listen').textContent = listening ? T('listening') : T('notListening');
   $('#listen-toggle').textContent = listening ? T('listenOff') : T('listenOn');
+  // The shared folders scanned by the clock, since the system allows no watch.
+  const watch = status['share-watch'];
+  const notice = watch === 'watch-limit' ? T('watchLimit', status['rescan-minutes'])
+    : watch === 'watch-unavailable' ? T('watchUnavailable', status['rescan-minutes']) : '';
+  $('#status-watch').textContent = notice;
+  $('#status-watch').hidden = !notice;
 }
 
 function showLive(events) {
@@ -397,10 +423,25 @@ async function registerNearby(row) {
   await command(`add-nearby ${now.index}`);
 }
 
+// The wishes and what they found; a match found since the last look is told.
+let wishMatchesSeen = -1;
+function showWishes(events) {
+  fill('#wish-table', rows(events, 'wish'), (e) => [e.index, e.keyword, e.auto ? '✓' : '',
+    el('td', {}, el('button', { on: () => command(`unwish ${e.index}`) }, T('remove')))]);
+  const found = rows(events, 'wish-match');
+  fill('#wish-match-table', found, (e) => [e.index, e.keyword, el('td', { class: 'name' }, e.file), e.size, e.node,
+    e.auto ? (e.outcome === 'queued' ? T('wishQueued') : (e.message || e.outcome)) : '']);
+  if (wishMatchesSeen >= 0 && found.length > wishMatchesSeen) {
+    showMessages(found.slice(wishMatchesSeen).map((e) => Object.assign({}, e, { event: 'wish-found' })));
+  }
+  wishMatchesSeen = found.length;
+}
+
 async function refresh() {
-  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby, folders] = await Promise.all(
-    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby', 'folders']
+  const [status, nodes, connected, fetched, shares, settings, hints, link, nearby, folders, wishes] = await Promise.all(
+    ['status', 'nodes', 'connected', 'fetched', 'shares', 'settings', 'hints', 'link', 'nearby', 'folders', 'wishes']
       .map((t) => call('/api/' + t)));
+  showWishes(wishes);
   showStatus(status);
   showWelcome(hints, link);
   showNearby(nearby);
@@ -521,6 +562,13 @@ function start() {
     ev.target.reset();
   });
   $('#rescan').addEventListener('click', () => command('rebuild-share'));
+  $('#wish-form').addEventListener('submit', (ev) => {
+    ev.preventDefault();
+    const words = ev.target.elements.words.value.trim();
+    const auto = ev.target.elements.auto.checked;
+    ev.target.reset();
+    if (words) command(`wish ${words}${auto ? ' --auto' : ''}`);
+  });
   $('#copy-link').addEventListener('click', copyLink);
   $('#open-link').addEventListener('submit', (ev) => {
     ev.preventDefault();
