@@ -264,8 +264,6 @@ int main(int argc, char** argv) {
     watch.Reset();
     page->AddSearch(actions.Lists().BrowseKeyword(0));
     CTabDlgSearchChild& browse = *page->ResultPage(page->TabCount() - 1);
-    while (browse.List().IsShowingMatches())
-        QApplication::processEvents();
     QApplication::processEvents();
     browse.List().viewport()->repaint();
     const double shown = Now() - t;

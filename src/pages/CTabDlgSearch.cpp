@@ -136,13 +136,10 @@ void CTabDlgSearch::AddSearch(const std::string& keyword) {
     }
     auto* page = new CTabDlgSearchChild(Actions(), this);
     page->CreateModeless(this);
-    auto countIfShown = [this, page] {
+    connect(&page->List(), &CListCtrlBase::filterTextChanged, this, [this, page] {
         if (ResultPage(m_tabs->currentIndex()) == page)
             UpdateHitCount();
-    };
-    connect(&page->List(), &CListCtrlBase::filterTextChanged, this, countIfShown);
-    // A large result comes in slices: the count follows them.
-    connect(&page->List(), &CUIListShareFile::hitsAdded, this, countIfShown);
+    });
     page->SetKeyword(keyword);
     m_pages.AddPointer(page);
     m_pages.ShowOnlyPage(page);

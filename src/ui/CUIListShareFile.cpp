@@ -6,13 +6,10 @@
 #include "ui/FilterFold.h"
 #include "ui/UiHelpers.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -48,31 +45,7 @@ void CUIListShareFile::SetUp() {
 }
 
 void CUIListShareFile::ShowMatches(const CNodeActions& actions, const std::string& keyword) {
-    m_pending = actions.Search().ShowMatches(keyword);
-    m_pendingAt = 0;
-    ++m_showing;
-    AddNextSlice();
-}
-
-void CUIListShareFile::AddNextSlice() {
-    const std::size_t end = std::min(m_pending.size(), m_pendingAt + m_sliceRows);
-    std::vector<SearchHit> slice(
-        std::make_move_iterator(m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingAt)),
-        std::make_move_iterator(m_pending.begin() + static_cast<std::ptrdiff_t>(end)));
-    m_pendingAt = end;
-    if (m_pendingAt == m_pending.size()) {
-        m_pending.clear();
-        m_pending.shrink_to_fit();
-    } else {
-        // The slices left go with a later ShowMatches or an emptied list,
-        // and with the list itself.
-        QTimer::singleShot(0, this, [this, showing = m_showing] {
-            if (showing == m_showing && !m_pending.empty())
-                AddNextSlice();
-        });
-    }
-    AddHits(std::move(slice));
-    emit hitsAdded();
+    AddHits(actions.Search().ShowMatches(keyword));
 }
 
 void CUIListShareFile::AddHits(std::vector<SearchHit> hits) {
@@ -368,13 +341,8 @@ void CUIListShareFile::SortItems() {
 }
 
 void CUIListShareFile::OnItemsRemoved(const std::vector<ItemData>&) {
-    // Emptied for a new search: the shared rows go with their items, and the
-    // slices still to come with them.
+    // Emptied for a new search: the shared rows go with their items.
     if (GetItemCount() == 0) {
-        m_pending.clear();
-        m_pending.shrink_to_fit();
-        m_pendingAt = 0;
-        ++m_showing;
         m_hits.clear();
         m_hits.shrink_to_fit();
         m_ranks.clear();

@@ -5,10 +5,7 @@
 // never changes once loaded), so a search of several hundred thousand hits
 // copies no row; they stay valid after the list that brought them is gone.
 //
-// Cells are made only for the rows the view shows; a result of more than
-// kSliceRows rows is taken a slice per turn of the event loop, so listing a
-// fetched list of a million files holds the window no longer than a slice
-// does. Column widths come from
+// Cells are made only for the rows the view shows. Column widths come from
 // Setting.ini (LIST_SHARE_FILE) and are written back when the list goes.
 #include "app/CNodeActions.h"
 #include "store/ListRow.h"
@@ -29,8 +26,6 @@ public:
     static constexpr int kColumnTime = 3;
     // Fields a row needs to be shown.
     static constexpr std::size_t kFields = listrow::kFieldCount;
-    // Rows taken into the list per turn of the event loop.
-    static constexpr std::size_t kSliceRows = 200000;
     static inline const QColor kSizeColor{255, 128, 0};
     static inline const QColor kHostColor{255, 255, 0};
 
@@ -46,15 +41,8 @@ public:
 
     // Appends the rows of the fetched lists that match `keyword` (prepared:
     // lower-cased, blanks trimmed; "$$$host" lists every row fetched from
-    // that host), the first slice at once and each further one on a later
-    // turn of the event loop (hitsAdded after each). The caller empties the
-    // list first; emptying it, or a new ShowMatches, drops the slices still
-    // to come.
+    // that host). The caller empties the list first.
     void ShowMatches(const CNodeActions& actions, const std::string& keyword);
-    // Whether slices of the last ShowMatches are still to come.
-    bool IsShowingMatches() const { return !m_pending.empty(); }
-    // Smaller slices (tests).
-    void SetSliceRows(std::size_t rows) { m_sliceRows = rows; }
     // Appends the engine's shared rows (seven fields each, as every row of a
     // fetched list).
     void AddHits(std::vector<SearchHit> hits);
@@ -83,10 +71,6 @@ public:
     // The time text of field 3 (seconds since 1970, UTC) in local time.
     static QString FormatListedTime(const std::string& seconds);
 
-signals:
-    // Rows of a ShowMatches came into the list.
-    void hitsAdded();
-
 protected:
     void OnItemsRemoved(const std::vector<ItemData>& removed) override;
 
@@ -96,15 +80,9 @@ private:
     // fields share a place), made once per column and kept until the rows
     // change: sorting hundreds of thousands of rows then compares numbers.
     void PrepareSortKeys(int column);
-    // Appends the next slice of m_pending, and asks for a turn for the rest.
-    void AddNextSlice();
 
     std::string m_programFolder;
     std::vector<SearchHit> m_hits;
     int m_keyColumn = -1;
     std::vector<std::uint32_t> m_ranks;
-    std::vector<SearchHit> m_pending; // rows of ShowMatches still to come
-    std::size_t m_pendingAt = 0;      // the first of them not yet taken
-    std::uint64_t m_showing = 0;      // counts ShowMatches and emptyings
-    std::size_t m_sliceRows = kSliceRows;
 };

@@ -13,7 +13,6 @@
 #include "support/NodeFixture.h"
 #include "support/TransferDriver.h"
 #include "ui/CListFilterEdit.h"
-#include "ui/CUIListShareFile.h"
 #include "ui/MessageSeam.h"
 #include "ui/WishFoundDialog.h"
 #include "window/CMainFrame.h"
@@ -224,44 +223,6 @@ TEST(SearchPage, BrowsingAHostListsEveryRowFetchedFromIt) {
     ClickTab(page, 0);
     EXPECT_EQ(page.ResultPage(0)->List().GetItemCount(), 0);
     EXPECT_EQ(page.StatusText(), QStringLiteral("ヒット数: 0"));
-}
-
-// A large result comes a slice per turn of the event loop, in its order; a
-// new search or an emptied list drops the slices still to come.
-TEST(SearchPage, ALargeResultComesInSlicesAndANewSearchDropsTheRest) {
-    TestNode node;
-    CNodeActions actions(*node);
-    LoadList(*node, {"a1", "a2", "a3", "a4", "a5"}, "127.0.0.1");
-    LoadList(*node, {"b1", "b2", "b3"}, "127.0.0.2");
-    CUIListShareFile list;
-    list.SetProgramFolder(node->ProgramFolder());
-    list.SetUp();
-    list.SetSliceRows(2);
-    int added = 0;
-    QObject::connect(&list, &CUIListShareFile::hitsAdded, [&] { ++added; });
-
-    list.ShowMatches(actions, "$$$127.0.0.1");
-    EXPECT_EQ(Names(list), (QStringList{"a1", "a2"})) << "the first slice at once";
-    EXPECT_TRUE(list.IsShowingMatches());
-    ASSERT_TRUE(WaitUntil([&] { return !list.IsShowingMatches(); }));
-    EXPECT_EQ(Names(list), (QStringList{"a1", "a2", "a3", "a4", "a5"}));
-    EXPECT_EQ(added, 3);
-
-    // Emptied and searched again half-way: only the new rows, once each.
-    list.DeleteAllItems();
-    list.ShowMatches(actions, "$$$127.0.0.1");
-    list.DeleteAllItems();
-    list.ShowMatches(actions, "$$$127.0.0.2");
-    ASSERT_TRUE(WaitUntil([&] { return !list.IsShowingMatches(); }));
-    PumpEvents(50);
-    EXPECT_EQ(Names(list), (QStringList{"b1", "b2", "b3"}));
-    // Emptied half-way and left so: nothing more comes.
-    list.DeleteAllItems();
-    list.ShowMatches(actions, "$$$127.0.0.1");
-    list.DeleteAllItems();
-    EXPECT_FALSE(list.IsShowingMatches());
-    PumpEvents(50);
-    EXPECT_EQ(list.GetItemCount(), 0);
 }
 
 TEST(SearchPage, TheWindowOpensABrowseTabAndBringsTheSearchPageForward) {
