@@ -401,7 +401,7 @@ function showNearby(events) {
   const list = unavailable ? [] : rows(events, 'nearby');
   const note = $('#nearby-note');
   note.textContent = unavailable ? T('nearbyUnavailable') : list.length ? '' : T('nearbyNone');
-  note.title = unavailable ? String(unavailable.reason || '') : '';
+  note.title = unavailable ? String(state.reason || '') : '';
   note.hidden = !note.textContent;
   $('#nearby-table').hidden = list.length === 0;
   fill('#nearby-table', list, (e) => [e.index, el('td', { class: 'name' }, e.nickname), e.host, e.port,
