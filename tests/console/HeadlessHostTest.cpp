@@ -14,6 +14,7 @@
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
+#include "support/ShareScanGate.h"
 #include "support/TempFolder.h"
 
 #include <QJsonDocument>
@@ -21,11 +22,9 @@
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -360,34 +359,10 @@ TEST(ShareCommands, ScanOnAWorkerWithTheInputHeld) {
     WriteBytes(files / "one/a.txt", "a");
     WriteBytes(files / "two/b.txt", "bb");
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool release = false;
-    CShareActions::SetShareScanGate([&] {
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    auto letGo = [&] {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    };
-    struct Ungate {
-        std::function<void()> letGo;
-        ~Ungate() {
-            letGo();
-            CShareActions::SetShareScanGate({});
-        }
-    } ungate{letGo};
+    ShareScanGate gate; // let go, and removed, whatever happens below
 
     commands.Execute("share " + (files / "one"));
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
-    }
+    ASSERT_TRUE(gate.WaitEntered());
     EXPECT_EQ(holds, std::vector<bool>{true});
     int ticks = 0;
     QTimer timer;
@@ -395,7 +370,7 @@ TEST(ShareCommands, ScanOnAWorkerWithTheInputHeld) {
     timer.start(1);
     EXPECT_TRUE(WaitUntil([&] { return ticks >= 3; })) << "the event loop goes on during the scan";
     EXPECT_TRUE(out.Events().empty()) << "the shares are shown once the scan is done";
-    letGo();
+    gate.LetGo();
     ASSERT_TRUE(WaitUntil([&] { return holds.size() == 2; }));
     EXPECT_EQ(holds, (std::vector<bool>{true, false}));
     auto events = out.Events();
@@ -403,7 +378,6 @@ TEST(ShareCommands, ScanOnAWorkerWithTheInputHeld) {
     EXPECT_EQ(events[0]["event"].toString(), "share");
     EXPECT_EQ(events[0]["files"].toInt(), 1);
     EXPECT_EQ(node->theSharedFileList.size(), 2u) << "the header row and a.txt";
-    CShareActions::SetShareScanGate({});
 
     // Two shared, the first let go: the second stays, and is scanned alone.
     commands.Execute("share " + (files / "two"));

@@ -8,6 +8,7 @@
 #include "store/FileUtil.h"
 #include "support/EventLoopWait.h"
 #include "support/NodeFixture.h"
+#include "support/ShareScanGate.h"
 #include "support/TransferDriver.h"
 #include "ui/CBrowse.h"
 
@@ -20,9 +21,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -282,36 +281,11 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
     ASSERT_TRUE(share.Settled());
 
     // The scan is held on its worker until the test lets it go.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool release = false;
-    CShareActions::SetShareScanGate([&] {
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    auto letGo = [&] {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    };
-    // Whatever happens below, the worker is let go before the page ends.
-    struct Ungate {
-        std::function<void()> letGo;
-        ~Ungate() {
-            letGo();
-            CShareActions::SetShareScanGate({});
-        }
-    } ungate{letGo};
+    ShareScanGate gate; // let go, and removed, whatever happens below
 
     share.page->SetBrowse(std::make_unique<AnsweringBrowse>(std::vector<QString>{Q(big)}));
     share.Press(1024);
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
-    }
+    ASSERT_TRUE(gate.WaitEntered());
     // The scan is under way, and the window still handles its events.
     EXPECT_TRUE(share.actions.Shares().IsRebuildingShare());
     EXPECT_EQ(share.page->StatusText(), QStringLiteral("読み込み中..."));
@@ -324,7 +298,7 @@ TEST(SharePage, TheWindowGoesOnWhileTheFoldersAreScanned) {
     const std::string more = MakeFolder(files, "more", 2);
     share.Drop(share.page, {Q(more)});
     EXPECT_EQ(share.page->List().GetItemCount(), 2);
-    letGo();
+    gate.LetGo();
     EXPECT_TRUE(ticked);
     ASSERT_TRUE(WaitUntil([&] { return share.page->StatusText().isEmpty(); }, 60000));
     EXPECT_FALSE(share.actions.Shares().IsRebuildingShare());
@@ -341,39 +315,15 @@ TEST(SharePage, AScanThatFinishesAfterANewerRebuildLeavesTheNewerListInPlace) {
     TempFolder files;
     const std::string folder = MakeFolder(files, "f", 2);
     CNodeActions actions(*node);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool release = false;
-    CShareActions::SetShareScanGate([&] {
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    auto letGo = [&] {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    };
-    struct Ungate {
-        std::function<void()> letGo;
-        ~Ungate() {
-            letGo();
-            CShareActions::SetShareScanGate({});
-        }
-    } ungate{letGo};
+    ShareScanGate gate; // let go, and removed, whatever happens below
 
     int calls = 0;
     actions.Shares().RebuildShareInBackground([&] { ++calls; });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
-    }
+    ASSERT_TRUE(gate.WaitEntered());
     // Meanwhile a rebuild on this thread (the headless node's way) shares a folder.
     EXPECT_EQ(actions.Shares().AddShareFolder(folder), std::vector<int>{2});
     const int newer = node->theSharedFileList.ListNumber();
-    letGo();
+    gate.LetGo();
     ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
     EXPECT_EQ(node->theSharedFileList.ListNumber(), newer);
     EXPECT_EQ(node->theSharedFileList.size(), 3u);
