@@ -159,6 +159,15 @@ void TakeScreenshots(CMainFrame& frame, const QString& folder) {
         QDir(folder).filePath(prefix + QStringLiteral("settings-desktop.png"));
     saved = settings.grab().save(desktopPath) && saved;
     std::printf("%s\n", qPrintable(desktopPath));
+    // The pages of what the node does by itself and of the caps by the clock.
+    for (const auto& [index, name] : {std::pair{3, QStringLiteral("settings-auto.png")},
+                                      std::pair{4, QStringLiteral("settings-schedule.png")}}) {
+        tree.setCurrentItem(tree.topLevelItem(index));
+        QApplication::processEvents();
+        const QString page = QDir(folder).filePath(prefix + name);
+        saved = settings.grab().save(page) && saved;
+        std::printf("%s\n", qPrintable(page));
+    }
     settings.close();
     auto shoot = [&](QWidget& widget, const QString& name) {
         QApplication::processEvents();
